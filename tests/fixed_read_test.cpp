@@ -1,0 +1,100 @@
+#include "fixed_read.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct RealCase {
+  const char* text;
+  int decimals;
+  bool ok;
+  double value;
+};
+
+TEST(FixedRead, RealFieldsFollowImpliedDecimalsPointsBlanksAndExponents) {
+  const RealCase cases[] = {
+      {"     12345", 4, true, 1.2345},   // implied decimals
+      {"   1.2345 ", 4, true, 1.2345},   // a point overrides them
+      {"       12.", 4, true, 12.0},
+      {"          ", 4, true, 0.0},      // blank field
+      {"", 4, true, 0.0},                // past the end of a short line
+      {" 1 2 3 4 5", 4, true, 1.2345},   // blanks inside are ignored
+      {"   -0.6328", 6, true, -0.6328},
+      {"    1.5E-3", 5, true, 1.5e-3},
+      {"      15E2", 1, true, 150.0},    // 1.5 times 10^2
+      {"    1.5d+2", 5, true, 150.0},
+      {"     1.0+2", 5, true, 100.0},    // bare-sign exponent
+      {"       +.5", 5, true, 0.5},
+      {"   0.1 abc", 5, false, 0.0},     // a letter
+      {"     1.2.3", 5, false, 0.0},     // a second point
+      {"     --1.0", 5, false, 0.0},     // a second sign
+      {"      1E  ", 5, false, 0.0},     // an exponent without digits
+      {"   1E99999", 5, false, 0.0},     // overflow
+      {"       NaN", 5, false, 0.0},
+  };
+  for (const auto& c : cases) {
+    double v = -99;
+    bool ok = qx::parseRealField(c.text, c.decimals, v);
+    EXPECT_EQ(ok, c.ok) << "'" << c.text << "'";
+    if (c.ok && ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << "'" << c.text << "'";
+    }
+  }
+}
+
+TEST(FixedRead, ImpliedDecimalsRoundCorrectly) {
+  // 0.1 built from digits must be the double nearest to 0.1, not 1/10 computed.
+  double v = 0;
+  ASSERT_TRUE(qx::parseRealField("         1", 1, v));
+  EXPECT_EQ(v, 0.1);
+  ASSERT_TRUE(qx::parseRealField("    632800", 6, v));
+  EXPECT_EQ(v, 0.6328);
+}
+
+TEST(FixedRead, IntegerFields) {
+  struct {
+    const char* text;
+    bool ok;
+    long value;
+  } cases[] = {{"   12", true, 12}, {"  -3 ", true, -3}, {"     ", true, 0}, {" 1 2 ", true, 12},
+               {"  1.0", false, 0}, {"   1a", false, 0}, {"  +-1", false, 0},
+               {"99999999999999999999999", false, 0}};
+  for (const auto& c : cases) {
+    long v = -99;
+    bool ok = qx::parseIntField(c.text, v);
+    EXPECT_EQ(ok, c.ok) << "'" << c.text << "'";
+    if (c.ok && ok) {
+      EXPECT_EQ(v, c.value) << "'" << c.text << "'";
+    }
+  }
+}
+
+TEST(FixedRead, RecordWalksColumnsAndPadsShortLines) {
+  // (8X,A8,I4,3F10.6) of a material line, the line cut short after n.
+  qx::FixedRecord r("             -Au   1       1.5");
+  EXPECT_EQ(r.readA(8), "        ");
+  EXPECT_EQ(r.readA(8), "     -Au");
+  EXPECT_EQ(r.readI(4), 1);
+  EXPECT_DOUBLE_EQ(r.readF(10, 6), 1.5);
+  EXPECT_DOUBLE_EQ(r.readF(10, 6), 0.0);
+  EXPECT_EQ(r.readA(3), "   ");
+  EXPECT_TRUE(r.ok());
+}
+
+TEST(FixedRead, ConversionErrorFailsTheRecord) {
+  qx::FixedRecord r("Materials:  here");
+  r.skip(8);
+  r.readA(8);
+  r.readI(4);  // "   " blanks -> 0 ...
+  EXPECT_TRUE(r.ok());
+  qx::FixedRecord t("  title with words in numeric columns");
+  t.skip(8);
+  t.readA(8);
+  t.readI(4);  // "ds i" -> letters
+  EXPECT_FALSE(t.ok());
+  EXPECT_EQ(t.readF(10, 6), 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+#define QX_HAVE_MXCSR 1
+#endif
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace qx {
+namespace platform {
+
+void setFlushToZero() {
+#ifdef QX_HAVE_MXCSR
+  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#endif
+}
+
+void setFlushToZeroAllThreads() {
+  setFlushToZero();
+#ifdef _OPENMP
+#pragma omp parallel
+  { setFlushToZero(); }
+#endif
+}
+
+bool flushToZeroActive() {
+#ifdef QX_HAVE_MXCSR
+  return _MM_GET_FLUSH_ZERO_MODE() == _MM_FLUSH_ZERO_ON &&
+         _MM_GET_DENORMALS_ZERO_MODE() == _MM_DENORMALS_ZERO_ON;
+#else
+  return false;
+#endif
+}
+
+double elapsedSeconds() {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point now = clock::now();
+  static const clock::time_point start = now;  // set by the first call
+  return std::chrono::duration<double>(now - start).count();
+}
+
+int commandCount(int argc) { return argc > 1 ? argc - 1 : 0; }
+
+std::string commandWord(int argc, char** argv, int n) {
+  std::string word;
+  if (n >= 1 && n < argc && argv != nullptr && argv[n] != nullptr) word = argv[n];
+  word.resize(10, ' ');
+  return word;
+}
+
+void deleteFile(const std::string& name) {
+  if (std::remove(name.c_str()) != 0 && errno != ENOENT) {
+    // A file that exists but cannot be removed is left as it is, as a
+    // delete that ignores failure does.
+  }
+}
+
+bool fileExists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0;
+}
+
+namespace {
+std::string failure(const char* what, const std::string& name, int err) {
+  return std::string(" *** run-time error: ") + what + " \"" + name + "\": " + std::strerror(err);
+}
+}  // namespace
+
+std::FILE* tryOpenReplace(const std::string& name) {
+  // "e": close-on-exec, so a viewer started later does not inherit it.
+  return std::fopen(name.c_str(), "we");
+}
+
+std::FILE* openReplace(const std::string& name) {
+  std::FILE* f = tryOpenReplace(name);
+  if (f == nullptr) throw RunTimeError(failure("cannot open", name, errno));
+  return f;
+}
+
+std::FILE* openOldAppend(const std::string& name) {
+  // Status "old": the file must already exist; O_APPEND without O_CREAT.
+  int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOENT)
+      throw RunTimeError(" *** run-time error: file \"" + name + "\" does not exist (status old)");
+    throw RunTimeError(failure("cannot open", name, err));
+  }
+  std::FILE* f = ::fdopen(fd, "a");
+  if (f == nullptr) {
+    int err = errno;
+    ::close(fd);
+    throw RunTimeError(failure("cannot open", name, err));
+  }
+  return f;
+}
+
+void writeLine(std::FILE* f, std::string_view text, const std::string& name) {
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fputc('\n', f) == EOF)
+    throw RunTimeError(failure("cannot write", name, errno));
+}
+
+void closeFile(std::FILE* f, const std::string& name) {
+  if (f == nullptr) return;
+  if (std::fclose(f) != 0) throw RunTimeError(failure("cannot write", name, errno));
+}
+
+void emptyFile(const std::string& name) { closeFile(openReplace(name), name); }
+
+namespace {
+void writeAndClose(std::FILE* f, std::string_view text, const std::string& name) {
+  try {
+    writeLine(f, text, name);
+  } catch (...) {
+    std::fclose(f);
+    throw;
+  }
+  closeFile(f, name);
+}
+}  // namespace
+
+void replaceWith(const std::string& name, std::string_view text) {
+  writeAndClose(openReplace(name), text, name);
+}
+
+void appendTo(const std::string& name, std::string_view text) {
+  writeAndClose(openOldAppend(name), text, name);
+}
+
+}  // namespace platform
+}  // namespace qx

@@ -3,18 +3,27 @@
 // Tables are kept as one array per field, named after the fields of the
 // input records, indexed as the records number them:
 //   materials 0..NMAT (0 is the default medium: blank name, n = 1, k = 0);
-//   elements -NMASK_CAP..NELEM_CAP: structure element e = 1..NELEM is the
-//     e-th element line, mask element -n (n = 1..NMASK) the n-th mask line;
+//   elements -MAX_MASKS..MAX_ELEMENTS: structure element e = 1..NELEM is
+//     the e-th element line, mask element -n (n = 1..NMASK) the n-th mask
+//     line; records that no line filled hold zeros (kind 0, subtype 0);
 //   layers 0..NL+1 (0 and NL+1 are the half-spaces above and below);
-//   ELEM_LIST(p, L), list positions p = 1..100.
+//   ELEM_LIST(p, L), list positions p = 1..MAX_LIST.
 // Lengths are metres and angles radians after conversion; THICK stays in
 // micrometres until the program's reader converts it.
+//
+// Reading order (each program's reader interleaves its own steps):
+//   readMaterialList, assignModelCodes, readMaskList,
+//   convertElements(-NMASK..-1), readElementList, readLayerList,
+//   squeezeElementLists, readOutlineFile, markUsedMaterials (or only
+//   applySubtypeZeroRule), convertElements(1..NELEM), setHalfSpaces,
+//   countLayerElements.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "farray.h"
+#include "fixed_read.h"
 
 namespace qx {
 
@@ -44,13 +53,22 @@ constexpr int MAX_LAYERS = 9999;    // layers of the stack
 constexpr int MAX_OUTLINES = 400;
 constexpr int MAX_TRIANGLES = 1000; // per outline
 
+// Length and angle units of the element conversion.  qxr and qxb use pi/180
+// in double precision, qxf the single-precision pi divided by 180.
+constexpr double UM_METRES = 1e-6;
+constexpr double DEG_DOUBLE = 0.017453292519943295;
+constexpr double DEG_QXF = 0.017453293005625408;
+
 struct Structure {
+  // Name of the input file, for messages of the later checks.
+  std::string INPUT_NAME;
+
   // Materials 0..NMAT.
   int NMAT = 0;
   FArray<std::string, 1> MAT_NAME;  // 8 characters
   FArray<int, 1> MAT_REP, MAT_CODE, MAT_USED;
   FArray<double, 1> MAT_N, MAT_ABBE, MAT_K;
-  FArray<long, 1> MAT_LINE;  // line of the input file that defined the material
+  FArray<long, 1> MAT_LINE;  // line of the input file that defined the material (0 = none)
 
   // Elements -MAX_MASKS..MAX_ELEMENTS.
   int NMASK = 0, NELEM = 0;
@@ -63,12 +81,68 @@ struct Structure {
   FArray<int, 1> LAY_SRC, LAY_BG, LAY_STEPS, LAY_NELEM, LAYER_MIXED;
   FArray<double, 1> THICK;
   FArray<int, 2> ELEM_LIST;  // (1..MAX_LIST, 0..NL+1)
-  FArray<long, 1> LAY_LINE;  // input line of each layer
+  FArray<long, 1> LAY_LINE;  // input line of each layer (0 for 0 and NL+1)
 
   // Outlines of "sub.dat": SUB_NTRI(N), N = 1..MAX_OUTLINES; triangle t of
   // outline N has vertices v = 1..3 at SUB_X(v, t, N), SUB_Y(v, t, N).
+  // SUB_X and SUB_Y span t = 1..max SUB_NTRI and N = 1..the highest outline
+  // number that has triangles (empty when there is none); only
+  // t <= SUB_NTRI(N) is meaningful.
   FArray<int, 1> SUB_NTRI;
   FArray<double, 3> SUB_X, SUB_Y;
 };
+
+// Material lines (8X,A8,I4,3F10.6) into materials 1..NMAT; sets material 0
+// (blank name, code 0, n = 1, k = 0).  The list ends at the first line that
+// does not read (consumed), at the end of the file when
+// materials_end_at_eof, and after the 200th material without reading on.
+// With materials_end_at_eof false, the materials after the end of the file
+// read as blank lines up to the 200th.
+void readMaterialList(LineReader& in, Structure& s, const StructureOptions& opt);
+
+// MAT_CODE of materials 1..NMAT from the names (and the stored names).
+void assignModelCodes(Structure& s, const StructureOptions& opt);
+
+// Mask lines (14X,I3,I5,F8.2,7F10.4) into elements -1..-NMASK (at most
+// 1000).  Allocates the element tables.
+void readMaskList(LineReader& in, Structure& s, const StructureOptions& opt);
+
+// Element lines (5X,I4,I5,I3,I5,F8.2,8F10.4) into elements 1..NELEM (at
+// most 10000).  Keeps the mask elements already read.
+void readElementList(LineReader& in, Structure& s, const StructureOptions& opt);
+
+// Layer lines (A1,4X,I3,2I4,F9.5,<k>I5), k = min(NELEM, 100), into layers
+// 1..NL.  Ends at a line that does not read, at the end of the file or at
+// "c" in column 1; a line with a thickness of 0 or less does not count.
+// Closes the input file at the end.  Allocates the layer tables 0..NL+1.
+void readLayerList(LineReader& in, Structure& s, const StructureOptions& opt);
+
+// Unit conversion of elements first..last (masks -NMASK..-1, structure
+// elements 1..NELEM): angle to radians with deg, periods 0 -> 1 m else
+// micrometres to metres, sizes 1 m along an absent axis, else positive
+// values to metres + 1e-11 and others unchanged, centre to metres.
+void convertElements(Structure& s, int first, int last, bool x_absent, bool y_absent,
+                     double deg = DEG_DOUBLE);
+
+// One pass per layer 1..NL over positions 1..k-1 that closes up each zero
+// entry (two adjacent zeros leave one behind).
+void squeezeElementLists(Structure& s);
+
+// "sub.dat": quadrilaterals (1X,I4,8F10.4) stored as triangle pairs.  A
+// missing file is created empty.
+void readOutlineFile(const std::string& path, Structure& s, const StructureOptions& opt);
+
+// Elements with subtype 0 get material 0.
+void applySubtypeZeroRule(Structure& s);
+// applySubtypeZeroRule, then MAT_USED from the layer backgrounds and the
+// materials of the listed elements of layers 1..NL.
+void markUsedMaterials(Structure& s);
+
+// Half-space layers 0 and NL+1 (background of the first and last layer,
+// empty lists, not mixed) and LAYER_MIXED of layers 1..NL.
+void setHalfSpaces(Structure& s, double margin_x, double margin_y);
+
+// LAY_NELEM(L), L = 0..NL+1: the highest position holding a nonzero entry.
+void countLayerElements(Structure& s);
 
 }  // namespace qx

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -95,6 +102,38 @@ TEST(FixedRead, ConversionErrorFailsTheRecord) {
   t.readI(4);  // "ds i" -> letters
   EXPECT_FALSE(t.ok());
   EXPECT_EQ(t.readF(10, 6), 0.0);
+}
+
+TEST(FixedRead, LineReaderLinesAndNumbers) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "qx_lines_XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  {
+    std::ofstream out(dir / "in.dat", std::ios::binary);
+    out << "first\r\n\nthird  \nlast without end";
+  }
+  qx::LineReader in((dir / "in.dat").string(), false);
+  ASSERT_TRUE(in.is_open());
+  std::string line;
+  const char* expected[] = {"first", "", "third  ", "last without end"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(in.next(line));
+    EXPECT_EQ(line, expected[i]);
+    EXPECT_EQ(in.line_number(), i + 1);
+  }
+  EXPECT_FALSE(in.next(line));
+  EXPECT_EQ(in.line_number(), 4);
+
+  // A missing input is created empty, unless asked not to.
+  qx::LineReader none((dir / "none.dat").string(), false);
+  EXPECT_FALSE(none.is_open());
+  EXPECT_FALSE(fs::exists(dir / "none.dat"));
+  qx::LineReader made((dir / "made.dat").string());
+  EXPECT_TRUE(made.is_open());
+  EXPECT_FALSE(made.next(line));
+  EXPECT_TRUE(fs::exists(dir / "made.dat"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+// Allocation of the run arrays of qxr, once the sizes are known (MX, MY,
+// NX, NY, FX, FY, NL, NMAT, NZ).  Index ranges, first index fastest:
+//   lateral grid     POSMAP, SHAPE_MASK, CUT_MASK, FFTWORK, FFTSAVE (NX, NY);
+//                    MATMAP (0..NX+1, 0..NY+1, 0..NL+1);
+//                    INTENSITY_MAP (4NX or 1, 4NY or 1);
+//                    I_MAP, A_MAP (0..NX, 0..NY, -1..NZ+1);
+//                    MRG_EXT (NX, NY, NL), one cell without a margin;
+//                    FLD_A, FLD_B, FLD_C (1..2, NX, NY, 0..1)
+//   orders           INC_SPEC, ORD_A1..3, ORD_B1..3 (-MX..MX, -MY..MY),
+//                    EPS_COEF (-2MX..2MX, -2MY..2MY), ORD_POWER (.., 1..5);
+//                    an absent axis gets the indices 0..1
+//   layers           TUNE1..4, CW_START, CV_START, CS_START1, CS_START2,
+//                    LAYER_KIND (NL); RATE1..4 (0..NL); BAL_WORK (2NL+5);
+//                    MATFLOW (0..NL+1, 0..NMAT, 0..6)
+//   materials        MATREP_FLOW (NMAT, 0..6), MAT_REPLIST (NMAT)
+//   far field        FARBUF, FARSAVE (FX, FY)
+// The harmonic mask HMASK is allocated by READ_INPUT itself.
+#include "phases.h"
+
+namespace qxr {
+
+void ALLOCATE_RUN_ARRAYS(QxrState& s) {
+  using qx::Range;
+  const int NX = s.NX, NY = s.NY, NL = s.st.NL, NMAT = s.st.NMAT, NZ = s.NZ;
+
+  s.POSMAP.allocate(Range(NX), Range(NY));
+  s.MATMAP.allocate(Range(0, NX + 1), Range(0, NY + 1), Range(0, NL + 1));
+  s.FFTWORK.allocate(Range(NX), Range(NY));
+  s.FFTSAVE.allocate(Range(NX), Range(NY));
+  s.INTENSITY_MAP.allocate(Range(NX == 1 ? 1 : 4 * NX), Range(NY == 1 ? 1 : 4 * NY));
+  s.A_MAP.allocate(Range(0, NX), Range(0, NY), Range(-1, NZ + 1));
+  s.I_MAP.allocate(Range(0, NX), Range(0, NY), Range(-1, NZ + 1));
+  if (s.MARGIN != 0)
+    s.MRG_EXT.allocate(Range(NX), Range(NY), Range(NL));
+  else
+    s.MRG_EXT.allocate(Range(1), Range(1), Range(1));
+  s.FLD_C.allocate(Range(2), Range(NX), Range(NY), Range(0, 1));
+  s.FLD_B.allocate(Range(2), Range(NX), Range(NY), Range(0, 1));
+  s.FLD_A.allocate(Range(2), Range(NX), Range(NY), Range(0, 1));
+  s.CUT_MASK.allocate(Range(NX), Range(NY));
+  s.SHAPE_MASK.allocate(Range(NX), Range(NY));
+  s.BAL_WORK.allocate(Range(2 * NL + 5));
+
+  // Order ranges: -M..M along a present axis, 0..1 along an absent one.
+  Range ox(-s.MX, s.MX), oy(-s.MY, s.MY), ex(-2 * s.MX, 2 * s.MX), ey(-2 * s.MY, 2 * s.MY);
+  if (s.MY == 0) {
+    oy = Range(0, 1);
+    ey = Range(0, 1);
+  } else if (s.MX == 0) {
+    ox = Range(0, 1);
+    ex = Range(0, 1);
+  }
+  s.INC_SPEC.allocate(ox, oy);
+  s.ORD_B3.allocate(ox, oy);
+  s.ORD_B2.allocate(ox, oy);
+  s.ORD_B1.allocate(ox, oy);
+  s.ORD_A3.allocate(ox, oy);
+  s.ORD_A2.allocate(ox, oy);
+  s.ORD_A1.allocate(ox, oy);
+  s.EPS_COEF.allocate(ex, ey);
+  s.ORD_POWER.allocate(ox, oy, Range(1, 5));
+
+  s.TUNE4.allocate(Range(NL));
+  s.TUNE3.allocate(Range(NL));
+  s.TUNE2.allocate(Range(NL));
+  s.TUNE1.allocate(Range(NL));
+  s.RATE4.allocate(Range(0, NL));
+  s.RATE3.allocate(Range(0, NL));
+  s.RATE2.allocate(Range(0, NL));
+  s.RATE1.allocate(Range(0, NL));
+  s.CW_START.allocate(Range(NL));
+  s.CV_START.allocate(Range(NL));
+  s.CS_START1.allocate(Range(NL));
+  s.CS_START2.allocate(Range(NL));
+  s.LAYER_KIND.allocate(Range(NL));
+  s.MATFLOW.allocate(Range(0, NL + 1), Range(0, NMAT), Range(0, 6));
+  s.MATREP_FLOW.allocate(Range(NMAT), Range(0, 6));
+  s.MAT_REPLIST.allocate(Range(NMAT));
+  s.FARBUF.allocate(Range(s.FX), Range(s.FY));
+  s.FARSAVE.allocate(Range(s.FX), Range(s.FY));
+}
+
+}  // namespace qxr

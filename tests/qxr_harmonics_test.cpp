@@ -1,0 +1,201 @@
+// Incidence and retained harmonics: windows, cut indices, incidence
+// direction and polarisation, the harmonic mask and the run header.
+#include <cmath>
+#include <regex>
+
+#include "qxr_testing.h"
+
+using namespace qxrtest;
+
+namespace {
+
+struct Front {
+  TempDir dir;
+  std::unique_ptr<ReadState> r;
+  explicit Front(const Header& h, std::vector<std::string> layers = {layer(1, 0.1)}) {
+    writeFile(dir.file("qxr.dat"), qxrDat(h, {material(1.5)}, {}, layers));
+    r = std::make_unique<ReadState>(dir.path());
+    qxr::RETAINED_HARMONICS(r->s);
+  }
+  qxr::QxrState& s() { return r->s; }
+  std::vector<std::string> consoleLines() const {
+    std::vector<std::string> v;
+    std::istringstream in(r->console.str());
+    std::string l;
+    while (std::getline(in, l)) v.push_back(l);
+    return v;
+  }
+};
+
+// MX = MY = 3: width 1 um, wavelength 0.5 um, HM = 1.5.
+Header orders3(double trc) {
+  Header h;
+  h.HM = 1.5;
+  h.PX = h.PY = 1;
+  h.LAMBDA = 0.5;
+  h.DX = 0.0625;
+  h.TRC = trc;
+  return h;
+}
+
+}  // namespace
+
+TEST(QxrHarmonics, TruncationKeepsTheSuperellipseOfOrders) {
+  struct Case {
+    double trc;
+    int nh;
+    const char* rate;
+  };
+  const Case cases[] = {
+      {0.0, 49, "1.000"},  // every harmonic
+      {2.0, 25, "0.510"},  // the diamond |m| + |n| <= 3
+      {1.0, 29, "0.592"},  // the circle m^2 + n^2 <= 9
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("TRC = " + std::to_string(c.trc));
+    Front f(orders3(c.trc));
+    auto& s = f.s();
+    ASSERT_EQ(s.MX, 3);
+    ASSERT_EQ(s.MY, 3);
+    EXPECT_EQ(s.NH, c.nh);
+    long k = 0;
+    int r = 0;
+    for (int n = -3; n <= 3; ++n)
+      for (int m = -3; m <= 3; ++m) {
+        const bool keep = c.trc == 0 ? true
+                          : c.trc == 2 ? std::abs(m) + std::abs(n) <= 3
+                                       : m * m + n * n <= 9;
+        EXPECT_EQ(s.HMASK(++k), keep ? 1 : 0) << "m = " << m << ", n = " << n;
+        if (keep) {
+          ++r;
+          EXPECT_EQ(s.HARM_M(r), m);
+          EXPECT_EQ(s.HARM_N(r), n);
+        }
+      }
+    const auto lines = f.consoleLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 1],
+              "    Matrix size (1D)=" + fmtI("%4ld", c.nh) + ",   Truncation rate=" + c.rate);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "    Harmonics factor hm/trc= 1.5/" + fmt("%4.2f", c.trc) +
+                  ",   Harmonics number (x/y)=   3/   3");
+  }
+}
+
+TEST(QxrHarmonics, TwoDimensionalRunKeepsEveryHarmonic) {
+  Header h = orders3(2.0);
+  h.PY = 0;
+  Front f(h);
+  EXPECT_EQ(f.s().MX, 3);
+  EXPECT_EQ(f.s().MY, 0);
+  EXPECT_EQ(f.s().NH, 7);
+  EXPECT_EQ(f.consoleLines().back(), "    Matrix size (1D)=   7,   Truncation rate=1.000");
+}
+
+TEST(QxrHarmonics, NegativeTruncationIsRefused) {
+  Header h = orders3(-1.0);
+  TempDir dir;
+  writeFile(dir.file("qxr.dat"), qxrDat(h, {material(1.5)}, {}, {layer(1, 0.1)}));
+  ReadState r(dir.path());
+  try {
+    qxr::RETAINED_HARMONICS(r.s);
+    FAIL() << "no refusal";
+  } catch (const qx::InputError& e) {
+    EXPECT_EQ(e.line(), 3);
+    EXPECT_NE(std::string(e.what()).find("TRC"), std::string::npos);
+  }
+}
+
+TEST(QxrHarmonics, RunHeaderOfASmallSlab) {
+  TempDir dir;
+  copyFolder(std::string(QX_FIXTURES) + "/qxr/slab_small", dir);
+  const RunResult r = runQxr(dir);
+  ASSERT_EQ(r.status, 0) << r.console;
+  const auto lines = readLines(dir.file("qxr.out"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "    Analyzed range (x/y/z) =   0.50/   0.50/   0.30 (um)");
+  EXPECT_EQ(lines[1], "    Grid size   (dx/dy/dz) = 0.0714/*******/ 0.0200(um), m= 3");
+  EXPECT_EQ(lines[2], "    Harmonics factor hm/trc= 1.0/0.00,   Harmonics number (x/y)=   1/   0");
+  EXPECT_EQ(lines[3], "    Matrix size (1D)=   3,   Truncation rate=1.000");
+  EXPECT_TRUE(std::regex_match(lines[4], std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.")))
+      << lines[4];
+  // The console carries the same lines.
+  EXPECT_EQ(r.console, readFile(dir.file("qxr.out")));
+}
+
+TEST(QxrHarmonics, WindowsAndCutIndices) {
+  Header h;
+  h.HM = -4;
+  h.PX = h.PY = 0.5;
+  h.MARGIN = 0.1;
+  h.DX = 0.02;
+  h.XCUT = 0.1;
+  h.YCUT = -5.0;  // far below the grid: clamped to row 1
+  {
+    Front f(h);
+    auto& s = f.s();
+    ASSERT_EQ(s.NX, 32);
+    // DX = 0.7/31 um; the margin of 0.1 um is 4.43 cells.
+    EXPECT_EQ(s.WIN_I1, 5);
+    EXPECT_EQ(s.WIN_I2, 28);
+    EXPECT_EQ(s.WIN_J1, 5);
+    EXPECT_EQ(s.WIN_J2, 28);
+    EXPECT_EQ(s.ICUT, static_cast<int>(0.1e-6 / s.DX + 17));
+    EXPECT_EQ(s.JCUT, 1);
+    EXPECT_EQ(s.MAP_I1, 5);
+    EXPECT_EQ(s.MAP_I2, 28);
+    EXPECT_EQ(s.NWX, 24);
+    EXPECT_EQ(s.NWY, 24);
+  }
+  h.FULLMAP = 1;
+  h.XCUT = 9999;  // far outside: clamped to the last column
+  {
+    Front f(h);
+    auto& s = f.s();
+    EXPECT_EQ(s.MAP_I1, 1);
+    EXPECT_EQ(s.MAP_J1, 1);
+    EXPECT_EQ(s.MAP_I2, 32);
+    EXPECT_EQ(s.MAP_J2, 32);
+    EXPECT_EQ(s.NWX, 32);
+    EXPECT_EQ(s.ICUT, 32);
+  }
+  // y-z run: the x axis is absent and its window is the single column 1.
+  h.PX = 0;
+  {
+    Front f(h);
+    auto& s = f.s();
+    EXPECT_EQ(s.NX, 1);
+    EXPECT_EQ(s.WIN_I1, 1);
+    EXPECT_EQ(s.WIN_I2, 1);
+    EXPECT_EQ(s.ICUT, 1);
+    EXPECT_GT(s.WIN_J1, 1);
+  }
+}
+
+TEST(QxrHarmonics, PolarisationIsATransverseUnitVector) {
+  struct Case {
+    double theta, phi, psi;
+  };
+  const Case cases[] = {{0, 0, 30}, {35, 20, 60}, {60, 135, 10}, {150, 45, 80}};
+  for (const auto& c : cases) {
+    Header h;
+    h.PY = 0.5;
+    h.THETA = c.theta;
+    h.PHI = c.phi;
+    h.PSI = c.psi;
+    Front f(h, {layer(1, 0.1), layer(0, 0.1)});
+    auto& s = f.s();
+    SCOPED_TRACE("theta " + std::to_string(c.theta));
+    const double n = s.NINC.real();
+    EXPECT_NEAR(std::abs(s.KX0 * s.KX0 + s.KY0 * s.KY0 + s.KZ0 * s.KZ0), n * n, 1e-12);
+    EXPECT_EQ(s.KX0.imag(), 0.0);
+    const qxr::cplx dot = s.KX0 * s.POL1 + s.KY0 * s.POL2 + s.KZ0 * s.POL3;
+    EXPECT_NEAR(std::abs(dot), 0.0, 1e-12);
+    EXPECT_NEAR(std::abs(s.POL1 * s.POL1 + s.POL2 * s.POL2 + s.POL3 * s.POL3), 1.0, 1e-12);
+    if (c.theta == 0) {
+      EXPECT_EQ(s.POL3, qxr::cplx(0, 0));
+      EXPECT_NEAR(s.POL1.real(), std::cos(c.psi * s.PI / 180), 1e-15);
+      EXPECT_NEAR(s.POL2.real(), std::sin(c.psi * s.PI / 180), 1e-15);
+    }
+  }
+}

@@ -1,0 +1,279 @@
+// The qxr program from "qxr.dat" to its run-time line: the bundled
+// examples, the files a run leaves, thread-count independence and the
+// refusal of headers the run cannot use.
+#include <omp.h>
+
+#include <cstring>
+#include <regex>
+#include <set>
+
+#include "qxr_testing.h"
+
+using namespace qxrtest;
+
+namespace {
+
+const std::regex TIMING("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.");
+
+struct Example {
+  const char* name;
+  int layers;
+  std::set<std::string> planes;
+};
+
+std::vector<std::string> maps(const std::set<std::string>& planes) {
+  std::vector<std::string> v;
+  for (const char* p : {"i_", "a_", "m_", "n_", "k_"})
+    for (const auto& q : planes) v.push_back(std::string(p) + q + ".out");
+  return v;
+}
+
+// The report without its run-time line.
+std::string reportBody(const TempDir& dir) {
+  auto lines = readLines(dir.file("qxr.out"));
+  if (!lines.empty()) lines.pop_back();
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+}  // namespace
+
+TEST(QxrRun, BundledExamplesRunToTheirRunTimeLine) {
+  const std::set<std::string> all = {"xy", "xz", "yz", "z045", "z135"};
+  const Example examples[] = {
+      {"slab", 3, {"xz"}},
+      {"grating", 3, {"xz"}},
+      {"pillars", 3, all},
+  };
+  for (const auto& ex : examples) {
+    SCOPED_TRACE(ex.name);
+    TempDir dir;
+    copyFolder(std::string(QX_EXAMPLES) + "/" + ex.name, dir);
+    const RunResult r = runQxr(dir);
+    ASSERT_EQ(r.status, 0) << r.console;
+    const auto report = readLines(dir.file("qxr.out"));
+    // Run header and run-time line; nothing claims a result not computed.
+    ASSERT_EQ(report.size(), 5u) << r.console;
+    EXPECT_EQ(report[0].rfind("    Analyzed range (x/y/z) =", 0), 0u);
+    EXPECT_EQ(report[3].rfind("    Matrix size (1D)=", 0), 0u);
+    EXPECT_TRUE(std::regex_match(report[4], TIMING)) << report[4];
+    EXPECT_EQ(r.console, readFile(dir.file("qxr.out")));
+    // "eps.out": one block per layer, then the end record.
+    const auto eps = readLines(dir.file("eps.out"));
+    ASSERT_FALSE(eps.empty());
+    EXPECT_EQ(eps.back(), " c");
+    int blocks = 0;
+    for (std::size_t k = 0; k + 1 < eps.size();) {
+      std::istringstream h(eps[k]);
+      long n1, n2;
+      ASSERT_TRUE(h >> n1 >> n2) << eps[k];
+      ++blocks;
+      k += 1 + static_cast<std::size_t>(n2);
+    }
+    EXPECT_EQ(blocks, ex.layers);
+    // Map files of the run's planes hold only their end record; the others
+    // do not exist; the summaries and the far field stay empty.
+    for (const auto& f : maps(all)) {
+      if (ex.planes.count(f.substr(2, f.size() - 6))) {
+        EXPECT_EQ(readFile(dir.file(f)), " c\n") << f;
+      } else {
+        EXPECT_FALSE(fs::exists(dir.file(f))) << f;
+      }
+    }
+    for (const char* f : {"qxr1.out", "qxr2.out", "i_far.out"}) {
+      ASSERT_TRUE(fs::exists(dir.file(f))) << f;
+      EXPECT_EQ(fs::file_size(dir.file(f)), 0u) << f;
+    }
+  }
+}
+
+TEST(QxrRun, ZeroZWaveNumberLineFollowsTheRunHeader) {
+  TempDir dir;
+  copyFolder(std::string(QX_FIXTURES) + "/qxr/kz_zero", dir);
+  const RunResult r = runQxr(dir);
+  ASSERT_EQ(r.status, 0) << r.console;
+  const auto report = readLines(dir.file("qxr.out"));
+  ASSERT_EQ(report.size(), 6u);
+  EXPECT_EQ(report[4], "*** kzp(  2)=0!! Lamda was changed to   0.500001 (um).");
+  EXPECT_TRUE(std::regex_match(report[5], TIMING));
+}
+
+TEST(QxrRun, SameFilesWithOneAndEightThreads) {
+  for (const std::string& folder : {std::string(QX_FIXTURES) + "/qxr/margin",
+                                   std::string(QX_EXAMPLES) + "/pillars",
+                                   std::string(QX_FIXTURES) + "/qxr/triangle"}) {
+    SCOPED_TRACE(folder);
+    TempDir one, eight;
+    copyFolder(folder, one);
+    copyFolder(folder, eight);
+    ASSERT_EQ(runQxr(one, 1).status, 0);
+    ASSERT_EQ(runQxr(eight, 8).status, 0);
+    EXPECT_EQ(readFile(one.file("eps.out")), readFile(eight.file("eps.out")));
+    EXPECT_EQ(reportBody(one), reportBody(eight));
+  }
+}
+
+TEST(QxrRun, SameArraysWithOneAndEightThreads) {
+  auto front = [](int threads, const TempDir& dir) {
+    omp_set_num_threads(threads);
+    auto r = std::make_unique<ReadState>(dir.path());
+    runFront(r->s);
+    return r;
+  };
+  TempDir d1, d8;
+  copyFolder(std::string(QX_FIXTURES) + "/qxr/margin", d1);
+  copyFolder(std::string(QX_FIXTURES) + "/qxr/margin", d8);
+  const auto a = front(1, d1);
+  const auto b = front(8, d8);
+  omp_set_num_threads(omp_get_num_procs());
+  const auto& s = a->s;
+  const auto& t = b->s;
+  ASSERT_NE(s.MARGIN, 0.0);
+  ASSERT_EQ(s.NH, 41);  // TRC = 2 diamond of MX = MY = 4
+  auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() &&
+           std::memcmp(x.data(), y.data(), x.size() * sizeof(*x.data())) == 0;
+  };
+  EXPECT_TRUE(same(s.MATMAP, t.MATMAP));
+  EXPECT_TRUE(same(s.MRG_EXT, t.MRG_EXT));
+  EXPECT_TRUE(same(s.CONV_EPS, t.CONV_EPS));
+  EXPECT_TRUE(same(s.CONV_INV, t.CONV_INV));
+  EXPECT_TRUE(same(s.KZ, t.KZ));
+  // The margin ramp reaches the full extra extinction at the outer cells.
+  EXPECT_EQ(s.MRG_EXT(1, s.NY / 2, 2), s.MRG_KMAX_X);
+  EXPECT_EQ(s.MRG_EXT(s.NX / 2, 1, 2), s.MRG_KMAX_Y);
+}
+
+namespace {
+
+struct Refusal {
+  const char* name;
+  std::string text;  // contents of "qxr.dat"
+  int line;          // line named in the message
+  const char* what;  // part of the message
+};
+
+std::string withHeader(const Header& h,
+                       std::vector<std::string> layers = {layer(1, 0.1)},
+                       std::vector<std::string> mats = {material(1.5)}) {
+  return qxrDat(h, mats, {}, layers);
+}
+
+std::vector<Refusal> refusals() {
+  std::vector<Refusal> v;
+  Header h;
+  {
+    const std::string full = withHeader(h);
+    std::string five;
+    std::istringstream in(full);
+    std::string l;
+    for (int k = 0; k < 5 && std::getline(in, l); ++k) five += l + "\n";
+    v.push_back({"header cut short", five, 6, "ends within the header"});
+  }
+  {
+    std::string t = withHeader(h);
+    const auto p = t.find('\n', t.find('\n') + 1) + 1;  // line 3
+    t[p + 4] = 'x';
+    v.push_back({"letter in a number", t, 3, "cannot read HM"});
+  }
+  {
+    Header b = h;
+    b.PX = -1;
+    v.push_back({"negative period", withHeader(b), 5, "period PX"});
+  }
+  {
+    Header b = h;
+    b.MARGIN = -0.1;
+    v.push_back({"negative margin", withHeader(b), 3, "margin MARGIN"});
+  }
+  {
+    Header b = h;
+    b.DZ = -0.01;
+    v.push_back({"negative slice step", withHeader(b), 5, "slice step DZ"});
+  }
+  {
+    Header b = h;
+    b.DX = -0.01;
+    v.push_back({"negative grid step", withHeader(b), 5, "grid step DX"});
+  }
+  {
+    Header b = h;
+    b.LAMBDA = 0;
+    v.push_back({"zero wavelength", withHeader(b), 7, "wavelength"});
+  }
+  v.push_back({"no layers", withHeader(h, {layer(1, 0.0), layer(1, -0.5)}), 0, "no layer"});
+  {
+    Header b = h;
+    b.PX = b.PY = 1;
+    b.HM = -4;
+    b.DX = 0.0001;  // 2^13 x 2^13 points asked for
+    v.push_back({"grid too large", withHeader(b), 5, "does not fit in 32 bits"});
+  }
+  {
+    Header b = h;
+    b.PX = b.PY = 100;
+    b.HM = 9999;  // orders of a million
+    v.push_back({"orders too high", withHeader(b), 3, "does not fit in 32 bits"});
+  }
+  {
+    Header b = h;
+    b.PX = b.PY = 0;
+    v.push_back({"both periods 0", withHeader(b), 5, "no transform grid"});
+  }
+  {
+    Header b = h;
+    b.PX = b.PY = 1;
+    b.HM = -4;
+    b.TRC = -1;
+    v.push_back({"negative truncation", withHeader(b), 3, "TRC"});
+  }
+  v.push_back({"material of index 0", withHeader(h, {layer(1, 0.1)}, {material(0.0, 0.0)}), 13,
+               "n = 0 and k = 0"});
+  {
+    Header b = h;
+    b.DIGITS = 99;
+    v.push_back({"levels beyond 64 bits", withHeader(b), 3, "DIGITS"});
+  }
+  {
+    std::string t = withHeader(h);
+    const auto p = t.find('\n', t.find('\n') + 1) + 1;
+    t.replace(p + 30, 10, "9999999999");  // OPT_FULLMAP
+    v.push_back({"integer beyond 32 bits", t, 3, "32-bit integer"});
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST(QxrRun, RefusesHeadersItCannotUse) {
+  for (const auto& c : refusals()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("qxr.dat"), c.text);
+    const RunResult r = runQxr(dir);
+    EXPECT_EQ(r.status, 1) << r.console;
+    std::string head = " *** input error: qxr.dat";
+    if (c.line > 0) head += ", line " + std::to_string(c.line) + ":";
+    // The message is the last line; a refusal found after the run header
+    // (the level scale of "eps.out") follows the lines written before it.
+    const auto lines = readLines(dir.file("console.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind(head, 0), 0u) << r.console;
+    EXPECT_NE(lines.back().find(c.what), std::string::npos) << r.console;
+    // The report was open: it carries the message, and no run-time line.
+    const std::string report = readFile(dir.file("qxr.out"));
+    EXPECT_EQ(report, r.console);
+    EXPECT_EQ(report.find("It took"), std::string::npos);
+  }
+}
+
+TEST(QxrRun, MissingInputFileIsCreatedEmptyAndRefused) {
+  TempDir dir;
+  const RunResult r = runQxr(dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(fs::exists(dir.file("qxr.dat")));
+  EXPECT_EQ(fs::file_size(dir.file("qxr.dat")), 0u);
+  EXPECT_EQ(r.console.rfind(" *** input error: qxr.dat, line 1:", 0), 0u) << r.console;
+  EXPECT_EQ(readFile(dir.file("qxr.out")), r.console);
+}

@@ -4,6 +4,8 @@
 #include "balance.h"
 
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <stdlib.h>
 
 #include <array>
@@ -21,31 +23,14 @@
 
 namespace {
 
+using qxtest::TempDir;
+const auto& slurp = qxtest::readFile;
+
 namespace fs = std::filesystem;
 using qx::BalanceForm;
 using qx::FaceSet;
 using qx::MaterialTableForm;
 using qx::ReportedMaterial;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "qx_bal_XXXXXX").string();
-    path_ = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 

@@ -3,6 +3,8 @@
 #include "map_file.h"
 
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,6 +22,9 @@
 
 namespace {
 
+using qxtest::TempDir;
+const auto& slurp = qxtest::readFile;
+
 namespace fs = std::filesystem;
 using qx::MapForm;
 using qx::MapHeader;
@@ -27,26 +32,6 @@ using qx::MapHeader;
 constexpr std::int32_t I32MAX = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t I32MIN = std::numeric_limits<std::int32_t>::min();
 const double INF = std::numeric_limits<double>::infinity();
-
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "qx_map_XXXXXX").string();
-    path_ = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // ---- Header records ----------------------------------------------------------
 

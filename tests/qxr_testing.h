@@ -3,6 +3,8 @@
 // front phases on a state read from a folder.
 #pragma once
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -103,44 +105,11 @@ inline std::string qxrDat(const Header& h, const std::vector<std::string>& mats,
   return out;
 }
 
-// A fresh temporary working folder, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "qxr_test_XXXXXX").string();
-    std::vector<char> b(t.begin(), t.end());
-    b.push_back('\0');
-    if (mkdtemp(b.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = b.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+using qxtest::TempDir;
+using qxtest::readFile;
+using qxtest::readLines;
+using qxtest::writeFile;
 
- private:
-  std::string path_;
-};
-
-inline void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
-inline std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-inline std::vector<std::string> readLines(const std::string& path) {
-  std::vector<std::string> v;
-  std::ifstream f(path);
-  std::string l;
-  while (std::getline(f, l)) v.push_back(l);
-  return v;
-}
 // Copy of a fixture or example folder into a fresh folder.
 inline void copyFolder(const std::string& from, const TempDir& to) {
   for (const auto& e : fs::directory_iterator(from))

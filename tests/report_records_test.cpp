@@ -2,6 +2,8 @@
 #include "report_records.h"
 
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -13,28 +15,11 @@
 
 namespace {
 
+using qxtest::TempDir;
+const auto& slurp = qxtest::readFile;
+
 namespace fs = std::filesystem;
 using qx::TimingForm;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "qx_rec_XXXXXX").string();
-    path_ = mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(TimingLine, FormsOfTheThreePrograms) {
   struct Case {

@@ -18,6 +18,7 @@
 
 #include "fortran_format.h"
 #include "input_error.h"
+#include "mode_store.h"
 #include "phases.h"
 #include "report.h"
 
@@ -132,7 +133,10 @@ void RETAINED_HARMONICS(QxrState& s) {
   // 8. Run header.
   s.report->lines(RUN_HEADER(s));
 
-  // 9. Harmonic tables of the layer problem.
+  // 9. Harmonic tables of the layer problem.  The mode stores number the
+  // rows of the layer matrices in 16 bits: refuse a count they cannot hold
+  // before the matrices are allocated.
+  REFUSE_LARGE_NH(s.NH);
   const int NH = s.NH, NL = s.st.NL;
   s.CONV_EPS.allocate(qx::Range(NH), qx::Range(NH), qx::Range(0, NL + 1));
   s.CONV_INV.allocate(qx::Range(NH), qx::Range(NH), qx::Range(0, NL + 1));

@@ -2,15 +2,15 @@
 // folder: "qxr.dat" (with the optional "sub.dat" and "nk.dat") in, the
 // report "qxr.out", "eps.out" and the map and summary files out.
 //
-// The run walks its phases in order; the layer solver and the phases after
-// it (mode stores, eigenmodes, sweep, efficiencies, field, maps, viewer,
-// far field, summary) join between the wave-number check and the end
-// stage.  Input the run cannot use and failed file operations end the run
+// The run walks its phases in order.  A failed eigen-solution or sweep
+// jumps to the end stage, which still completes the output files.  Input the run cannot use and failed file operations end the run
 // with a message and a non-zero exit status.
 #include <iostream>
 #include <new>
 
+#include "efficiencies.h"
 #include "input_error.h"
+#include "layer_solution.h"
 #include "phases.h"
 #include "platform.h"
 #include "report.h"
@@ -46,6 +46,11 @@ int main(int /*argc*/, char** /*argv*/) {
     qxr::PERMITTIVITY_SPECTRA(s);   //  8 per layer: map, "eps.out", CONV_EPS, CONV_INV
     qxr::STORE_ESTIMATES(s);        //  9 store fill fractions and capacities
     qxr::WAVENUMBER_CHECK(s);       // 10 KX, KY, KZ; wavelength moved on a zero KZ
+                                    // 11 the mode stores grow on demand
+    if (qxr::LAYER_SOLUTION(s) == 0) {   // 12-13 eigen loop and sweep; error lines on failure
+      qxr::DIFFRACTION_EFFICIENCIES(s);  // 14 order table, Total row
+      qxr::LOWEST_ORDER_FILE(s);         //    "qxr2.out"
+    }
     qxr::END_STAGE(s);              // 20 end records, run-time line, report closed
   } catch (const qx::InputError& e) {
     return fail(s, e.what());

@@ -112,13 +112,14 @@ TEST(QxrHarmonics, RunHeaderOfASmallSlab) {
   const RunResult r = runQxr(dir);
   ASSERT_EQ(r.status, 0) << r.console;
   const auto lines = readLines(dir.file("qxr.out"));
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "    Analyzed range (x/y/z) =   0.50/   0.50/   0.30 (um)");
   EXPECT_EQ(lines[1], "    Grid size   (dx/dy/dz) = 0.0714/*******/ 0.0200(um), m= 3");
   EXPECT_EQ(lines[2], "    Harmonics factor hm/trc= 1.0/0.00,   Harmonics number (x/y)=   1/   0");
   EXPECT_EQ(lines[3], "    Matrix size (1D)=   3,   Truncation rate=1.000");
-  EXPECT_TRUE(std::regex_match(lines[4], std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.")))
-      << lines[4];
+  EXPECT_EQ(lines[4], "* Structural matrixes...");
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.")))
+      << lines.back();
   // The console carries the same lines.
   EXPECT_EQ(r.console, readFile(dir.file("qxr.out")));
 }

@@ -3,6 +3,8 @@
 // refusal of headers the run cannot use.
 #include <omp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -28,13 +30,37 @@ std::vector<std::string> maps(const std::set<std::string>& planes) {
   return v;
 }
 
-// The report without its run-time line.
-std::string reportBody(const TempDir& dir) {
-  auto lines = readLines(dir.file("qxr.out"));
-  if (!lines.empty()) lines.pop_back();
-  std::string s;
-  for (const auto& l : lines) s += l + "\n";
-  return s;
+// The numbers of a report line; "sec" timings are left out.
+std::vector<double> numbersOf(const std::string& line) {
+  std::vector<double> v;
+  std::regex num("[-+]?[0-9]*\\.?[0-9]+(?:[eE][-+]?[0-9]+)?");
+  std::string l = line;
+  const auto sec = l.find("sec");
+  if (sec != std::string::npos) l = l.substr(0, l.rfind(' ', sec));
+  for (std::sregex_iterator it(l.begin(), l.end(), num), end; it != end; ++it)
+    v.push_back(std::stod(it->str()));
+  return v;
+}
+
+// Two reports of one structure agree: the lines before the solver exactly
+// (input, run header, permittivity); the solver's lines in their text and,
+// number by number, within the rounding that the order of the linear
+// algebra's sums leaves (the threads of the linear algebra change it).
+void expectSameReports(const TempDir& a, const TempDir& b) {
+  auto la = readLines(a.file("qxr.out")), lb = readLines(b.file("qxr.out"));
+  ASSERT_EQ(la.size(), lb.size());
+  bool solver = false;
+  for (std::size_t k = 0; k + 1 < la.size(); ++k) {  // the run-time line differs
+    if (la[k] == "* Structural matrixes...") solver = true;
+    if (!solver) {
+      EXPECT_EQ(la[k], lb[k]);
+      continue;
+    }
+    const auto na = numbersOf(la[k]), nb = numbersOf(lb[k]);
+    ASSERT_EQ(na.size(), nb.size()) << la[k] << " | " << lb[k];
+    for (std::size_t i = 0; i < na.size(); ++i)
+      EXPECT_NEAR(na[i], nb[i], 1e-9 + 1e-9 * std::fabs(na[i])) << la[k] << " | " << lb[k];
+  }
 }
 
 }  // namespace
@@ -53,11 +79,15 @@ TEST(QxrRun, BundledExamplesRunToTheirRunTimeLine) {
     const RunResult r = runQxr(dir);
     ASSERT_EQ(r.status, 0) << r.console;
     const auto report = readLines(dir.file("qxr.out"));
-    // Run header and run-time line; nothing claims a result not computed.
-    ASSERT_EQ(report.size(), 5u) << r.console;
+    // Run header, the solver's lines with the order table, run-time line.
+    ASSERT_GE(report.size(), 6u) << r.console;
     EXPECT_EQ(report[0].rfind("    Analyzed range (x/y/z) =", 0), 0u);
     EXPECT_EQ(report[3].rfind("    Matrix size (1D)=", 0), 0u);
-    EXPECT_TRUE(std::regex_match(report[4], TIMING)) << report[4];
+    EXPECT_EQ(report[4], "* Structural matrixes...");
+    EXPECT_NE(std::find_if(report.begin(), report.end(),
+                           [](const std::string& l) { return l.rfind("    Total", 0) == 0; }),
+              report.end());
+    EXPECT_TRUE(std::regex_match(report.back(), TIMING)) << report.back();
     EXPECT_EQ(r.console, readFile(dir.file("qxr.out")));
     // "eps.out": one block per layer, then the end record.
     const auto eps = readLines(dir.file("eps.out"));
@@ -73,7 +103,8 @@ TEST(QxrRun, BundledExamplesRunToTheirRunTimeLine) {
     }
     EXPECT_EQ(blocks, ex.layers);
     // Map files of the run's planes hold only their end record; the others
-    // do not exist; the summaries and the far field stay empty.
+    // do not exist; "qxr2.out" holds the lowest orders, the summary and
+    // the far field stay empty.
     for (const auto& f : maps(all)) {
       if (ex.planes.count(f.substr(2, f.size() - 6))) {
         EXPECT_EQ(readFile(dir.file(f)), " c\n") << f;
@@ -81,7 +112,8 @@ TEST(QxrRun, BundledExamplesRunToTheirRunTimeLine) {
         EXPECT_FALSE(fs::exists(dir.file(f))) << f;
       }
     }
-    for (const char* f : {"qxr1.out", "qxr2.out", "i_far.out"}) {
+    EXPECT_GT(fs::file_size(dir.file("qxr2.out")), 0u);
+    for (const char* f : {"qxr1.out", "i_far.out"}) {
       ASSERT_TRUE(fs::exists(dir.file(f))) << f;
       EXPECT_EQ(fs::file_size(dir.file(f)), 0u) << f;
     }
@@ -94,9 +126,10 @@ TEST(QxrRun, ZeroZWaveNumberLineFollowsTheRunHeader) {
   const RunResult r = runQxr(dir);
   ASSERT_EQ(r.status, 0) << r.console;
   const auto report = readLines(dir.file("qxr.out"));
-  ASSERT_EQ(report.size(), 6u);
+  ASSERT_GE(report.size(), 6u);
   EXPECT_EQ(report[4], "*** kzp(  2)=0!! Lamda was changed to   0.500001 (um).");
-  EXPECT_TRUE(std::regex_match(report[5], TIMING));
+  EXPECT_EQ(report[5], "* Structural matrixes...");
+  EXPECT_TRUE(std::regex_match(report.back(), TIMING));
 }
 
 TEST(QxrRun, SameFilesWithOneAndEightThreads) {
@@ -110,7 +143,7 @@ TEST(QxrRun, SameFilesWithOneAndEightThreads) {
     ASSERT_EQ(runQxr(one, 1).status, 0);
     ASSERT_EQ(runQxr(eight, 8).status, 0);
     EXPECT_EQ(readFile(one.file("eps.out")), readFile(eight.file("eps.out")));
-    EXPECT_EQ(reportBody(one), reportBody(eight));
+    expectSameReports(one, eight);
   }
 }
 

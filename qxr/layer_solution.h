@@ -1,0 +1,25 @@
+// Layer solution phase of qxr: eigenmodes of every layer and one sweep.
+#pragma once
+
+#include "state.h"
+
+namespace qxr {
+
+// The eigen loop (LAYER_MODES for L = 1..NL with one timing line per
+// layer), then "* Compressed memory rates...", the sweep chosen by
+// SRC_LAYER (FRM0 for 0, FRMR for NL+1, FRM otherwise), the release of the
+// arrays only the eigen-solution and the sweep need, and the "    Average"
+// line with the heading of the efficiency table.  A failure writes
+// " *** Fx error" (eigen loop) or " *** Frm error" (sweep) and returns 1:
+// the run then goes straight to its end stage.  Returns 0 on success.
+// Refuses (qx::InputError) a harmonic count beyond the 16-bit stores and an
+// incident beam without power, before any layer is solved.
+int LAYER_SOLUTION(QxrState& s);
+
+// The two halves of LAYER_SOLUTION: the eigen loop (with the refusals and
+// the allocation of the solver arrays; " *** Fx error" on failure) and
+// the sweep with its release and report lines (" *** Frm error").
+int EIGEN_LOOP(QxrState& s);
+int SWEEP_SELECTION(QxrState& s);
+
+}  // namespace qxr

@@ -14,6 +14,7 @@
 #include "phases.h"
 #include "platform.h"
 #include "report.h"
+#include "results.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int fail(qxr::QxrState& s, const std::string& message) {
 
 }  // namespace
 
-int main(int /*argc*/, char** /*argv*/) {
+int main(int argc, char** argv) {
   qxr::QxrState s;
   try {
     qxr::START_UP(s);               //  1 floating-point mode, clock
@@ -50,6 +51,11 @@ int main(int /*argc*/, char** /*argv*/) {
     if (qxr::LAYER_SOLUTION(s) == 0) {   // 12-13 eigen loop and sweep; error lines on failure
       qxr::DIFFRACTION_EFFICIENCIES(s);  // 14 order table, Total row
       qxr::LOWEST_ORDER_FILE(s);         //    "qxr2.out"
+      qxr::FIELD_RECONSTRUCTION(s);      // 15 field of every plane, cell flows, balance tables
+      qxr::MAP_FILES(s);                 // 16 i_, a_, m_, n_, k_ maps of the run's planes
+      qxr::VIEWER_START(s, argc, argv);  // 17 contour viewer, when present
+      qxr::FAR_FIELD(s);                 // 18 far field of both half-spaces, "i_far.out"
+      qxr::BALANCE_SUMMARY(s);           // 19 material table, balance line, "qxr1.out"
     }
     qxr::END_STAGE(s);              // 20 end records, run-time line, report closed
   } catch (const qx::InputError& e) {

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "farray.h"
+#include "results_state.h"
 #include "solver_state.h"
 #include "structure.h"
 
@@ -141,6 +142,7 @@ struct QxrState {
 
   // ---- Solver arrays (eigenmodes, stores, amplitudes) -------------------
   SolverArrays sv;
+  ResultArrays rs;
 
   // ---- Run control -------------------------------------------------------
   double T_START = 0;      // first reading of the elapsed-seconds clock

@@ -30,6 +30,28 @@ std::vector<std::string> maps(const std::set<std::string>& planes) {
   return v;
 }
 
+// Number of map blocks in a file of blocks (a header whose first two
+// fields count the values per row and the rows, then the rows of
+// integers) closed by the end record " c"; -1 when the file is not so made.
+int countBlocks(const std::vector<std::string>& lines) {
+  if (lines.empty() || lines.back() != " c") return -1;
+  int blocks = 0;
+  for (std::size_t k = 0; k + 1 < lines.size();) {
+    std::istringstream h(lines[k]);
+    long n1 = 0, n2 = 0;
+    if (!(h >> n1 >> n2) || n2 < 0 || k + 1 + static_cast<std::size_t>(n2) >= lines.size()) return -1;
+    for (long r = 1; r <= n2; ++r) {
+      std::istringstream row(lines[k + static_cast<std::size_t>(r)]);
+      long v, count = 0;
+      while (row >> v) ++count;
+      if (count != n1) return -1;
+    }
+    ++blocks;
+    k += 1 + static_cast<std::size_t>(n2);
+  }
+  return blocks;
+}
+
 // The numbers of a report line; "sec" timings are left out.
 std::vector<double> numbersOf(const std::string& line) {
   std::vector<double> v;
@@ -92,31 +114,17 @@ TEST(QxrRun, BundledExamplesRunToTheirRunTimeLine) {
     // "eps.out": one block per layer, then the end record.
     const auto eps = readLines(dir.file("eps.out"));
     ASSERT_FALSE(eps.empty());
-    EXPECT_EQ(eps.back(), " c");
-    int blocks = 0;
-    for (std::size_t k = 0; k + 1 < eps.size();) {
-      std::istringstream h(eps[k]);
-      long n1, n2;
-      ASSERT_TRUE(h >> n1 >> n2) << eps[k];
-      ++blocks;
-      k += 1 + static_cast<std::size_t>(n2);
-    }
-    EXPECT_EQ(blocks, ex.layers);
-    // Map files of the run's planes hold only their end record; the others
-    // do not exist; "qxr2.out" holds the lowest orders, the summary and
-    // the far field stay empty.
+    EXPECT_EQ(countBlocks(eps), ex.layers);
+    // Map files of the run's planes hold whole blocks and their end record;
+    // the others do not exist; the summaries are written.
     for (const auto& f : maps(all)) {
       if (ex.planes.count(f.substr(2, f.size() - 6))) {
-        EXPECT_EQ(readFile(dir.file(f)), " c\n") << f;
+        EXPECT_GT(countBlocks(readLines(dir.file(f))), 0) << f;
       } else {
         EXPECT_FALSE(fs::exists(dir.file(f))) << f;
       }
     }
-    EXPECT_GT(fs::file_size(dir.file("qxr2.out")), 0u);
-    for (const char* f : {"qxr1.out", "i_far.out"}) {
-      ASSERT_TRUE(fs::exists(dir.file(f))) << f;
-      EXPECT_EQ(fs::file_size(dir.file(f)), 0u) << f;
-    }
+    for (const char* f : {"qxr1.out", "qxr2.out"}) EXPECT_GT(fs::file_size(dir.file(f)), 0u) << f;
   }
 }
 

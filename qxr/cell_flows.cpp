@@ -1,0 +1,143 @@
+// Cells of one slice of the field walk: face flows, intensity and absorbed
+// power.
+//
+// Cell (i, j) of the slice between plane slot 0 (plane k-1) and slot 1
+// (plane k) is the box on the grid points (i, j), (ip, j), (i, jp),
+// (ip, jp) of both planes, ip = i + 1 and jp = j + 1 except ip = 1 for
+// i = NX and jp = 1 for j = NY (the grid is periodic).  With the point
+// values of S = E x conj(H),
+//     Sx = Ey conj(Hz) - Ez conj(Hy), Sy = Ez conj(Hx) - Ex conj(Hz),
+//     Sz = Ex conj(Hy) - Ey conj(Hx),
+// the face flows are the face means of the normal component times the
+// face area over the cell's x-y area DX DY:
+//     Fmx = RX/4 (Sx over (i, j), (i, jp) on both planes), Fpx the same on
+//           column ip; Fmy, Fpy likewise with Sy on rows j and jp;
+//     Fz0 = 1/4 (Sz over the four corners of plane k-1), Fz1 on plane k;
+// RX = t/DX and RY = t/DY (1 along an axis with the step 1, that is an
+// absent axis), t the slice thickness PLANE_STEP(k).  Each flow is positive
+// towards +x, +y, +z.  An absent axis (NX = 1 or NY = 1) has no lateral
+// flows.
+//
+// Map values of the slice (k >= 2, index k - 2 of I_MAP and A_MAP), with
+// N = NX NY NZ and n the index of the cell's material in layer
+// SLICE_LAYER(k):
+//     A_MAP = N |(Fmx - Fpx) + (Fmy - Fpy) + (Fz0 - Fz1)|
+//     I_MAP by OPT_MAP3: 0  N/2 sqrt(|Fmx+Fpx|^2 + |Fmy+Fpy|^2 + |Fz0+Fz1|^2)
+//                        1  N/(2 Z0 n) |Z0^2 SH + n^2 SE|
+//                        2  N/(2 Z0 n) |n^2 SE|
+//                        3  N/(2 Z0 n) |Z0^2 SH|
+//                        otherwise not written;
+// SE and SH the sums of the complex squares (not the squared moduli) of
+// the means of E and H over the eight corners.
+#include "results.h"
+
+namespace qxr {
+
+namespace {
+
+struct Point {
+  cplx Ex, Ey, Ez, Hx, Hy, Hz;
+};
+
+inline Point pointAt(const QxrState& s, int i, int j, int slot) {
+  return {s.FLD_C(1, i, j, slot), s.FLD_B(1, i, j, slot), s.FLD_A(1, i, j, slot),
+          s.FLD_C(2, i, j, slot), s.FLD_B(2, i, j, slot), s.FLD_A(2, i, j, slot)};
+}
+inline cplx sx(const Point& p) { return p.Ey * std::conj(p.Hz) - p.Ez * std::conj(p.Hy); }
+inline cplx sy(const Point& p) { return p.Ez * std::conj(p.Hx) - p.Ex * std::conj(p.Hz); }
+inline cplx sz(const Point& p) { return p.Ex * std::conj(p.Hy) - p.Ey * std::conj(p.Hx); }
+
+}  // namespace
+
+CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means) {
+  const int NX = s.NX, NY = s.NY;
+  const int ip = i < NX ? i + 1 : 1, jp = j < NY ? j + 1 : 1;
+  const double RX = s.DX == 1.0 ? 1.0 : t / s.DX;
+  const double RY = s.DY == 1.0 ? 1.0 : t / s.DY;
+  // Corners: [slot][a][b] with a = 0 for column i, 1 for ip; b likewise.
+  Point c[2][2][2];
+  for (int slot = 0; slot <= 1; ++slot) {
+    c[slot][0][0] = pointAt(s, i, j, slot);
+    c[slot][1][0] = pointAt(s, ip, j, slot);
+    c[slot][0][1] = pointAt(s, i, jp, slot);
+    c[slot][1][1] = pointAt(s, ip, jp, slot);
+  }
+  CellFlows f;
+  const cplx zero(0.0, 0.0);
+  f.Fmx = f.Fpx = f.Fmy = f.Fpy = zero;
+  if (NX > 1) {
+    f.Fmx = (RX / 4.0) * (sx(c[0][0][0]) + sx(c[0][0][1]) + sx(c[1][0][0]) + sx(c[1][0][1]));
+    f.Fpx = (RX / 4.0) * (sx(c[0][1][0]) + sx(c[0][1][1]) + sx(c[1][1][0]) + sx(c[1][1][1]));
+  }
+  if (NY > 1) {
+    f.Fmy = (RY / 4.0) * (sy(c[0][0][0]) + sy(c[0][1][0]) + sy(c[1][0][0]) + sy(c[1][1][0]));
+    f.Fpy = (RY / 4.0) * (sy(c[0][0][1]) + sy(c[0][1][1]) + sy(c[1][0][1]) + sy(c[1][1][1]));
+  }
+  f.Fz0 = 0.25 * (sz(c[0][0][0]) + sz(c[0][1][0]) + sz(c[0][0][1]) + sz(c[0][1][1]));
+  f.Fz1 = 0.25 * (sz(c[1][0][0]) + sz(c[1][1][0]) + sz(c[1][0][1]) + sz(c[1][1][1]));
+  if (means) {
+    Point m{zero, zero, zero, zero, zero, zero};
+    for (int slot = 0; slot <= 1; ++slot)
+      for (int a = 0; a <= 1; ++a)
+        for (int b = 0; b <= 1; ++b) {
+          const Point& p = c[slot][a][b];
+          m.Ex += p.Ex;
+          m.Ey += p.Ey;
+          m.Ez += p.Ez;
+          m.Hx += p.Hx;
+          m.Hy += p.Hy;
+          m.Hz += p.Hz;
+        }
+    f.Ex = m.Ex / 8.0;
+    f.Ey = m.Ey / 8.0;
+    f.Ez = m.Ez / 8.0;
+    f.Hx = m.Hx / 8.0;
+    f.Hy = m.Hy / 8.0;
+    f.Hz = m.Hz / 8.0;
+  } else {
+    f.Ex = f.Ey = f.Ez = f.Hx = f.Hy = f.Hz = zero;
+  }
+  return f;
+}
+
+void SLICE_CELLS(QxrState& s, const SliceStep& step) {
+  const int k = step.k, NX = s.NX, NY = s.NY;
+  const double t = s.PLANE_STEP(k);
+  const double N = static_cast<double>(NX) * NY * s.NZ;
+  const int opt = s.OPT_MAP3;
+  const bool maps = k >= 2 && step.part != SliceStep::BELOW_SOURCE;
+  const bool means = maps && opt >= 1 && opt <= 3;
+  const int Lmap = s.rs.SLICE_LAYER(k);
+  const double Z0 = s.Z0;
+
+#pragma omp parallel for schedule(static) if (64L * NX * NY >= PARALLEL_MIN_WORK)
+  for (int j = 1; j <= NY; ++j) {
+    for (int i = 1; i <= NX; ++i) {
+      const CellFlows f = CELL_FLOWS(s, i, j, t, means);
+      if (maps) {
+        const int d = k - 2;
+        if (opt == 0) {
+          s.I_MAP(i, j, d) = 0.5 * N *
+                             std::sqrt(std::norm(f.Fmx + f.Fpx) + std::norm(f.Fmy + f.Fpy) +
+                                       std::norm(f.Fz0 + f.Fz1));
+        } else if (means) {
+          const double n = s.st.MAT_N(s.MATMAP(i, j, Lmap));
+          const cplx SE = f.Ex * f.Ex + f.Ey * f.Ey + f.Ez * f.Ez;
+          const cplx SH = f.Hx * f.Hx + f.Hy * f.Hy + f.Hz * f.Hz;
+          const double q = 0.5 * N / (Z0 * n);
+          if (opt == 1)
+            s.I_MAP(i, j, d) = q * std::abs(Z0 * Z0 * SH + n * n * SE);
+          else if (opt == 2)
+            s.I_MAP(i, j, d) = q * std::abs(n * n * SE);
+          else
+            s.I_MAP(i, j, d) = q * std::abs(Z0 * Z0 * SH);
+        }
+        s.A_MAP(i, j, d) = N * std::abs((f.Fmx - f.Fpx) + (f.Fmy - f.Fpy) + (f.Fz0 - f.Fz1));
+      }
+      BALANCE_CELL(s, step, i, j, f);
+    }
+  }
+  BALANCE_MERGE_ROWS(s, step);
+}
+
+}  // namespace qxr

@@ -1,0 +1,117 @@
+// FRE: far-field intensity of one lateral field component.
+//
+// The component on the NX x NY grid (FFTWORK, unchanged) is divided by
+// sqrt(NX NY) and placed in the middle of the far grid FARBUF (FX x FY =
+// 8NX x 8NY, 1 along an absent axis) at (i + 4NX, j + 4NY), the rest 0;
+// PLAN_FAR (forward, sign -1) between two half-size shifts gives its
+// spectrum with the zero direction at (cx, cy) = (FX/2 + 1, FY/2 + 1).
+// Far-grid column i stands for the direction cosine offset (i - cx) e with
+// e = (LAMBDA/DX)/FX (d likewise along y).
+//
+// Window: a, b := the largest trunc(2|kx|/e), trunc(2|ky|/d) over the
+// far-grid points with n^2 - kx^2 - ky^2 >= 0 (the directions that
+// propagate in the medium of index n); WX = 2 floor(a/2) + 2 (0 along an
+// absent axis), NI = WX + 1, likewise WY, NJ.  The window follows the
+// incidence direction (ax, ay) = Re(NINC) sin(THETA) (cos PHI, sin PHI):
+// window column i reads far column i - i0 + cx with
+// i0 = trunc(WX/2 + 1 - ax/e) (1 along an absent axis), so that it spans
+// the direction cosines -(i - WX/2 - 1) e of the outgoing waves.
+//   INTENSITY_MAP(i, j) += |FARBUF(i - i0 + cx, j - j0 + cy)|^2 / (FX FY)
+// for i = 1..NI, j = 1..NJ.  A window wider than INTENSITY_MAP (4NX x 4NY)
+// is narrowed symmetrically to the widest odd size that fits, and far-grid
+// columns or rows outside 1..FX, 1..FY add nothing.
+#include <cmath>
+
+#include "results.h"
+#include "sftw.h"
+
+namespace qxr {
+
+void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ) {
+  const int NX = s.NX, NY = s.NY, FX = s.FX, FY = s.FY;
+
+  // 1-3. Padded field and its spectrum.
+  {
+    cplx* f = s.FARBUF.data();
+    const long total = static_cast<long>(FX) * FY;
+#pragma omp parallel for schedule(static) if (total >= PARALLEL_MIN_WORK)
+    for (long q = 0; q < total; ++q) f[q] = cplx(0.0, 0.0);
+  }
+  const double scale = std::sqrt(static_cast<double>(NX) * NY);
+  const int offx = NX == 1 ? 0 : 4 * NX, offy = NY == 1 ? 0 : 4 * NY;
+#pragma omp parallel for schedule(static) if (static_cast<long>(NX) * NY >= PARALLEL_MIN_WORK)
+  for (int j = 1; j <= NY; ++j)
+    for (int i = 1; i <= NX; ++i) s.FARBUF(i + offx, j + offy) = s.FFTWORK(i, j) / scale;
+  qx::SFTW(s.FARBUF, s.FARSAVE);
+  fftw_execute(s.PLAN_FAR);
+  qx::SFTW(s.FARBUF, s.FARSAVE);
+
+  // 4. Window search (the window depends only on n and the grid, so the
+  // result of the last search is kept for the next component).
+  const double e = (s.LAMBDA / s.DX) / FX, d = (s.LAMBDA / s.DY) / FY;
+  const int cx = FX / 2 + 1, cy = FY / 2 + 1;
+  ResultArrays& r = s.rs;
+  long a = 0, b = 0;
+  if (r.FRE_VALID && r.FRE_N == n && r.FRE_E == e && r.FRE_D == d && r.FRE_FX == FX && r.FRE_FY == FY) {
+    a = r.FRE_A;
+    b = r.FRE_B;
+  } else {
+    const double n2 = n * n;
+    for (int j = 1; j <= FY; ++j) {
+      const double ky = static_cast<double>(static_cast<float>(j - cy)) * d;
+      for (int i = 1; i <= FX; ++i) {
+        const double kx = static_cast<double>(static_cast<float>(i - cx)) * e;
+        if (n2 - kx * kx - ky * ky >= 0) {
+          const long ta = static_cast<long>(2.0 * std::fabs(kx) / e);
+          const long tb = static_cast<long>(2.0 * std::fabs(ky) / d);
+          if (ta > a) a = ta;
+          if (tb > b) b = tb;
+        }
+      }
+    }
+    r.FRE_VALID = true;
+    r.FRE_N = n;
+    r.FRE_E = e;
+    r.FRE_D = d;
+    r.FRE_FX = FX;
+    r.FRE_FY = FY;
+    r.FRE_A = a;
+    r.FRE_B = b;
+  }
+
+  // 5. Window sizes, narrowed to the accumulator.
+  long WX = NX == 1 ? 0 : 2 * (a / 2) + 2;
+  long WY = NY == 1 ? 0 : 2 * (b / 2) + 2;
+  const long capx = s.INTENSITY_MAP.extent(1), capy = s.INTENSITY_MAP.extent(2);
+  if (WX + 1 > capx) WX = ((capx - 1) / 2) * 2;
+  if (WY + 1 > capy) WY = ((capy - 1) / 2) * 2;
+  NI = static_cast<int>(WX + 1);
+  NJ = static_cast<int>(WY + 1);
+  I1 = 1;
+  I2 = NI;
+  J1 = 1;
+  J2 = NJ;
+
+  // 6. Offsets of the incidence direction.
+  const double ninc = s.NINC.real();
+  const double ax = ninc * std::sin(s.THETA) * std::cos(s.PHI);
+  const double ay = ninc * std::sin(s.THETA) * std::sin(s.PHI);
+  const long i0 = NX == 1 ? 1 : static_cast<long>(std::trunc(WX / 2 + 1 - ax / e));
+  const long j0 = NY == 1 ? 1 : static_cast<long>(std::trunc(WY / 2 + 1 - ay / d));
+
+  // 7. Accumulate.
+  const double norm = static_cast<double>(static_cast<long long>(FX) * FY);
+  const int ni = NI, nj = NJ;
+#pragma omp parallel for schedule(static) if (static_cast<long>(ni) * nj >= PARALLEL_MIN_WORK)
+  for (int j = 1; j <= nj; ++j) {
+    const long fj = j - j0 + cy;
+    if (fj < 1 || fj > FY) continue;
+    for (int i = 1; i <= ni; ++i) {
+      const long fi = i - i0 + cx;
+      if (fi < 1 || fi > FX) continue;
+      s.INTENSITY_MAP(i, j) += std::norm(s.FARBUF(fi, fj)) / norm;
+    }
+  }
+}
+
+}  // namespace qxr

@@ -1,0 +1,225 @@
+// MAP_FILES: the i_, a_, m_, n_ and k_ maps of the planes of the run.
+//
+// Levels.  All i_ maps of a run share one exponent E and base L0, and so do
+// all a_ maps: over the cells 1..NX x 1..NY of the z indices 0..NZ of
+// I_MAP (A_MAP), the span D = largest - smallest value (the smallest held
+// in single precision), E = 0 when D < 1e-20, else DIGITS - trunc(log10 D)
+// (common/map_file.h, with its clamps); the volume is multiplied in place by
+// 10^E (single precision) and L0 is the smallest truncated scaled value,
+// starting from 1410065408.  A cell is written as trunc(value - L0).
+// m_ maps hold the material numbers, n_ and k_ maps trunc(F n) and
+// trunc(F (k + margin extinction)) with F = 10^DIGITS (single precision).
+//
+// Planes by the highest orders: MY <= 1 the xz maps only, MY >= 2 and
+// MX <= 1 the yz maps only, otherwise all five planes.  Row d = 1..NZ of a
+// vertical map is the slice with z index d (between planes d+1 and d+2)
+// and the materials of layer SLICE_LAYER(d+1); the xy maps get one block
+// for d = 1 and one at every d where the layer of plane d+2 differs (for
+// the bottom layer d = NZ).
+//   xz    cells (i, JCUT), i = MAP_I1..MAP_I2
+//   yz    cells (ICUT, j), j = MAP_J1..MAP_J2
+//   z045  cells (i, i),    z135 cells (i, NX+1-i), i = MAP_I1..MAP_I2
+// Each file is written as its header, rows and blocks in that order; the
+// end stage appends the end record.
+#include <limits>
+#include <vector>
+
+#include "map_file.h"
+#include "platform.h"
+#include "results.h"
+
+namespace qxr {
+
+void MAP_MAX(QxrState& s) {
+  double vi = s.rs.LEVEL_MAX_I, va = s.rs.LEVEL_MAX_A;
+  const int NX = s.NX, NY = s.NY, NZ = s.NZ;
+#pragma omp parallel for schedule(static) reduction(max : vi, va) \
+    if (static_cast<long>(NX) * NY * (NZ + 1) >= PARALLEL_MIN_WORK)
+  for (int d = 0; d <= NZ; ++d)
+    for (int j = 1; j <= NY; ++j)
+      for (int i = 1; i <= NX; ++i) {
+        const double x = s.I_MAP(i, j, d), y = s.A_MAP(i, j, d);
+        if (x > vi) vi = x;
+        if (y > va) va = y;
+      }
+  s.rs.LEVEL_MAX_I = vi;
+  s.rs.LEVEL_MAX_A = va;
+}
+
+void MAP_MIN(QxrState& s) {
+  float vi = s.rs.LEVEL_MIN_I, va = s.rs.LEVEL_MIN_A;
+  const int NX = s.NX, NY = s.NY, NZ = s.NZ;
+#pragma omp parallel for schedule(static) reduction(min : vi, va) \
+    if (static_cast<long>(NX) * NY * (NZ + 1) >= PARALLEL_MIN_WORK)
+  for (int d = 0; d <= NZ; ++d)
+    for (int j = 1; j <= NY; ++j)
+      for (int i = 1; i <= NX; ++i) {
+        const double x = s.I_MAP(i, j, d), y = s.A_MAP(i, j, d);
+        if (x < static_cast<double>(vi)) vi = static_cast<float>(x);
+        if (y < static_cast<double>(va)) va = static_cast<float>(y);
+      }
+  s.rs.LEVEL_MIN_I = vi;
+  s.rs.LEVEL_MIN_A = va;
+}
+
+void MAP_LEVELS(QxrState& s) {
+  const double fi = qx::powerOfTen(s.EXP_I), fa = qx::powerOfTen(s.rs.EXP_A);
+  std::int32_t bi = s.rs.LEVEL_BASE_I, ba = s.rs.LEVEL_BASE_A;
+  const int NX = s.NX, NY = s.NY, NZ = s.NZ;
+#pragma omp parallel for schedule(static) reduction(min : bi, ba) \
+    if (static_cast<long>(NX) * NY * (NZ + 1) >= PARALLEL_MIN_WORK)
+  for (int d = 0; d <= NZ; ++d)
+    for (int j = 1; j <= NY; ++j)
+      for (int i = 1; i <= NX; ++i) {
+        double& a = s.A_MAP(i, j, d);
+        double& x = s.I_MAP(i, j, d);
+        a = a * fa;
+        x = x * fi;
+        const std::int32_t li = qx::truncLevel(x), la = qx::truncLevel(a);
+        if (li < bi) bi = li;
+        if (la < ba) ba = la;
+      }
+  s.rs.LEVEL_BASE_I = bi;
+  s.rs.LEVEL_BASE_A = ba;
+}
+
+namespace {
+
+// The records of one map file, collected and appended in one write.
+struct MapText {
+  std::string path, text;
+  bool any = false;
+  void record(const std::string& r) {
+    if (any) text += '\n';
+    text += r;
+    any = true;
+  }
+  void row(const std::vector<std::int32_t>& v) {
+    if (any) text += '\n';
+    qx::appendMapRowRecord(text, v.data(), static_cast<long>(v.size()));
+    any = true;
+  }
+};
+
+}  // namespace
+
+void MAP_FILES(QxrState& s) {
+  const double tStart = qx::platform::elapsedSeconds();
+  ResultArrays& r = s.rs;
+  const int NZ = s.NZ, NL = s.st.NL, NX = s.NX;
+
+  // Levels of the i_ and a_ maps.
+  r.LEVEL_MAX_I = r.LEVEL_MAX_A = -1e10;
+  MAP_MAX(s);
+  r.LEVEL_MIN_I = r.LEVEL_MIN_A = 1e10f;
+  MAP_MIN(s);
+  r.LEVEL_MAX_I = r.LEVEL_MAX_I - static_cast<double>(r.LEVEL_MIN_I);
+  s.EXP_I = qx::levelExponent(r.LEVEL_MAX_I, s.DIGITS);
+  r.LEVEL_MAX_A = r.LEVEL_MAX_A - static_cast<double>(r.LEVEL_MIN_A);
+  r.EXP_A = qx::levelExponent(r.LEVEL_MAX_A, s.DIGITS);
+  r.LEVEL_BASE_I = r.LEVEL_BASE_A = qx::LEVEL_BASE_START;
+  MAP_LEVELS(s);
+
+  const qx::MapForm form = qx::MapForm::qxr(s.DIGITS);
+  const char prefixes[5] = {'i', 'a', 'm', 'n', 'k'};
+  using qx::MapPlane;
+  std::vector<MapPlane> planes;
+  if (s.MY <= 1)
+    planes = {MapPlane::XZ};
+  else if (s.MX <= 1)
+    planes = {MapPlane::YZ};
+  else
+    planes = {MapPlane::XZ, MapPlane::YZ, MapPlane::Z045, MapPlane::Z135};
+  const bool threeD = planes.size() > 1;
+
+  // Files: [plane][prefix], xy last.
+  std::vector<std::vector<MapText>> files(6, std::vector<MapText>(5));
+  auto index = [](MapPlane p) { return static_cast<int>(p); };
+  for (MapPlane p : {MapPlane::XY, MapPlane::XZ, MapPlane::YZ, MapPlane::Z045, MapPlane::Z135})
+    for (int q = 0; q < 5; ++q) files[index(p)][q].path = s.path(qx::mapFileName(prefixes[q], p));
+
+  // Value of prefix q at cell (i, j) of z index d and layer L.
+  auto level = [&](int q, int i, int j, int d, int L) -> std::int32_t {
+    switch (q) {
+      case 0: return qx::writtenLevel(s.I_MAP(i, j, d), r.LEVEL_BASE_I);
+      case 1: return qx::writtenLevel(s.A_MAP(i, j, d), r.LEVEL_BASE_A);
+      case 2: return s.MATMAP(i, j, L);
+      case 3: return form.indexLevel(s.st.MAT_N(s.MATMAP(i, j, L)));
+      default: {
+        double k = s.st.MAT_K(s.MATMAP(i, j, L));
+        if (s.MARGIN != 0) k = k + s.MRG_EXT(i, j, L);
+        return form.indexLevel(k);
+      }
+    }
+  };
+  auto header = [&](int q, long n1, long n2, double e1, double e2) {
+    qx::MapHeader h;
+    h.n1 = n1;
+    h.n2 = n2;
+    h.extent1 = e1;
+    h.extent2 = e2;
+    if (q == 0) {
+      h.minus_e = -s.EXP_I;
+      h.base = r.LEVEL_BASE_I;
+    } else if (q == 1) {
+      h.minus_e = -r.EXP_A;
+      h.base = r.LEVEL_BASE_A;
+    } else if (q >= 3) {
+      h.minus_e = -form.index_exponent;
+    }
+    return qx::mapHeaderRecord(h, form);
+  };
+
+  // Headers of the vertical maps.
+  const double depth = (s.ZCUM(NL) - s.ZCUM(0)) / s.UM;
+  for (MapPlane p : planes) {
+    long n1 = s.NWX;
+    double e1 = (s.NWX - 1) * s.DX / s.UM;
+    if (p == MapPlane::YZ) {
+      n1 = s.NWY;
+      e1 = (s.NWY - 1) * s.DY / s.UM;
+    } else if (p == MapPlane::Z045 || p == MapPlane::Z135) {
+      e1 = (s.NWX - 1) * s.DDIAG / s.UM;
+    }
+    for (int q = 0; q < 5; ++q) files[index(p)][q].record(header(q, n1, NZ, e1, depth));
+  }
+
+  // Rows.
+  std::vector<std::int32_t> row;
+  for (int d = 1; d <= NZ; ++d) {
+    const int LAY = r.SLICE_LAYER(d + 1);
+    const int NEXT = d < NZ ? r.SLICE_LAYER(d + 2) : NL + 1;
+    if (threeD && LAY >= 1 && LAY <= NL && (d == 1 || NEXT != LAY)) {
+      for (int q = 0; q < 5; ++q) {
+        MapText& f = files[index(MapPlane::XY)][q];
+        f.record(header(q, s.NWX, s.NWY, (s.NWX - 1) * s.DX / s.UM, (s.NWY - 1) * s.DY / s.UM));
+        for (int j = s.MAP_J1; j <= s.MAP_J2; ++j) {
+          row.clear();
+          for (int i = s.MAP_I1; i <= s.MAP_I2; ++i) row.push_back(level(q, i, j, d, LAY));
+          f.row(row);
+        }
+      }
+    }
+    for (MapPlane p : planes) {
+      for (int q = 0; q < 5; ++q) {
+        row.clear();
+        if (p == MapPlane::YZ) {
+          for (int j = s.MAP_J1; j <= s.MAP_J2; ++j) row.push_back(level(q, s.ICUT, j, d, LAY));
+        } else {
+          for (int i = s.MAP_I1; i <= s.MAP_I2; ++i) {
+            const int j = p == MapPlane::XZ ? s.JCUT : (p == MapPlane::Z045 ? i : NX + 1 - i);
+            row.push_back(level(q, i, j, d, LAY));
+          }
+        }
+        files[index(p)][q].row(row);
+      }
+    }
+  }
+
+  for (auto& plane : files)
+    for (MapText& f : plane)
+      if (f.any) qx::platform::appendTo(f.path, f.text);
+  r.T_MAPS = qx::platform::elapsedSeconds() - tStart;
+}
+
+}  // namespace qxr

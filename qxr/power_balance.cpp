@@ -1,0 +1,309 @@
+// Power balance per material: the face inflows of every material in every
+// layer, the flows through the outer faces of the grid and the source
+// power, summed cell by cell during the field walk; after it their
+// normalisation by the source power and the two report tables.
+//
+// Sums (real parts of the cell face flows of cell_flows.cpp, positive when
+// power enters):
+//   MATFLOW(L, m, f), L = 1..NL, f = 1..6: inflow into material m of layer L
+//       through its cell faces facing -x, +x, -y, +y, -z (top), +z (bottom);
+//       after the walk divided by the source power D; entry 0 := the sum of
+//       1..6, the absorbed power (negative: a divergence).  Row 0 holds the
+//       totals over the layers.
+//   BND_FLOW(1..4): inflows through the outer columns and rows of the grid
+//       (planes 0..NZ+1); 5, 6: the top and bottom measuring planes (on the
+//       side of incidence the half-space plane, which carries only the
+//       outgoing wave; on the far side the surface of the stack); 7: D;
+//       entry 0 := the sum of 1..6 after the division by D.
+//
+// Control volumes.  A material region of a layer is bounded by the faces
+// where the material changes and by the layer's interfaces:
+//   - lateral: every cell face between cells of different materials of the
+//     layer is counted for both cells (outflow of one, inflow of the
+//     other), and the edge columns of the analysed window (WIN_I1, WIN_I2
+//     with a margin, 1 and NX without) always count their outer face;
+//     rows likewise;
+//   - vertical: the slices of a layer are those between its interfaces
+//     (BAL_LAYER), and its top and bottom faces lie on the interface planes
+//     (IFACE_PLANE): the top surface of the stack counts into face 5 of
+//     layer 1, the bottom surface into face 6 of layer NL, an inner
+//     interface where the material changes into face 6 of the material
+//     above and face 5 of the material below.  Only cells of the analysed
+//     window count vertical faces.
+// The half-space slices (planes 0, 1 and NZ+2) belong to no layer.
+//
+// Source power: the jump of the z flux at the source interface SRC_IFACE:
+// with light from the top the flux at the top surface (plane 1) minus the
+// flux of the reflected wave (plane 0); with light from the bottom the flux
+// of the wave leaving downwards (plane NZ+2) minus the flux at the bottom
+// surface (plane NZ+1); for a source sheet at an inner interface the flux
+// of the field just below it minus that of the field just above it, both
+// on the interface plane (the field walk builds that plane twice, from the
+// layer above and from the layer below).
+#include <cmath>
+
+#include "fortran_format.h"
+#include "report.h"
+#include "results.h"
+
+namespace qxr {
+
+namespace {
+
+// One report record of several lines: whole to the console, then whole to
+// the report file.
+void echoRecord(qx::Report& r, const std::string& text) {
+  std::size_t a = 0;
+  std::vector<std::string> lines;
+  for (;;) {
+    const std::size_t b = text.find('\n', a);
+    if (b == std::string::npos) {
+      lines.push_back(text.substr(a));
+      break;
+    }
+    lines.push_back(text.substr(a, b - a));
+    a = b + 1;
+  }
+  for (const std::string& l : lines) r.consoleLine(l);
+  for (const std::string& l : lines) r.fileLine(l);
+}
+
+inline bool inWindow(const QxrState& s, int i, int j) {
+  return i >= s.WIN_I1 && i <= s.WIN_I2 && j >= s.WIN_J1 && j <= s.WIN_J2;
+}
+
+}  // namespace
+
+void BALANCE_PLANES(QxrState& s) {
+  const int NL = s.st.NL, NZ = s.NZ;
+  ResultArrays& r = s.rs;
+  // Layer of every slice 1..NZ: the reader gives layer L its slices of
+  // equal thickness THICK(L)/n in turn, so n follows from the first one.
+  std::vector<int> slab(static_cast<std::size_t>(NZ) + 2, NL);
+  int k = 1;
+  for (int L = 1; L <= NL && k <= NZ; ++L) {
+    int n = 1;
+    const double sl = s.SLICE_DZ(k), th = s.st.THICK(L);
+    if (sl != 0.0 && th != 0.0) {
+      const double q = th / sl;
+      if (std::isfinite(q) && q >= 1.0)
+        n = static_cast<int>(std::lround(std::min(q, static_cast<double>(NZ - k + 1))));
+    }
+    if (L == NL) n = NZ - k + 1;
+    n = std::max(1, std::min(n, NZ - k + 1));
+    for (int c = 0; c < n; ++c) slab[static_cast<std::size_t>(k++)] = L;
+  }
+  r.BAL_LAYER.allocate(qx::Range(0, NZ + 2));
+  r.IFACE_PLANE.allocate(qx::Range(0, NZ + 2));
+  for (int p = 0; p <= NZ + 2; ++p) {
+    r.BAL_LAYER(p) = p <= 1 ? 0 : (p == NZ + 2 ? NL + 1 : slab[static_cast<std::size_t>(p - 1)]);
+    int iface = -1;
+    if (p == 1) {
+      iface = 0;
+    } else if (p == NZ + 1) {
+      iface = NL;
+    } else if (p >= 2 && p <= NZ &&
+               slab[static_cast<std::size_t>(p - 1)] != slab[static_cast<std::size_t>(p)]) {
+      iface = slab[static_cast<std::size_t>(p - 1)];
+    }
+    r.IFACE_PLANE(p) = iface;
+  }
+}
+
+void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFlows& f) {
+  ResultArrays& r = s.rs;
+  const int k = step.k, NX = s.NX, NY = s.NY, NZ = s.NZ, NL = s.st.NL;
+  const int Is = s.SRC_IFACE;
+  double* bnd = &r.ROW_BND(0, j);
+  const double fz1 = f.Fz1.real();
+  const int iface = r.IFACE_PLANE(k);
+  auto mat = [&](int slot, int m, int face) -> double& { return r.ROW_MAT(face, m, slot, j); };
+
+  // The field just below an inner source sheet: its flux and the top faces
+  // of the layer below.
+  if (step.part == SliceStep::BELOW_SOURCE) {
+    bnd[7] += fz1;
+    if (inWindow(s, i, j)) mat(1, s.MATMAP(i, j, iface + 1), 5) += fz1;
+    return;
+  }
+
+  // Source power.
+  if (step.part == SliceStep::ABOVE_SOURCE) {
+    bnd[7] -= fz1;
+  } else if (Is == 0) {
+    if (k == 0) bnd[7] -= fz1;
+    if (k == 1) bnd[7] += fz1;
+  } else if (Is == NL) {
+    if (k == NZ + 1) bnd[7] -= fz1;
+    if (k == NZ + 2) bnd[7] += fz1;
+  }
+
+  // Outer faces of the grid.
+  if (k <= NZ + 1) {
+    if (i == 1)
+      bnd[1] += f.Fmx.real();
+    else if (i == NX)
+      bnd[2] -= f.Fpx.real();
+    if (j == 1)
+      bnd[3] += f.Fmy.real();
+    else if (j == NY)
+      bnd[4] -= f.Fpy.real();
+  }
+
+  // Lateral faces of the materials of the slice's layer.
+  const int Lb = r.BAL_LAYER(k);
+  if (Lb >= 1 && Lb <= NL) {
+    const int m = s.MATMAP(i, j, Lb);
+    if (NX > 1) {
+      const int e1 = s.MARGIN != 0 ? s.WIN_I1 : 1, e2 = s.MARGIN != 0 ? s.WIN_I2 : NX;
+      const int im = i > 1 ? i - 1 : NX, ipn = i < NX ? i + 1 : 1;
+      if (i == e1 || s.MATMAP(im, j, Lb) != m) mat(0, m, 1) += f.Fmx.real();
+      if (i == e2 || s.MATMAP(ipn, j, Lb) != m) mat(0, m, 2) -= f.Fpx.real();
+    }
+    if (NY > 1) {
+      const int e1 = s.MARGIN != 0 ? s.WIN_J1 : 1, e2 = s.MARGIN != 0 ? s.WIN_J2 : NY;
+      const int jm = j > 1 ? j - 1 : NY, jpn = j < NY ? j + 1 : 1;
+      if (j == e1 || s.MATMAP(i, jm, Lb) != m) mat(0, m, 3) += f.Fmy.real();
+      if (j == e2 || s.MATMAP(i, jpn, Lb) != m) mat(0, m, 4) -= f.Fpy.real();
+    }
+  }
+
+  // Measuring planes.
+  if (std::cos(s.THETA) >= 0) {
+    if (k == 0) bnd[5] += fz1;
+    if (k == NZ + 1) bnd[6] -= fz1;
+  } else {
+    if (k == 1) bnd[5] += fz1;
+    if (k == NZ + 2) bnd[6] -= fz1;
+  }
+
+  // Top and bottom faces of the materials on an interface plane.
+  if (iface >= 0 && inWindow(s, i, j)) {
+    if (iface == 0) {
+      mat(1, s.MATMAP(i, j, 1), 5) += fz1;
+    } else if (iface == NL) {
+      mat(0, s.MATMAP(i, j, NL), 6) -= fz1;
+    } else if (step.part == SliceStep::ABOVE_SOURCE) {
+      mat(0, s.MATMAP(i, j, iface), 6) -= fz1;
+    } else {
+      const int mu = s.MATMAP(i, j, iface), md = s.MATMAP(i, j, iface + 1);
+      if (mu != md) {
+        mat(0, mu, 6) -= fz1;
+        mat(1, md, 5) += fz1;
+      }
+    }
+  }
+}
+
+void BALANCE_MERGE_ROWS(QxrState& s, const SliceStep& step) {
+  ResultArrays& r = s.rs;
+  const int NY = s.NY, NL = s.st.NL, NMAT = s.st.NMAT;
+  const int iface = r.IFACE_PLANE(step.k);
+  const int layer[2] = {step.k == 1 ? 0 : r.BAL_LAYER(step.k), iface >= 0 ? iface + 1 : -1};
+  for (int j = 1; j <= NY; ++j) {
+    for (int f = 0; f <= 7; ++f) {
+      r.BND_FLOW(f) += r.ROW_BND(f, j);
+      r.ROW_BND(f, j) = 0.0;
+    }
+    for (int slot = 0; slot <= 1; ++slot) {
+      const int L = layer[slot];
+      for (int m = 0; m <= NMAT; ++m) {
+        for (int f = 1; f <= 6; ++f) {
+          double& v = r.ROW_MAT(f, m, slot, j);
+          if (v != 0.0 && L >= 1 && L <= NL) s.MATFLOW(L, m, f) += v;
+          v = 0.0;
+        }
+      }
+    }
+  }
+}
+
+void MATFLOW_NORM(QxrState& s, int L, double D) {
+  const int NMAT = s.st.NMAT;
+#pragma omp parallel for schedule(static) if (7L * (NMAT + 1) >= PARALLEL_MIN_WORK)
+  for (int m = 0; m <= NMAT; ++m) {
+    double sum = 0.0;
+    for (int f = 1; f <= 6; ++f) {
+      s.MATFLOW(L, m, f) = s.MATFLOW(L, m, f) / D;
+      sum += s.MATFLOW(L, m, f);
+    }
+    s.MATFLOW(L, m, 0) += sum;
+    s.MATFLOW(0, m, 0) += sum;
+  }
+}
+
+std::string MATDIV_TABLE(const QxrState& s) {
+  const int NL = s.st.NL, NMAT = s.st.NMAT;
+  std::vector<qx::FValue> heads;
+  for (int m = 0; m <= NMAT; ++m) heads.emplace_back(m);
+  std::string text = qx::fformat(
+      "('* Divergence(-)/absorptions(+) at Materials ...',/,12X,1(9X,'an(',I2.2,')'),"
+      "<NMAT>(4X,'an(',I2.2,')'))",
+      heads, {NMAT});
+  const qx::FortranFormat row("(4X,'L =',I3,' /',I3,2X,<NMAT+1>F10.6)", {NMAT + 1});
+  for (int L = 1; L <= NL; ++L) {
+    std::vector<qx::FValue> v{L, NL};
+    for (int m = 0; m <= NMAT; ++m) v.emplace_back(s.MATFLOW(L, m, 0));
+    text += '\n';
+    row.append(text, v);
+  }
+  std::vector<qx::FValue> v;
+  for (int m = 0; m <= NMAT; ++m) v.emplace_back(s.MATFLOW(0, m, 0));
+  text += '\n';
+  text += qx::fformat("(4X,'Total',8X,<NMAT+1>F10.6)", v, {NMAT + 1});
+  return text;
+}
+
+std::string OUTFLOW_TABLE(const QxrState& s) {
+  const qx::FArray<double, 1>& b = s.rs.BND_FLOW;
+  const char* title = "('* Outflows from analytic boundaries including absorbers ...',/,";
+  if (s.MY == 0)
+    return qx::fformat(std::string(title) +
+                           "5X,'Outflow_B',6X,'B_-x',6X,'B_+x',6X,'B_-z',6X,'B_+z',/,4X,6F10.6)",
+                       {-b(0), -b(1), -b(2), -b(5), -b(6)});
+  if (s.MX != 0)
+    return qx::fformat(std::string(title) +
+                           "5X,'Outflow_B',6X,'B_-x',6X,'B_+x',6X,'B_-y',6X,'B_+y',6X,'B_-z',6X,"
+                           "'B_+z',/,4X,8F10.6)",
+                       {-b(0), -b(1), -b(2), -b(3), -b(4), -b(5), -b(6)});
+  return qx::fformat(std::string(title) +
+                         "5X,'Outflow_B',6X,'B_-y',6X,'B_+y',6X,'B_-z',6X,'B_+z',/,4X,6F10.6)",
+                     {-b(0), -b(3), -b(4), -b(5), -b(6)});
+}
+
+void POWER_BALANCE(QxrState& s) {
+  ResultArrays& r = s.rs;
+  const int NL = s.st.NL, NMAT = s.st.NMAT;
+  // 1. Boundary sums.
+  const double D = r.BND_FLOW(7);
+  double sum = 0.0;
+  for (int f = 1; f <= 6; ++f) {
+    r.BND_FLOW(f) = r.BND_FLOW(f) / D;
+    sum += r.BND_FLOW(f);
+  }
+  r.BND_FLOW(0) += sum;
+  // 2. Layers, with the absorbed totals in row 0.
+  for (int L = 1; L <= NL; ++L) MATFLOW_NORM(s, L, D);
+  // 3. Face totals over the layers.
+  for (int L = 1; L <= NL; ++L)
+    for (int f = 1; f <= 6; ++f)
+      for (int m = 0; m <= NMAT; ++m) s.MATFLOW(0, m, f) += s.MATFLOW(L, m, f);
+
+  // 4, 5. The tables: each head (two lines) as one record, each row alone.
+  const std::string div = MATDIV_TABLE(s);
+  const std::size_t second = div.find('\n');
+  const std::size_t third = div.find('\n', second + 1);
+  echoRecord(*s.report, div.substr(0, third));
+  std::size_t a = third;
+  while (a != std::string::npos) {
+    const std::size_t b = div.find('\n', a + 1);
+    s.report->line(div.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
+    a = b;
+  }
+  const std::string out = OUTFLOW_TABLE(s);
+  const std::size_t head = out.find('\n', out.find('\n') + 1);
+  echoRecord(*s.report, out.substr(0, head));
+  s.report->line(out.substr(head + 1));
+}
+
+}  // namespace qxr

@@ -1,0 +1,144 @@
+// The result phases of qxr, after the diffraction efficiencies, and the
+// grid loops they run.
+//
+// Run order (phases of the main program):
+//   15  FIELD_RECONSTRUCTION  field of every z plane, cell flows, intensity
+//                             and absorbed power per cell, the power balance
+//                             per material with its two report tables
+//   16  MAP_FILES             i_, a_, m_, n_, k_ maps of the run's planes
+//   17  VIEWER_START          the contour viewer, when "qxcnt.exe" is there
+//   18  FAR_FIELD             far field of both half-spaces in "i_far.out"
+//   19  BALANCE_SUMMARY       material table, balance line, "qxr1.out"
+// then the end stage.  Every phase takes the run state by reference; the
+// loops are parallel over the grid rows (or the z indices) with a static
+// split, and their sums are formed so that the results do not depend on
+// the number of threads.
+//
+// Field components are numbered as the order spectra: 1 z, 2 y, 3 x
+// (ORD_B1/ORD_A1 hold z, FLD_A the z component on the grid, ...); field
+// kind 1 is the electric field, kind 2 the magnetic field times i/Z0.
+#pragma once
+
+#include <complex>
+#include <string>
+
+#include "state.h"
+
+namespace qxr {
+
+constexpr int COMP_Z = 1, COMP_Y = 2, COMP_X = 3;
+// Spectra whose power does not exceed this are neither transformed nor
+// added.
+constexpr double SPECTRUM_POWER_MIN = 1e-20;
+// Loops over fewer elements than this run on the calling thread: a team of
+// threads costs more than such a loop.  Every loop gives the same result
+// either way.
+constexpr long PARALLEL_MIN_WORK = 16384;
+
+// ---- Phases ------------------------------------------------------------------
+
+// Phase 15.  Writes "* Intensity distributions...", one timing line per
+// layer, the divergence/absorption table per layer and material and the
+// outflow table; leaves MATFLOW, BND_FLOW, I_MAP, A_MAP and SLICE_LAYER for
+// the later phases and releases the mode stores and the solver arrays that
+// only the field needs.
+void FIELD_RECONSTRUCTION(QxrState& s);
+
+// Phase 16.  Levels of the i_ and a_ maps (scaled in place), then the
+// headers and rows of the run's map files.
+void MAP_FILES(QxrState& s);
+
+// Phase 17.  argc/argv are the program's command line (words 1..3 are
+// read only when the viewer file is present).
+void VIEWER_START(QxrState& s, int argc, char** argv);
+// The viewer command line of the three words (each exactly 10 characters)
+// for a run with the highest orders mx, my; empty for the word "bch".
+std::string VIEWER_COMMAND(const std::string words[3], int mx, int my);
+
+// Phase 18.
+void FAR_FIELD(QxrState& s);
+
+// Phase 19.  Also releases the run arrays no later phase needs.
+void BALANCE_SUMMARY(QxrState& s);
+
+// ---- Field of a plane (field_loops.cpp) ----------------------------------------
+
+// Plane slot 1 of FLD_A, FLD_B, FLD_C := 0 (both kinds, every cell).
+void FLD_CLEAR(QxrState& s);
+// Slot 0 := slot 1, then slot 1 := 0.
+void FLD_SHIFT(QxrState& s);
+// Fills FFTWORK with the spectrum of component c (1 z, 2 y, 3 x) of field
+// kind `kind` from the forward half (ORD_B<c> / ORD_A<c>) and, when
+// `backward` is set, the backward half (ORDW_B<c> / ORDW_A<c>): cell
+// (i, j) takes the order (i - IC, j - JC) when it lies in -MX..MX,
+// -MY..MY, else 0; kind 2 takes i A / Z0.  pf and pb receive the power
+// sum |value|^2 of each half in single precision; a half whose power does
+// not exceed SPECTRUM_POWER_MIN is left out.  Returns true when a half
+// remains (the caller then transforms).
+bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float& pb);
+// FLD_<c>(kind, i, j, 1) += FFTWORK(i, j) for every cell.
+void ADD_FIELD(QxrState& s, int c, int kind);
+
+// ---- Cells of a slice (cell_flows.cpp) -----------------------------------------
+
+struct CellFlows {
+  std::complex<double> Fmx, Fpx, Fmy, Fpy, Fz0, Fz1;  // face flows
+  std::complex<double> Ex, Ey, Ez, Hx, Hy, Hz;        // means over the 8 corners
+};
+// Face flows of cell (i, j) of the slice of thickness t between plane slot
+// 0 and slot 1; the corner means only when `means` is set.
+CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means);
+
+// What the cell loop of a plane does.
+struct SliceStep {
+  enum Part {
+    WHOLE,         // the slice above plane k and the faces of plane k
+    ABOVE_SOURCE,  // the same at the source interface, with the field above it
+    BELOW_SOURCE,  // only the faces of plane k, with the field below the source
+  };
+  int k = 0;
+  Part part = WHOLE;
+};
+// The cells of plane k: I_MAP and A_MAP of the slice (k >= 2), and the
+// face inflows of the materials and of the grid.
+void SLICE_CELLS(QxrState& s, const SliceStep& step);
+
+// ---- Power balance (power_balance.cpp) -------------------------------------------
+
+// BAL_LAYER and IFACE_PLANE from the slices of the layers.
+void BALANCE_PLANES(QxrState& s);
+// Adds the flows of one cell to the row sums of row j.
+void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFlows& f);
+// Adds the row sums of a plane to BND_FLOW and MATFLOW (rows in order) and
+// clears them.
+void BALANCE_MERGE_ROWS(QxrState& s, const SliceStep& step);
+// MATFLOW(L, m, 1..6) /= D, MATFLOW(L, m, 0) and MATFLOW(0, m, 0) += their
+// sum, for every material m = 0..NMAT.
+void MATFLOW_NORM(QxrState& s, int L, double D);
+// After the plane walk: normalisation by the source power, the layer totals
+// in row 0 of MATFLOW, the two report tables.
+void POWER_BALANCE(QxrState& s);
+// The report records of the two tables.
+std::string MATDIV_TABLE(const QxrState& s);
+std::string OUTFLOW_TABLE(const QxrState& s);
+
+// ---- Map levels (map_phase.cpp) ------------------------------------------------------
+
+void MAP_MAX(QxrState& s);
+void MAP_MIN(QxrState& s);
+void MAP_LEVELS(QxrState& s);
+
+// ---- Far field (far_field.cpp, far_field_intensity.cpp) -------------------------------
+
+// Spectrum of electric component c of one side into FFTWORK; c = 3 (x)
+// first clears INTENSITY_MAP.  power receives the sum |value|^2.
+void FAR_FILL(QxrState& s, int c, float& power);
+// LEVEL_MAX_I := max(LEVEL_MAX_I, |INTENSITY_MAP|) over the window NI x NJ.
+void FAR_MAX(QxrState& s);
+// INTENSITY_MAP *= 10^EXP_I over the window.
+void FAR_LEVELS(QxrState& s);
+// Far-field intensity of the component in FFTWORK over the directions that
+// propagate in a medium of index n, added into INTENSITY_MAP.
+void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ);
+
+}  // namespace qxr

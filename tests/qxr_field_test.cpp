@@ -1,0 +1,354 @@
+// Field of every z plane of qxr and the cells of its slices: the spectrum
+// and plane-store loops on small hand-made states, the face flows of plane
+// waves, the field of a planar stack against a transfer-matrix field
+// written here, the planes of the walk and their timing lines, and the
+// same files with 1 and 8 threads.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <complex>
+#include <regex>
+
+#include "efficiencies.h"
+#include "layer_solution.h"
+#include "results.h"
+#include "solver_run.h"
+
+using namespace qxrtest;
+using cplx = std::complex<double>;
+
+namespace {
+
+// A state with an x-z grid (NY = 1) of NX points and the orders -MX..MX,
+// its order arrays, the field store and the backward plan.
+struct SmallState {
+  qxr::QxrState s;
+  SmallState(int NX, int MX, int NY = 1, int MY = 0) {
+    s.NX = NX;
+    s.NY = NY;
+    s.IC = NX / 2 + 1;
+    s.JC = NY / 2 + 1;
+    s.MX = MX;
+    s.MY = MY;
+    s.DX = 0.1e-6;
+    s.DY = NY == 1 ? 1.0 : 0.1e-6;
+    qx::Range ox(-MX, MX), oy = MY == 0 ? qx::Range(0, 1) : qx::Range(-MY, MY);
+    for (auto* a : {&s.ORD_A1, &s.ORD_A2, &s.ORD_A3, &s.ORD_B1, &s.ORD_B2, &s.ORD_B3,
+                    &s.rs.ORDW_A1, &s.rs.ORDW_A2, &s.rs.ORDW_A3, &s.rs.ORDW_B1, &s.rs.ORDW_B2,
+                    &s.rs.ORDW_B3})
+      a->allocate(ox, oy);
+    s.FFTWORK.allocate(qx::Range(NX), qx::Range(NY));
+    s.FFTSAVE.allocate(qx::Range(NX), qx::Range(NY));
+    for (auto* f : {&s.FLD_A, &s.FLD_B, &s.FLD_C})
+      f->allocate(qx::Range(2), qx::Range(NX), qx::Range(NY), qx::Range(0, 1));
+    auto* w = reinterpret_cast<fftw_complex*>(s.FFTWORK.data());
+    s.PLAN_BWD = NY == 1 ? fftw_plan_dft_1d(NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE)
+                         : fftw_plan_dft_2d(NY, NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+  }
+  void transform() {
+    qxr::SFTW(s);
+    fftw_execute(s.PLAN_BWD);
+    qxr::SFTW(s);
+  }
+};
+
+struct FullRun {
+  TempDir dir;
+  std::unique_ptr<ReadState> rs;
+  qxr::QxrState& s() { return rs->s; }
+  std::string console() const { return rs->console.str(); }
+};
+
+// The phases up to the field (and, with all, to the end stage).
+void runPhases(FullRun& run, bool all) {
+  run.rs = std::make_unique<ReadState>(run.dir.path());
+  qxr::QxrState& s = run.s();
+  runFront(s);
+  ASSERT_EQ(qxr::LAYER_SOLUTION(s), 0) << run.console();
+  qxr::DIFFRACTION_EFFICIENCIES(s);
+  qxr::LOWEST_ORDER_FILE(s);
+  qxr::FIELD_RECONSTRUCTION(s);
+  if (!all) return;
+  qxr::MAP_FILES(s);
+  qxr::FAR_FIELD(s);
+  qxr::BALANCE_SUMMARY(s);
+  qxr::END_STAGE(s);
+}
+
+std::unique_ptr<FullRun> fieldRun(const Header& h, const std::vector<std::string>& mats,
+                                  const std::vector<std::string>& layers, bool all = false) {
+  auto run = std::make_unique<FullRun>();
+  writeFile(run->dir.file("qxr.dat"), qxrDat(h, mats, {}, layers));
+  runPhases(*run, all);
+  return run;
+}
+
+// Lines of the field section of a report: from its heading to the table.
+std::vector<std::string> fieldLines(const std::string& console) {
+  std::vector<std::string> out;
+  std::istringstream in(console);
+  std::string l;
+  bool on = false;
+  while (std::getline(in, l)) {
+    if (l == "* Intensity distributions...") on = true;
+    else if (l.rfind("* Divergence", 0) == 0) on = false;
+    else if (on) out.push_back(l);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(QxrFieldLoops, SingleOrderGivesItsAmplitudeOnEveryCell) {
+  SmallState st(16, 3);
+  qxr::QxrState& s = st.s;
+  // Order (0, 0) alone: unit modulus everywhere, no normalisation.
+  s.ORD_B3(0, 0) = cplx(0.6, -0.8);
+  float pf = -1, pb = -1;
+  ASSERT_TRUE(qxr::FILL_SPECTRUM(s, qxr::COMP_X, 1, true, pf, pb));
+  EXPECT_FLOAT_EQ(pf, 1.0f);
+  EXPECT_EQ(pb, 0.0f);
+  EXPECT_EQ(s.FFTWORK(s.IC, 1), cplx(0.6, -0.8));
+  st.transform();
+  for (int i = 1; i <= s.NX; ++i) {
+    EXPECT_NEAR(s.FFTWORK(i, 1).real(), 0.6, 1e-14);
+    EXPECT_NEAR(s.FFTWORK(i, 1).imag(), -0.8, 1e-14);
+  }
+  // The magnetic kind takes i A / Z0: 1 gives (0, 1/Z0), i gives (-1/Z0, 0).
+  s.ORD_A2(0, 0) = cplx(1, 0);
+  s.rs.ORDW_A2(1, 0) = cplx(0, 1);
+  ASSERT_TRUE(qxr::FILL_SPECTRUM(s, qxr::COMP_Y, 2, true, pf, pb));
+  EXPECT_DOUBLE_EQ(s.FFTWORK(s.IC, 1).imag(), 1 / 376.7303161621094);
+  EXPECT_EQ(s.FFTWORK(s.IC, 1).real(), 0.0);
+  EXPECT_DOUBLE_EQ(s.FFTWORK(s.IC + 1, 1).real(), -1 / 376.7303161621094);
+  // Order (1, 0) is a wave exp(+2 pi i (i - IC)/NX) on the grid.
+  st.transform();
+  const double d = 2 * 3.141592653589793 / s.NX;
+  for (int i = 1; i <= s.NX; ++i) {
+    const cplx want = cplx(0, 1 / 376.7303161621094) +
+                      cplx(-1 / 376.7303161621094, 0) * std::exp(cplx(0, d * (i - s.IC)));
+    EXPECT_NEAR(std::abs(s.FFTWORK(i, 1) - want), 0.0, 1e-15);
+  }
+}
+
+TEST(QxrFieldLoops, SpectraWithoutPowerAreLeftOut) {
+  SmallState st(8, 1);
+  qxr::QxrState& s = st.s;
+  float pf, pb;
+  // All zero: nothing to transform.
+  EXPECT_FALSE(qxr::FILL_SPECTRUM(s, qxr::COMP_Z, 1, true, pf, pb));
+  EXPECT_EQ(pf, 0.0f);
+  // A forward half of power 1e-21 is left out, the backward half is kept.
+  s.ORD_B1(-1, 0) = cplx(std::sqrt(1e-21), 0);
+  s.rs.ORDW_B1(1, 0) = cplx(2, 0);
+  ASSERT_TRUE(qxr::FILL_SPECTRUM(s, qxr::COMP_Z, 1, true, pf, pb));
+  EXPECT_NEAR(pf, 1e-21f, 1e-27f);
+  EXPECT_FLOAT_EQ(pb, 4.0f);
+  EXPECT_EQ(s.FFTWORK(s.IC - 1, 1), cplx(0, 0));
+  EXPECT_EQ(s.FFTWORK(s.IC + 1, 1), cplx(2, 0));
+  // Orders beyond MX never reach the grid although it is wider.
+  for (int i = 1; i <= s.NX; ++i) {
+    if (std::abs(i - s.IC) > 1) {
+      EXPECT_EQ(s.FFTWORK(i, 1), cplx(0, 0));
+    }
+  }
+}
+
+TEST(QxrFieldLoops, ShiftMovesTheCurrentPlaneUpAndClearsIt) {
+  SmallState st(4, 1, 4, 1);
+  qxr::QxrState& s = st.s;
+  s.FLD_A(2, 3, 4, 1) = cplx(1, 2);
+  s.FLD_C(1, 1, 1, 1) = cplx(3, 0);
+  s.FLD_B(1, 2, 2, 0) = cplx(9, 9);
+  qxr::FLD_SHIFT(s);
+  EXPECT_EQ(s.FLD_A(2, 3, 4, 0), cplx(1, 2));
+  EXPECT_EQ(s.FLD_C(1, 1, 1, 0), cplx(3, 0));
+  EXPECT_EQ(s.FLD_B(1, 2, 2, 0), cplx(0, 0));
+  EXPECT_EQ(s.FLD_A(2, 3, 4, 1), cplx(0, 0));
+  // Two additions into slot 1 add up; clearing leaves slot 0.
+  s.FFTWORK.fill(cplx(1, 1));
+  qxr::ADD_FIELD(s, qxr::COMP_Y, 2);
+  qxr::ADD_FIELD(s, qxr::COMP_Y, 2);
+  EXPECT_EQ(s.FLD_B(2, 4, 3, 1), cplx(2, 2));
+  EXPECT_EQ(s.FLD_B(1, 4, 3, 1), cplx(0, 0));
+  qxr::FLD_CLEAR(s);
+  EXPECT_EQ(s.FLD_B(2, 4, 3, 1), cplx(0, 0));
+  EXPECT_EQ(s.FLD_A(2, 3, 4, 0), cplx(1, 2));
+}
+
+TEST(QxrCellFlows, PlaneWavesGiveTheirPoyntingFlux) {
+  // A plane wave in a medium of index n, travelling at angle a in the x-z
+  // plane: E = (cos a, 0, -sin a) e, H = (0, n/Z0, 0) e with the phase
+  // e = exp(-i k0 n (x sin a + z cos a)) sampled on the grid.  The face
+  // flows are the Poynting vector (n/Z0)(sin a, 0, cos a) times the face
+  // areas over DX DY, nothing is absorbed, and the wrap of the grid makes
+  // cell NX take its +x corners from column 1.
+  const double Z0 = 376.7303161621094, n = 1.5, a = 0.3, t = 0.02e-6;
+  const int NX = 8;
+  SmallState st(NX, 1, 4, 1);
+  qxr::QxrState& s = st.s;
+  // The period of the grid holds one wavelength along x.
+  const double k0x = 2 * 3.141592653589793 / (NX * s.DX);
+  const double k0 = k0x / (n * std::sin(a));
+  for (int slot = 0; slot <= 1; ++slot)
+    for (int j = 1; j <= 4; ++j)
+      for (int i = 1; i <= NX; ++i) {
+        const double x = (i - 1) * s.DX, z = slot * t;
+        const cplx e = std::exp(cplx(0, -k0 * n * (x * std::sin(a) + z * std::cos(a))));
+        s.FLD_C(1, i, j, slot) = std::cos(a) * e;
+        s.FLD_A(1, i, j, slot) = -std::sin(a) * e;
+        s.FLD_B(2, i, j, slot) = (n / Z0) * e;
+      }
+  for (int i : {1, 4, NX}) {
+    const qxr::CellFlows f = qxr::CELL_FLOWS(s, i, 2, t, true);
+    const double S = n / Z0;
+    // Corner means of a wave are not its samples, but the flux through a
+    // face averages |e|^2 = 1 exactly.
+    EXPECT_NEAR(f.Fz0.real(), S * std::cos(a), 1e-15);
+    EXPECT_NEAR(f.Fz1.real(), S * std::cos(a), 1e-15);
+    EXPECT_NEAR(f.Fmx.real(), S * std::sin(a) * t / s.DX, 1e-15);
+    EXPECT_NEAR(f.Fpx.real(), S * std::sin(a) * t / s.DX, 1e-15);
+    EXPECT_NEAR(std::abs(f.Fmy), 0.0, 1e-15);  // no flow along y
+    EXPECT_NEAR(std::abs((f.Fmx - f.Fpx) + (f.Fmy - f.Fpy) + (f.Fz0 - f.Fz1)), 0.0, 1e-15);
+  }
+  // Cell NX's +x face is cell 1's -x face.
+  EXPECT_EQ(qxr::CELL_FLOWS(s, NX, 3, t, false).Fpx, qxr::CELL_FLOWS(s, 1, 3, t, false).Fmx);
+  // Without a y axis there are no y flows, and the x flows carry t/DX.
+  SmallState xz(NX, 1);
+  xz.s.FLD_B(1, 2, 1, 0) = xz.s.FLD_B(1, 2, 1, 1) = 1.0;  // Ey
+  xz.s.FLD_A(2, 2, 1, 0) = xz.s.FLD_A(2, 2, 1, 1) = 1.0;  // Hz
+  const qxr::CellFlows g = qxr::CELL_FLOWS(xz.s, 2, 1, t, false);
+  EXPECT_EQ(g.Fmy, cplx(0, 0));
+  // With one row, the corners (2, j) and (2, jp) are the same point.
+  EXPECT_NEAR(g.Fmx.real(), t / xz.s.DX, 1e-15);
+  EXPECT_EQ(g.Fpx, cplx(0, 0));
+  EXPECT_EQ(g.Fz1, cplx(0, 0));
+}
+
+TEST(QxrField, PlanarStackFieldFollowsTheTransferMatrixField) {
+  // Normal incidence, TE (E along y): air layer 0.1 um | n = 2 - 0.1i,
+  // 0.2 um | glass layer 0.1 um on glass.  With OPT_MAP3 = 2 the
+  // intensity of a slice is N n/(2 Z0) |mean of Ey over its 8 corners|^2
+  // with n the index of the layer of its lower plane; the field along z
+  // comes from the characteristic matrices of the stack with the outgoing
+  // wave alone in the substrate (index raised by 0.001 as qxr raises the
+  // half-spaces).  The bottom half-space plane holds the outgoing wave at
+  // the lower surface.
+  Header h;
+  h.HM = 0.1;
+  h.PX = 0.5;
+  h.DX = 0.05;
+  h.DZ = 0.02;
+  h.PSI = 90;
+  h.MAP3 = 2;
+  auto run = fieldRun(h, {material(2.0, 0.1), material(1.5)}, {layer(0, 0.1), layer(1, 0.2), layer(2, 0.1)});
+  qxr::QxrState& s = run->s();
+  ASSERT_EQ(s.NZ, 20);
+  const double k0 = 2 * 3.141592653589793 / 0.6328;  // 1/um
+  struct Film {
+    cplx n;
+    double top, bot;
+  };
+  const Film films[3] = {{1.0, 0.0, 0.1}, {cplx(2.0, -0.1), 0.1, 0.3}, {1.5, 0.3, 0.4}};
+  const cplx ysub = 1.5 + 0.0010000000474974513;
+  // (E, H) at depth z (um) from (1, ysub) at the bottom surface z = 0.4:
+  // d/dz E = -i k0 H, d/dz H = -i k0 n^2 E for the wave exp(-i k0 n z).
+  auto field = [&](double z) {
+    cplx E = 1.0, H = ysub;
+    double zb = 0.4;
+    for (int f = 2; f >= 0; --f) {
+      const Film& fl = films[f];
+      const double z0 = std::max(z, fl.top);
+      const double d = zb - z0;  // go up from zb to z0
+      const cplx c = std::cos(k0 * fl.n * d), sn = std::sin(k0 * fl.n * d);
+      const cplx E2 = c * E + cplx(0, 1) * sn * H / fl.n;
+      const cplx H2 = cplx(0, 1) * fl.n * sn * E + c * H;
+      E = E2;
+      H = H2;
+      zb = z0;
+      if (z >= fl.top) break;
+    }
+    return E;
+  };
+  const double N = static_cast<double>(s.NX) * s.NY * s.NZ, Z0 = 376.7303161621094;
+  auto expected = [&](int d) {
+    // Slice d lies between planes d+1 (z = 0.02 d) and d+2.
+    const double z1 = 0.02 * d, z2 = d < s.NZ ? 0.02 * (d + 1) : 0.4;
+    const cplx mean = 0.5 * (field(z1) + field(z2));
+    const double n = s.st.MAT_N(s.MATMAP(1, 1, s.rs.SLICE_LAYER(d + 2)));
+    return 0.5 * N * n / Z0 * std::norm(mean);
+  };
+  const double scale = s.I_MAP(3, 1, 0) / expected(0);
+  for (int d = 0; d <= s.NZ; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_NEAR(s.I_MAP(5, 1, d) / (scale * expected(d)), 1.0, 1e-5);
+    // A uniform stack gives the same value in every column.
+    EXPECT_NEAR(s.I_MAP(1, 1, d), s.I_MAP(s.NX, 1, d), 1e-9 * s.I_MAP(1, 1, d));
+  }
+}
+
+TEST(QxrField, PlanesOfTheWalkAndTheirTimingLines) {
+  Header h;
+  h.HM = 0.1;
+  h.PX = 0.5;
+  h.DX = 0.05;
+  h.DZ = 0.05;
+  // NL = 1: only planes 0, 1, NZ+1 and NZ+2 are flagged; one timing line.
+  {
+    auto run = fieldRun(h, {material(1.5)}, {layer(1, 0.2)});
+    qxr::QxrState& s = run->s();
+    ASSERT_EQ(s.NZ, 4);
+    const int want[] = {0, 1, 1, 1, 1, 1, 2};
+    for (int k = 0; k <= 6; ++k) EXPECT_EQ(s.rs.SLICE_LAYER(k), want[k]) << k;
+    const auto lines = fieldLines(run->console());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("    L =  1 /  1  [ \\d]{5}\\.\\d\\dsec")));
+  }
+  // A layer of one slice between two layers: its top surface is its first
+  // plane; the layers of two or more slices get their last plane one slice
+  // above their lower surface (the bottom layer: the lower surface).
+  {
+    auto run = fieldRun(h, {material(2.0), material(1.5)}, {layer(0, 0.1), layer(1, 0.04), layer(2, 0.15)});
+    qxr::QxrState& s = run->s();
+    ASSERT_EQ(s.NZ, 2 + 1 + 3);
+    // Planes 0..8: 0 | 1 (top), 2 | 3 (top of the film) | 4 (top of layer 3),
+    // 5, 6, 7 (lower surface) | 8.
+    const int want[] = {0, 1, 1, 2, 3, 3, 3, 3, 4};
+    for (int k = 0; k <= 8; ++k) EXPECT_EQ(s.rs.SLICE_LAYER(k), want[k]) << k;
+    // The slices of the balance follow the layers: slice k-1..k.
+    const int bal[] = {0, 0, 1, 1, 2, 3, 3, 3, 4};
+    for (int k = 0; k <= 8; ++k) EXPECT_EQ(s.rs.BAL_LAYER(k), bal[k]) << k;
+    const int iface[] = {-1, 0, -1, 1, 2, -1, -1, 3, -1};
+    for (int k = 0; k <= 8; ++k) EXPECT_EQ(s.rs.IFACE_PLANE(k), iface[k]) << k;
+    const auto lines = fieldLines(run->console());
+    ASSERT_EQ(lines.size(), 3u);
+    for (int L = 1; L <= 3; ++L)
+      EXPECT_EQ(lines[L - 1].substr(0, 15), "    L =  " + std::to_string(L) + " /  3");
+  }
+}
+
+TEST(QxrField, SameFilesWithOneAndEightThreads) {
+  // The three-dimensional lattice of pillars, every phase, in two folders.
+  std::string files[2][32];
+  const char* names[] = {"i_xz.out", "a_xz.out", "i_yz.out",   "a_yz.out",   "i_xy.out",
+                         "a_xy.out", "m_xy.out", "i_z045.out", "a_z135.out", "n_z045.out",
+                         "k_yz.out", "i_far.out", "qxr1.out",  "qxr2.out",   "eps.out"};
+  double matflow[2] = {0, 0};
+  const int saved = omp_get_max_threads();
+  for (int r = 0; r < 2; ++r) {
+    omp_set_num_threads(r == 0 ? 1 : 8);
+    FullRun run;
+    copyFolder(std::string(QX_EXAMPLES) + "/pillars", run.dir);
+    runPhases(run, true);
+    int q = 0;
+    for (const char* n : names) files[r][q++] = readFile(run.dir.file(n));
+    matflow[r] = run.s().MATFLOW(0, 1, 3);
+  }
+  omp_set_num_threads(saved);
+  for (int q = 0; q < 15; ++q) {
+    EXPECT_FALSE(files[0][q].empty()) << names[q];
+    EXPECT_TRUE(files[0][q] == files[1][q]) << names[q];
+  }
+  EXPECT_EQ(matflow[0], matflow[1]);
+}

@@ -3,13 +3,20 @@
 // A crossed grating (square lattice of round holes, period 1 um, radius
 // 0.25 um, in a 0.2 um film of n = 2 on glass, wavelength 0.6328 um, normal
 // incidence) is solved at about 100, 200, 400 and 800 kept harmonics.  For
-// each size the benchmark times the run of qxr in this process (input,
-// permittivity spectra, wave-number check, eigenmodes, sweep, efficiencies,
-// end stage) and one bare zgeev_ on a random complex matrix of order 2 NH,
-// and reports
-//   run_s      wall time of the run,
+// each size the benchmark times the whole run of qxr in this process and
+// each of its phases after the wave-number check, and one bare zgeev_ on a
+// random complex matrix of order 2 NH, and reports
+//   run_s      wall time of the whole run,
+//   eigen_s, sweep_s, field_s, maps_s, far_s, summary_s
+//              wall time of the eigen loop, the sweep (with the
+//              efficiencies), the field phase, the map files, the far field
+//              and the summary; no phase after the sweep should take longer
+//              than the sweep,
 //   zgeev_s    wall time of the bare eigen-solution,
-//   ratio      run_s / (mixed layers x zgeev_s)  (target: <= 1.5 at NH >= 400),
+//   ratio      run_s / (mixed layers x zgeev_s),
+//   ratio_solve the same for the run up to the efficiencies, without the
+//              field, map, far-field and summary phases (target: <= 1.5 at
+//              NH >= 400),
 //   peak_MB    peak resident memory of the process after the run,
 //   dense_MB   size of one dense complex matrix of order 4 NH.
 // Thread counts: OPENBLAS_NUM_THREADS for the linear algebra, OMP_NUM_THREADS
@@ -34,6 +41,7 @@
 #include "layer_solution.h"
 #include "phases.h"
 #include "report.h"
+#include "results.h"
 
 extern "C" int openblas_get_num_threads(void);
 
@@ -107,6 +115,13 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
   std::ofstream(dir / "qxr.dat") << gratingInput(hm);
   for (auto _ : state) {
     int NH = 0, mixed = 0, rc = -1;
+    double eigen = 0, sweep = 0, field = 0, maps = 0, far = 0, summary = 0;
+    // Wall time of one phase (or group of phases) of the run.
+    auto timed = [](double& t, auto&& phase) {
+      const auto a = std::chrono::steady_clock::now();
+      phase();
+      t = seconds(a, std::chrono::steady_clock::now());
+    };
     const auto t0 = std::chrono::steady_clock::now();
     {
       qxr::QxrState s;
@@ -123,10 +138,24 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
       qxr::PERMITTIVITY_SPECTRA(s);
       qxr::STORE_ESTIMATES(s);
       qxr::WAVENUMBER_CHECK(s);
-      rc = qxr::LAYER_SOLUTION(s);
+      timed(eigen, [&] { rc = qxr::EIGEN_LOOP(s); });
+      if (rc == 0) timed(sweep, [&] {
+          rc = qxr::SWEEP_SELECTION(s);
+          if (rc == 0) {
+            qxr::DIFFRACTION_EFFICIENCIES(s);
+            qxr::LOWEST_ORDER_FILE(s);
+          }
+        });
       if (rc == 0) {
-        qxr::DIFFRACTION_EFFICIENCIES(s);
-        qxr::LOWEST_ORDER_FILE(s);
+        char word[] = "bch";
+        char* argv[] = {word, word, nullptr};
+        timed(field, [&] { qxr::FIELD_RECONSTRUCTION(s); });
+        timed(maps, [&] {
+          qxr::MAP_FILES(s);
+          qxr::VIEWER_START(s, 2, argv);
+        });
+        timed(far, [&] { qxr::FAR_FIELD(s); });
+        timed(summary, [&] { qxr::BALANCE_SUMMARY(s); });
       }
       qxr::END_STAGE(s);
       NH = s.NH;
@@ -141,7 +170,14 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
     state.counters["mixed"] = mixed;
     state.counters["run_s"] = run;
     state.counters["zgeev_s"] = eig;
+    state.counters["eigen_s"] = eigen;
+    state.counters["sweep_s"] = sweep;
+    state.counters["field_s"] = field;
+    state.counters["maps_s"] = maps;
+    state.counters["far_s"] = far;
+    state.counters["summary_s"] = summary;
     state.counters["ratio"] = run / (mixed * eig);
+    state.counters["ratio_solve"] = (run - field - maps - far - summary) / (mixed * eig);
     state.counters["peak_MB"] = peak;
     state.counters["dense_MB"] = 16.0 * (4.0 * NH) * (4.0 * NH) / (1024.0 * 1024.0);
     state.counters["blas_threads"] = openblas_get_num_threads();

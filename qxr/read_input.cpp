@@ -9,11 +9,13 @@
 //  11: XOFF, YOFF, XCUT, YCUT (4F10.4, micrometres)
 //
 // Values the run cannot use are refused with the line and the value:
-// a header that cannot be read or ends early, a value that is not a finite
-// number, a negative period, margin, grid step or slice step, a wavelength
-// of 0 or less, harmonic orders, slice counts or a transform grid that do
-// not fit the 32-bit sizes of the run, no layers, and a used material whose
-// permittivity n = k = 0 has no inverse.
+// a header that cannot be read or ends early (the report, just replaced,
+// is then left empty and the message goes to the console alone), a value
+// that is not a finite number, a negative period, margin or slice step, a
+// wavelength of 0 or less, harmonic orders, slice counts or a transform
+// grid that do not fit the 32-bit sizes of the run, no layers, and a used
+// material whose permittivity n = k = 0 has no inverse.  A grid step DX of
+// 0 or less asks for no grid: the harmonic orders alone size it.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -100,7 +102,11 @@ long long pow2(int e) { return 1LL << e; }
 
 }  // namespace
 
-void READ_HEADER(qx::LineReader& in, QxrState& s) {
+namespace {
+
+// Lines 1..12 and their fields; throws InputError when a line is missing
+// or a field does not read as its number.
+void readHeaderFields(qx::LineReader& in, QxrState& s) {
   std::string text[13];
   for (int l = 1; l <= 12; ++l) {
     if (!in.next(text[l]))
@@ -144,12 +150,25 @@ void READ_HEADER(qx::LineReader& in, QxrState& s) {
     s.XCUT = h.real(10, 4, "XCUT");
     s.YCUT = h.real(10, 4, "YCUT");
   }
+}
+
+}  // namespace
+
+void READ_HEADER(qx::LineReader& in, QxrState& s) {
+  try {
+    readHeaderFields(in, s);
+  } catch (const qx::InputError&) {
+    // A header that cannot be read ends the run before anything is
+    // computed: the report, already replaced, is closed empty and the
+    // message goes to the console alone.
+    if (s.report) s.report->close();
+    throw;
+  }
 
   // Values that make the run sizes undefined.
   if (s.MARGIN < 0) refuse(3, "the margin MARGIN = " + numberText(s.MARGIN) + " um is negative");
   if (s.PX < 0) refuse(5, "the period PX = " + numberText(s.PX) + " um is negative");
   if (s.PY < 0) refuse(5, "the period PY = " + numberText(s.PY) + " um is negative");
-  if (s.DX_REQ < 0) refuse(5, "the grid step DX = " + numberText(s.DX_REQ) + " um is negative");
   if (s.DZ < 0) refuse(5, "the slice step DZ = " + numberText(s.DZ) + " um is negative");
   if (!(s.LAMBDA > 0))
     refuse(7, "the wavelength LAMBDA = " + numberText(s.LAMBDA) + " um is not positive");

@@ -200,3 +200,21 @@ TEST(QxrHarmonics, PolarisationIsATransverseUnitVector) {
     }
   }
 }
+
+TEST(QxrHarmonics, RunHeaderOfATruncatedThreeDimensionalRun) {
+  // HM = -4 over 0.5 um plus two margins of 0.1 um at 0.6328 um: MX = MY = 4;
+  // 0.7 um / 0.02 um asks for 2^5 points, DX = 0.7/31 um; TRC = 2 keeps the
+  // diamond |m| + |n| <= 4, 41 of 81 harmonics.  The header shows the
+  // periods without the margins.
+  TempDir dir;
+  copyFolder(std::string(QX_FIXTURES) + "/qxr/margin", dir);
+  ReadState r(dir.path());
+  qxr::RETAINED_HARMONICS(r.s);
+  const std::string expect =
+      "    Analyzed range (x/y/z) =   0.50/   0.50/   0.27 (um)\n"
+      "    Grid size   (dx/dy/dz) = 0.0226/ 0.0226/ 0.0500(um), m= 5\n"
+      "    Harmonics factor hm/trc=-4.0/2.00,   Harmonics number (x/y)=   4/   4\n"
+      "    Matrix size (1D)=  41,   Truncation rate=0.506\n";
+  EXPECT_EQ(r.console.str(), expect);
+  EXPECT_EQ(readFile(dir.file("qxr.out")), expect);
+}

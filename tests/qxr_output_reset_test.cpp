@@ -1,6 +1,8 @@
 // Output reset: which output files a run empties and which it deletes,
 // by the kind of run, in a folder that holds every output file beforehand.
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "qxr_testing.h"
 
@@ -80,4 +82,42 @@ TEST(QxrOutputReset, CreatesTheFilesInAnEmptyFolder) {
   const std::set<std::string> expect = {"qxr1.out", "qxr2.out", "i_far.out", "eps.out", "i_xz.out",
                                         "a_xz.out", "m_xz.out", "n_xz.out", "k_xz.out"};
   EXPECT_EQ(names, expect);
+}
+
+TEST(QxrOutputReset, EndStageClosesEveryFileOfTheRunsPlanesAndEpsOut) {
+  // After the reset and no blocks (a run that stops at an error exit), the
+  // end stage leaves every map file of the run's planes and "eps.out"
+  // holding the end record alone; it creates no other file and ends the
+  // report with the run-time line.
+  const Case cases[] = {
+      {"x-z, MY = 1", 4, 1, {"xz"}},
+      {"y-z, MX = 1", 1, 2, {"yz"}},
+      {"three-dimensional", 2, 3, ALL_PLANES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    qxr::QxrState s;
+    s.dir = dir.path();
+    s.MX = c.MX;
+    s.MY = c.MY;
+    std::ostringstream console;
+    s.report = std::make_shared<qx::Report>(&console);
+    s.report->openOrThrow(dir.file("qxr.out"));
+    qxr::OUTPUT_RESET(s);
+    qxr::END_STAGE(s);
+    EXPECT_FALSE(s.report->isOpen());
+    std::set<std::string> expect = {"qxr.out", "qxr1.out", "qxr2.out", "i_far.out", "eps.out"};
+    for (const auto& f : mapNames(c.planes)) expect.insert(f);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, expect);
+    for (const auto& f : mapNames(c.planes)) EXPECT_EQ(readFile(dir.file(f)), " c\n") << f;
+    EXPECT_EQ(readFile(dir.file("eps.out")), " c\n");
+    for (const char* f : {"qxr1.out", "qxr2.out", "i_far.out"}) EXPECT_EQ(fs::file_size(dir.file(f)), 0u) << f;
+    const std::string report = readFile(dir.file("qxr.out"));
+    EXPECT_TRUE(std::regex_match(report, std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.\n")))
+        << report;
+    EXPECT_EQ(console.str(), report);
+  }
 }

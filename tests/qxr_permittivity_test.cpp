@@ -1,5 +1,6 @@
 // Permittivity phase: material maps, margins, the permittivity spectra in
 // "eps.out" and the convolution matrices of the layers.
+#include <algorithm>
 #include <cmath>
 
 #include "level_scale.h"
@@ -306,4 +307,110 @@ TEST(QxrPermittivity, CellPermittivityAndItsInverse) {
   s.MRG_EXT(2, 1, 1) = 0.5;
   qxr::EPS_GRID(s, 1);
   EXPECT_EQ(s.FFTWORK(2, 1), cplx(2.25 - 0.25, -1.5));
+}
+
+namespace {
+
+// Lines of "eps.out" after the front phases and the end stage of a run
+// read from a fresh folder.
+struct EpsRun {
+  TempDir dir;
+  std::unique_ptr<ReadState> r;
+  EpsRun(const Header& h, const std::vector<std::string>& mats,
+         const std::vector<std::string>& elems, const std::vector<std::string>& layers) {
+    writeFile(dir.file("qxr.dat"), qxrDat(h, mats, elems, layers));
+    r = std::make_unique<ReadState>(dir.path());
+    runFront(r->s);
+    qxr::END_STAGE(r->s);
+  }
+  qxr::QxrState& s() { return r->s; }
+  std::vector<std::string> lines() const { return readLines(dir.file("eps.out")); }
+};
+
+}  // namespace
+
+TEST(QxrPermittivity, EpsOutBlockLayoutByKindOfRun) {
+  // An air layer and a layer of n = 1.5: the only nonzero coefficient is
+  // c(0, 0) = 1 or 2.25, and DIGITS = 3 + 4 gives E = 7 for both blocks.
+  struct Case {
+    const char* name;
+    double HM, PX, PY;
+    int MX, MY;
+    const char* head;
+    int rows, values;       // rows of a block, values per row
+    bool allRows, allCols;  // every row (every value) shows order 0 along y (x)
+  };
+  const Case cases[] = {
+      {"x-z, MY = 0", 1, 0.5, 0, 1, 0, "         5         2         4         4        -7         0", 2,
+       5, true, false},
+      {"x-z, MY = 1", 1, 0.5, 0.5, 1, 1, "         5         2         4         4        -7         0",
+       2, 5, true, false},
+      {"y-z, MX = 0", 2, 0, 1, 0, 3, "         2        13        12        12        -7         0", 13,
+       2, false, true},
+      {"y-z, MX = 1", 1, 0.3, 2, 1, 3, "         2        13        12        12        -7         0",
+       13, 2, false, true},
+      {"three-dimensional", -4, 0.5, 0.5, 2, 2,
+       "         9         9         8         8        -7         0", 9, 9, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Header h;
+    h.HM = c.HM;
+    h.PX = c.PX;
+    h.PY = c.PY;
+    h.DX = 0.05;
+    EpsRun run(h, {material(1.5)}, {}, {layer(0, 0.1), layer(1, 0.1)});
+    ASSERT_EQ(run.s().MX, c.MX);
+    ASSERT_EQ(run.s().MY, c.MY);
+    const auto ls = run.lines();
+    ASSERT_EQ(ls.size(), static_cast<std::size_t>(2 * (1 + c.rows) + 1));
+    for (int b = 0; b < 2; ++b) {
+      const char* level = b == 0 ? "10000000" : "22500000";
+      const std::size_t at = static_cast<std::size_t>(b * (1 + c.rows));
+      EXPECT_EQ(ls[at], c.head);
+      for (int r = 0; r < c.rows; ++r) {
+        std::string expect;
+        for (int v = 0; v < c.values; ++v) {
+          const bool centre =
+              (c.allRows || r == c.rows / 2) && (c.allCols || v == c.values / 2);
+          expect += std::string(" ") + (centre ? level : "0");
+        }
+        EXPECT_EQ(ls[at + 1 + static_cast<std::size_t>(r)], expect) << "block " << b + 1 << ", row " << r;
+      }
+    }
+    EXPECT_EQ(ls.back(), " c");
+  }
+}
+
+TEST(QxrPermittivity, EpsOutRowsOfAYzRunHoldTheOrdersAlongY) {
+  // A patterned layer of a y-z run: row n of its block holds the level of
+  // c(0, n) twice, n = -2MY..2MY from the first row.
+  Header h;
+  h.HM = 2;
+  h.PX = 0;
+  h.PY = 1;
+  h.DX = 0.05;
+  EpsRun run(h, {material(1.5, 0.1)}, {element(1, 0, 2, 0.5, 0.5, 1.0, 1.0)},
+             {layer(0, 0.1, {1}), layer(1, 0.1)});
+  auto& s = run.s();
+  ASSERT_EQ(s.MX, 0);
+  ASSERT_EQ(s.MY, 3);
+  ASSERT_EQ(s.NX, 1);
+  ASSERT_EQ(s.LAYER_KIND(1), 1);
+  auto eps = [&](int i, int j) { return epsOf(s, s.MATMAP(i, j, 1)); };
+  double M = 0;
+  for (int n = -6; n <= 6; ++n) M = std::max(M, std::abs(dft(s, 0, n, eps)));
+  const int E = s.DIGITS - static_cast<int>(std::log10(M));
+  const auto ls = run.lines();
+  ASSERT_EQ(ls.size(), 2u * 14 + 1);
+  EXPECT_EQ(ls[0], "         2        13        12        12" + fmtI("%10ld", -E) + "         0");
+  for (int n = -6; n <= 6; ++n) {
+    const auto row = parseRow(ls[static_cast<std::size_t>(n + 7)]);
+    ASSERT_EQ(row.size(), 2u) << "n = " << n;
+    EXPECT_EQ(row[0], row[1]);
+    const double v = double(qxr::POW10_SINGLE(E)) * std::abs(dft(s, 0, n, eps));
+    EXPECT_NEAR(row[0], static_cast<long long>(v), 1) << "n = " << n;
+  }
+  // The orders along y differ in level: the rows are not all the same.
+  EXPECT_NE(ls[7], ls[8]);
 }

@@ -107,6 +107,7 @@ TEST(QxrReadInput, TransformExponentAndItsReset) {
       {15.5, 0.01, 31, 7, false},  // 4 * 31 = 124 < 128
       {16.5, 0.01, 33, 8, true},   // 132 >= 128: the smallest power of two above
       {2.0, 0.0, 5, 5, true},      // no requested step: sized by the orders alone
+      {2.0, -0.01, 5, 5, true},    // a negative step is no valid step either
   };
   for (const auto& c : cases) {
     Header h;

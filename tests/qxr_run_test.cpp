@@ -193,6 +193,7 @@ struct Refusal {
   std::string text;  // contents of "qxr.dat"
   int line;          // line named in the message
   const char* what;  // part of the message
+  bool unreadable = false;  // the header cannot be read: the report stays empty
 };
 
 std::string withHeader(const Header& h,
@@ -210,13 +211,13 @@ std::vector<Refusal> refusals() {
     std::istringstream in(full);
     std::string l;
     for (int k = 0; k < 5 && std::getline(in, l); ++k) five += l + "\n";
-    v.push_back({"header cut short", five, 6, "ends within the header"});
+    v.push_back({"header cut short", five, 6, "ends within the header", true});
   }
   {
     std::string t = withHeader(h);
     const auto p = t.find('\n', t.find('\n') + 1) + 1;  // line 3
     t[p + 4] = 'x';
-    v.push_back({"letter in a number", t, 3, "cannot read HM"});
+    v.push_back({"letter in a number", t, 3, "cannot read HM", true});
   }
   {
     Header b = h;
@@ -232,11 +233,6 @@ std::vector<Refusal> refusals() {
     Header b = h;
     b.DZ = -0.01;
     v.push_back({"negative slice step", withHeader(b), 5, "slice step DZ"});
-  }
-  {
-    Header b = h;
-    b.DX = -0.01;
-    v.push_back({"negative grid step", withHeader(b), 5, "grid step DX"});
   }
   {
     Header b = h;
@@ -280,7 +276,7 @@ std::vector<Refusal> refusals() {
     std::string t = withHeader(h);
     const auto p = t.find('\n', t.find('\n') + 1) + 1;
     t.replace(p + 30, 10, "9999999999");  // OPT_FULLMAP
-    v.push_back({"integer beyond 32 bits", t, 3, "32-bit integer"});
+    v.push_back({"integer beyond 32 bits", t, 3, "32-bit integer", true});
   }
   return v;
 }
@@ -302,19 +298,25 @@ TEST(QxrRun, RefusesHeadersItCannotUse) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind(head, 0), 0u) << r.console;
     EXPECT_NE(lines.back().find(c.what), std::string::npos) << r.console;
-    // The report was open: it carries the message, and no run-time line.
+    // A header that cannot be read leaves the replaced report empty;
+    // a refusal after it finds the report open: it carries the message,
+    // and no run-time line.
+    ASSERT_TRUE(fs::exists(dir.file("qxr.out")));
     const std::string report = readFile(dir.file("qxr.out"));
-    EXPECT_EQ(report, r.console);
+    EXPECT_EQ(report, c.unreadable ? std::string() : r.console);
     EXPECT_EQ(report.find("It took"), std::string::npos);
   }
 }
 
 TEST(QxrRun, MissingInputFileIsCreatedEmptyAndRefused) {
   TempDir dir;
+  writeFile(dir.file("qxr.out"), "report of an earlier run\n");
   const RunResult r = runQxr(dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(fs::exists(dir.file("qxr.dat")));
   EXPECT_EQ(fs::file_size(dir.file("qxr.dat")), 0u);
   EXPECT_EQ(r.console.rfind(" *** input error: qxr.dat, line 1:", 0), 0u) << r.console;
-  EXPECT_EQ(readFile(dir.file("qxr.out")), r.console);
+  // The report is replaced before the header is read, and stays empty.
+  ASSERT_TRUE(fs::exists(dir.file("qxr.out")));
+  EXPECT_EQ(readFile(dir.file("qxr.out")), "");
 }

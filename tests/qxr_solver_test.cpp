@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <regex>
 #include <tuple>
@@ -663,4 +665,53 @@ TEST(QxrEfficiencies, LowestOrderFileLayouts) {
   EXPECT_EQ(ls[1].size(), 180u);
   EXPECT_EQ(ls[1].substr(40, 10), "  0.100000");
   EXPECT_EQ(ls[1].substr(130, 10), "  0.500000");
+}
+
+TEST(QxrLayerSolution, LayerTimeLinesNameTheKindOfLayer) {
+  Prepared p(smallGratingHeader(), G_MATS, G_ELEMS, G_LAYERS);
+  ASSERT_EQ(qxr::EIGEN_LOOP(p.s()), 0);
+  const auto ls = lines(p.console());
+  const auto at = std::find(ls.begin(), ls.end(), "* Structural matrixes...");
+  ASSERT_NE(at, ls.end());
+  ASSERT_GE(ls.end() - at, 4);
+  const std::regex homogeneous("^    L =  [13] /   3   Homogeneous index layer  [ 0-9]{5}\\.\\d\\dsec$");
+  const std::regex mixed("^    L =  2 /   3   Mixed index layer        [ 0-9]{5}\\.\\d\\dsec$");
+  EXPECT_TRUE(std::regex_match(at[1], homogeneous)) << at[1];
+  EXPECT_TRUE(std::regex_match(at[2], mixed)) << at[2];
+  EXPECT_TRUE(std::regex_match(at[3], homogeneous)) << at[3];
+  EXPECT_EQ(at[1].substr(0, 10), "    L =  1");
+  EXPECT_EQ(at[3].substr(0, 10), "    L =  3");
+  EXPECT_EQ(at[1].size(), at[2].size());
+  EXPECT_EQ(at[1].size(), 4u + 3 + 3 + 3 + 3 + 26 + 2 + 8 + 3);
+}
+
+TEST(QxrEfficiencies, OrderLineRecordsTheFivePowersOfItsOrder) {
+  // (2I5,2X,1P,4E10.2,1P,E12.2): m, n, then R, A, T, R+T and R+A+T with
+  // one digit before the decimal point.
+  const auto run = solveRun(smallGratingHeader(0), G_MATS, G_ELEMS, G_LAYERS);
+  ASSERT_EQ(run->rc, 0);
+  auto& s = run->s();
+  auto e = [](int w, double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%*.2E", w, v);
+    return std::string(b);
+  };
+  std::vector<std::string> expect;
+  for (int n = -s.MY; n <= s.MY; ++n)
+    for (int m = -s.MX; m <= s.MX; ++m) {
+      if (!(std::fabs(run->R(m, n)) > 1e-6 || std::fabs(run->A(m, n)) > 1e-6 ||
+            std::fabs(run->T(m, n)) > 1e-6))
+        continue;
+      expect.push_back(fmtI("%5ld", m) + fmtI("%5ld", n) + "  " + e(10, s.ORD_POWER(m, n, 1)) +
+                       e(10, s.ORD_POWER(m, n, 2)) + e(10, s.ORD_POWER(m, n, 3)) +
+                       e(10, s.ORD_POWER(m, n, 4)) + e(12, s.ORD_POWER(m, n, 5)));
+    }
+  ASSERT_GE(expect.size(), 3u);
+  const auto ls = lines(run->console());
+  const auto head = std::find(ls.begin(), ls.end(), "* Diffractive power distributions...");
+  ASSERT_NE(head, ls.end());
+  ASSERT_GT(ls.end() - head, static_cast<long>(expect.size()) + 2);
+  for (std::size_t k = 0; k < expect.size(); ++k) EXPECT_EQ(head[1 + static_cast<long>(k)], expect[k]);
+  EXPECT_EQ(head[1 + static_cast<long>(expect.size())],
+            "    m    n     Ref(-z)      Absp   Trn(+z)       R+T       R+A+T    Guided");
 }

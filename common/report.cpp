@@ -45,15 +45,22 @@ void Report::line(std::string_view text) {
 }
 
 void Report::lines(std::string_view multi) {
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t nl = multi.find('\n', start);
-    if (nl == std::string_view::npos) {
-      line(multi.substr(start));
-      return;
+  // A record of several lines goes whole to the console, then whole to the
+  // report file.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t nl = multi.find('\n', start);
+      const std::string_view one =
+          multi.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+      if (pass == 0) {
+        consoleLine(one);
+      } else {
+        fileLine(one);
+      }
+      if (nl == std::string_view::npos) break;
+      start = nl + 1;
     }
-    line(multi.substr(start, nl - start));
-    start = nl + 1;
   }
 }
 

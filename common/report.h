@@ -32,7 +32,8 @@ class Report {
 
   // One line: text + '\n' to the console, then to the report file.
   void line(std::string_view text);
-  // Several lines: text split at each '\n' (n separators give n+1 lines).
+  // A record of several lines: text split at each newline (n separators
+  // give n+1 lines), written whole to the console, then whole to the file.
   void lines(std::string_view multi);
   // The console alone or the report file alone, for the few records whose
   // two copies differ.

@@ -244,8 +244,11 @@ TEST(Report, EveryLineGoesToTheConsoleFirstThenToTheFile) {
   ASSERT_EQ(buf.file_at_newline.size(), 6u);
   EXPECT_EQ(buf.file_at_newline[0], "");
   EXPECT_EQ(buf.file_at_newline[1], " first\n");
+  // A record of several lines reaches the console whole before the file.
   EXPECT_EQ(buf.file_at_newline[2], " first\n\n");
-  EXPECT_EQ(buf.file_at_newline[4], " first\n\na\nb\n");
+  EXPECT_EQ(buf.file_at_newline[3], " first\n\n");
+  EXPECT_EQ(buf.file_at_newline[4], " first\n\n");
+  EXPECT_EQ(buf.file_at_newline[5], " first\n\na\nb\n\n");
 }
 
 TEST(Report, OpenReplacesAnOldReportAndFailsQuietlyOrLoudly) {

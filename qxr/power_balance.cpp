@@ -13,7 +13,9 @@
 //   BND_FLOW(1..4): inflows through the outer columns and rows of the grid
 //       (planes 0..NZ+1); 5, 6: the top and bottom measuring planes (on the
 //       side of incidence the half-space plane, which carries only the
-//       outgoing wave; on the far side the surface of the stack); 7: D;
+//       outgoing wave; on the far side the surface of the stack, except
+//       where the source sheet lies on that surface: its wave then exists
+//       only in the half-space plane, which measures that side); 7: D;
 //       entry 0 := the sum of 1..6 after the division by D.
 //
 // Control volumes.  A material region of a layer is bounded by the faces
@@ -168,14 +170,16 @@ void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFl
     }
   }
 
-  // Measuring planes.
-  if (std::cos(s.THETA) >= 0) {
-    if (k == 0) bnd[5] += fz1;
-    if (k == NZ + 1) bnd[6] -= fz1;
-  } else {
-    if (k == 1) bnd[5] += fz1;
-    if (k == NZ + 2) bnd[6] -= fz1;
-  }
+  // Measuring planes: on the side of the incidence the half-space plane, on
+  // the far side the surface of the stack.  A sheet on a surface of the stack
+  // (a source layer 1 sending upwards, a source layer NL sending downwards)
+  // sends its wave into the half-space directly, past the surface plane:
+  // that side is then measured in the half-space plane as well.
+  const bool down = std::cos(s.THETA) >= 0;
+  const int kTop = (down || Is == 0) ? 0 : 1;
+  const int kBottom = (!down || Is == NL) ? NZ + 2 : NZ + 1;
+  if (k == kTop) bnd[5] += fz1;
+  if (k == kBottom) bnd[6] -= fz1;
 
   // Top and bottom faces of the materials on an interface plane.
   if (iface >= 0 && inWindow(s, i, j)) {

@@ -244,6 +244,43 @@ TEST(QxrBalance, AbsorbingLayerNextToAnInnerSourceSheetKeepsItsAbsorption) {
   }
 }
 
+TEST(QxrBalance, SourceSheetOnASurfaceOfTheStackSendsItsPowerOut) {
+  // The flag on the last layer with the light sent down puts the sheet on
+  // the lower surface of the stack; the flag on the first layer with the
+  // light sent up puts it on the upper surface.  Either way the sheet sends
+  // its whole power straight into the half-space beside it and nothing
+  // reaches the absorbing film: T = 1 (or R = 1), A = 0, as in the order
+  // table.  The surface plane of the stack lies on the other side of the
+  // sheet and sees none of that wave.
+  struct Case {
+    int srcLayer;
+    double theta;
+    Pol pol;
+  };
+  const Case cases[] = {{3, 20, Pol::TE}, {3, 20, Pol::TM}, {1, 160, Pol::TE}, {1, 160, Pol::TM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(polName(c.pol)) + " source layer " + std::to_string(c.srcLayer));
+    auto run = fullRun(planarHeader(c.theta, c.pol), {material(2.0, 0.05, 1), material(1.5, 0, 1)}, {},
+                       {layer(0, 0.1, {}, c.srcLayer == 1), layer(1, 0.2), layer(2, 0.1, {}, c.srcLayer == 3)});
+    ASSERT_EQ(run->s().SRC_LAYER, c.srcLayer);
+    ASSERT_EQ(run->s().SRC_IFACE, c.srcLayer == 3 ? 3 : 0);
+    const double out = c.srcLayer == 3 ? run->orderTotal(3) : run->orderTotal(1);
+    ASSERT_NEAR(out, 1.0, 1e-5);
+    EXPECT_NEAR(run->T(), run->orderTotal(3), 1e-5);
+    EXPECT_NEAR(run->R(), run->orderTotal(1), 1e-5);
+    EXPECT_LT(std::fabs(run->A()), 1e-5);
+    EXPECT_LT(std::fabs(run->absorbed(1)), 1e-5);
+    // The summary file says so too.
+    const auto lines = readLines(run->dir.file("qxr1.out"));
+    ASSERT_EQ(lines.size(), 2u);
+    std::istringstream row(lines[1]);
+    double t, r, a, total;
+    row >> t >> r >> a >> total;
+    EXPECT_NEAR(c.srcLayer == 3 ? t : r, 1.0, 1e-4);
+    EXPECT_LT(std::fabs(a), 1e-4);
+  }
+}
+
 TEST(QxrBalance, MaterialSumsCloseWithRidgesOneCellWide) {
   // A lossy grating with ridges a single cell wide, and one ridge across the
   // periodic edge of the window: every face between two materials is

@@ -11,6 +11,7 @@
 #include "efficiencies.h"
 #include "layer_solution.h"
 #include "map_file.h"
+#include "platform.h"
 #include "results.h"
 #include "solver_run.h"
 
@@ -260,4 +261,48 @@ TEST(QxrMaps, LatticeOfPillarsWritesAllPlanes) {
   EXPECT_EQ(row1[0], 0);
   EXPECT_EQ(numbers(f["m_z045.out"][7])[16], 2);
   EXPECT_EQ(xy("m_xy.out", 2, 1, 1), 2);
+}
+
+TEST(QxrMaps, EndRecordsGoToTheFilesInTheirOrder) {
+  // The end stage appends " c" to the 25 files of a three-dimensional run
+  // in a fixed order: the xz files (i, a, m, n, k), the yz files, the xy
+  // files, then i_z045, i_z135, a_z045, a_z135, ..., k_z135, and last
+  // "eps.out".  A file missing on the way ends the run there, so the files
+  // that got their record show the order: n_xy.out is removed first, then
+  // put back while a_z135.out is removed, and the end stage runs twice.
+  auto run = std::make_unique<FullRun>();
+  copyFolder(std::string(QX_EXAMPLES) + "/pillars", run->dir);
+  run->rs = std::make_unique<ReadState>(run->dir.path());
+  qxr::QxrState& s = run->s();
+  runFront(s);
+  ASSERT_EQ(qxr::LAYER_SOLUTION(s), 0) << run->console();
+  qxr::DIFFRACTION_EFFICIENCIES(s);
+  qxr::FIELD_RECONSTRUCTION(s);
+  qxr::MAP_FILES(s);
+  qxr::FAR_FIELD(s);
+  qxr::BALANCE_SUMMARY(s);
+  fs::remove(run->dir.file("n_xy.out"));
+  EXPECT_THROW(qxr::END_STAGE(s), qx::RunTimeError);
+  writeFile(run->dir.file("n_xy.out"), "");
+  fs::remove(run->dir.file("a_z135.out"));
+  EXPECT_THROW(qxr::END_STAGE(s), qx::RunTimeError);
+  auto marks = [&](const std::string& name) {
+    int n = 0;
+    for (const auto& l : readLines(run->dir.file(name))) n += l == " c";
+    return n;
+  };
+  const std::vector<std::string> both = {"i_xz", "a_xz", "m_xz", "n_xz", "k_xz", "i_yz", "a_yz",
+                                         "m_yz", "n_yz", "k_yz", "i_xy", "a_xy", "m_xy"};
+  const std::vector<std::string> second = {"n_xy", "k_xy", "i_z045", "i_z135", "a_z045"};
+  const std::vector<std::string> none = {"m_z045", "m_z135", "n_z045", "n_z135", "k_z045", "k_z135", "eps"};
+  for (const auto& f : both) EXPECT_EQ(marks(f + ".out"), 2) << f;
+  for (const auto& f : second) EXPECT_EQ(marks(f + ".out"), 1) << f;
+  for (const auto& f : none) EXPECT_EQ(marks(f + ".out"), 0) << f;
+  EXPECT_FALSE(fs::exists(run->dir.file("a_z135.out")));
+  // The records went in as the last records of the files: a vertical map
+  // is its header, NZ rows and the marks.
+  const auto yz = readLines(run->dir.file("i_yz.out"));
+  ASSERT_EQ(yz.size(), 1u + 7 + 2);
+  EXPECT_EQ(yz[8], " c");
+  EXPECT_EQ(yz[9], " c");
 }

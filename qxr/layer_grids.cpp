@@ -14,6 +14,7 @@
 // the thread count.
 #include <cmath>
 
+#include "parallel.h"
 #include "phases.h"
 
 namespace qxr {
@@ -21,7 +22,7 @@ namespace qxr {
 // MATMAP of the half-spaces: layer 0 the top medium, layer NL+1 the bottom.
 void HALF_SPACE_MAP(QxrState& s) {
   const int NX = s.NX, NY = s.NY, NL = s.st.NL;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       s.MATMAP(i, j, 0) = s.MAT_TOP;
@@ -33,7 +34,7 @@ void HALF_SPACE_MAP(QxrState& s) {
 // position p, or the layer's background where p = 0.
 void LAYER_MAP(QxrState& s, int L) {
   const qx::Structure& st = s.st;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = s.WIN_J1; j <= s.WIN_J2; ++j)
     for (int i = s.WIN_I1; i <= s.WIN_I2; ++i) {
       const int p = s.POSMAP(i, j);
@@ -44,7 +45,7 @@ void LAYER_MAP(QxrState& s, int L) {
 // The first and last window rows repeat their inner neighbours.
 void WIN_EDGE_Y(QxrState& s, int L) {
   const int j1 = s.WIN_J1, j2 = s.WIN_J2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
   for (int i = s.WIN_I1; i <= s.WIN_I2; ++i) {
     s.MATMAP(i, j1, L) = s.MATMAP(i, j1 + 1, L);
     s.MATMAP(i, j2, L) = s.MATMAP(i, j2 - 1, L);
@@ -55,7 +56,7 @@ void WIN_EDGE_Y(QxrState& s, int L) {
 // every row of the grid.
 void WIN_EDGE_X(QxrState& s, int L) {
   const int i1 = s.WIN_I1, i2 = s.WIN_I2, NY = s.NY;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j) {
     s.MATMAP(i1, j, L) = s.MATMAP(i1 + 1, j, L);
     s.MATMAP(i2, j, L) = s.MATMAP(i2 - 1, j, L);
@@ -65,7 +66,7 @@ void WIN_EDGE_X(QxrState& s, int L) {
 // Rows of the y margins take the window's edge row next to them.
 void MARGIN_MAP_Y(QxrState& s, int L) {
   const int NX = s.NX, NY = s.NY, j1 = s.WIN_J1, j2 = s.WIN_J2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       if (j < j1) s.MATMAP(i, j, L) = s.MATMAP(i, j1, L);
@@ -77,7 +78,7 @@ void MARGIN_MAP_Y(QxrState& s, int L) {
 // after MARGIN_MAP_Y the corner blocks hold the window's corner cells.
 void MARGIN_MAP_X(QxrState& s, int L) {
   const int NX = s.NX, NY = s.NY, i1 = s.WIN_I1, i2 = s.WIN_I2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       if (i < i1) s.MATMAP(i, j, L) = s.MATMAP(i1, j, L);
@@ -99,7 +100,7 @@ void MARGIN_EXT(QxrState& s, int L) {
   auto q = [](int a, int b) {
     return static_cast<double>(std::fabs(static_cast<float>(a) / static_cast<float>(b)));
   };
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       double v = 0;
@@ -133,7 +134,7 @@ void MARGIN_EXT(QxrState& s, int L) {
 void EPS_GRID(QxrState& s, int L) {
   const int NX = s.NX, NY = s.NY;
   const bool margin = s.MARGIN != 0;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       const int m = s.MATMAP(i, j, L);
@@ -148,7 +149,7 @@ void EPS_GRID(QxrState& s, int L) {
 void INV_EPS_GRID(QxrState& s, int L) {
   const int NX = s.NX, NY = s.NY;
   const bool margin = s.MARGIN != 0;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       const int m = s.MATMAP(i, j, L);

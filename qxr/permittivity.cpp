@@ -19,6 +19,7 @@
 // to "eps.out", E = DIGITS - int(log10 max |EPS_COEF|).
 #include <cmath>
 
+#include "parallel.h"
 #include "fortran_format.h"
 #include "input_error.h"
 #include "level_scale.h"
@@ -55,7 +56,7 @@ void forwardSpectrum(QxrState& s) {
 // Convolution matrix of layer L from EPS_COEF.
 void fillConvolution(QxrState& s, qx::FArray<cplx, 3>& C, int L) {
   const int NH = s.NH;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (static_cast<long>(NH) * NH >= qx::PARALLEL_MIN_WORK)
   for (int c = 1; c <= NH; ++c)
     for (int r = 1; r <= NH; ++r)
       C(r, c, L) = s.EPS_COEF(s.HARM_M(r) - s.HARM_M(c), s.HARM_N(r) - s.HARM_N(c));

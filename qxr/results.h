@@ -22,6 +22,7 @@
 #include <complex>
 #include <string>
 
+#include "parallel.h"
 #include "state.h"
 
 namespace qxr {
@@ -30,10 +31,7 @@ constexpr int COMP_Z = 1, COMP_Y = 2, COMP_X = 3;
 // Spectra whose power does not exceed this are neither transformed nor
 // added.
 constexpr double SPECTRUM_POWER_MIN = 1e-20;
-// Loops over fewer elements than this run on the calling thread: a team of
-// threads costs more than such a loop.  Every loop gives the same result
-// either way.
-constexpr long PARALLEL_MIN_WORK = 16384;
+using qx::PARALLEL_MIN_WORK;
 
 // ---- Phases ------------------------------------------------------------------
 

@@ -73,28 +73,6 @@ void layerFields(QxrState& s, int L, bool atBottom) {
   }
 }
 
-// Plane-wave field vectors of a half-space: the outgoing wave E (x, y) of
-// every harmonic, backward part (top, going -z) or forward part (bottom).
-void halfSpaceFields(QxrState& s, int L, const qx::FArray<cplx, 1>& amp, bool top) {
-  SolverArrays& v = s.sv;
-  const int NH = s.NH;
-  const cplx I(0.0, 1.0);
-  for (int k = 1; k <= 2 * NH; ++k) {
-    v.HFLD_EX(k) = v.HFLD_EY(k) = v.HFLD_HX(k) = v.HFLD_HY(k) = cplx(0.0, 0.0);
-  }
-  for (int i = 1; i <= NH; ++i) {
-    const cplx kx = s.KX(i), ky = s.KY(i), kz = s.KZ(i, L);
-    const cplx Ex = amp(i), Ey = amp(NH + i);
-    const cplx hx = I * (kx * ky * Ex + (ky * ky + kz * kz) * Ey) / kz;
-    const cplx hy = I * ((kx * kx + kz * kz) * Ex + kx * ky * Ey) / kz;
-    const int p = top ? NH + i : i;
-    v.HFLD_EX(p) = Ex;
-    v.HFLD_EY(p) = Ey;
-    v.HFLD_HX(p) = top ? -hx : hx;
-    v.HFLD_HY(p) = top ? hy : -hy;
-  }
-}
-
 // z flux of every harmonic from the field vectors.
 void fluxInto(QxrState& s, double* out) {
   SolverArrays& v = s.sv;
@@ -115,6 +93,26 @@ double ordPower(const QxrState& s, int m, int n, int k) {
 }
 
 }  // namespace
+
+void halfSpaceFields(QxrState& s, int L, const qx::FArray<cplx, 1>& amp, bool top) {
+  SolverArrays& v = s.sv;
+  const int NH = s.NH;
+  const cplx I(0.0, 1.0);
+  for (int k = 1; k <= 2 * NH; ++k) {
+    v.HFLD_EX(k) = v.HFLD_EY(k) = v.HFLD_HX(k) = v.HFLD_HY(k) = cplx(0.0, 0.0);
+  }
+  for (int i = 1; i <= NH; ++i) {
+    const cplx kx = s.KX(i), ky = s.KY(i), kz = s.KZ(i, L);
+    const cplx Ex = amp(i), Ey = amp(NH + i);
+    const cplx hx = I * (kx * ky * Ex + (ky * ky + kz * kz) * Ey) / kz;
+    const cplx hy = I * ((kx * kx + kz * kz) * Ex + kx * ky * Ey) / kz;
+    const int p = top ? NH + i : i;
+    v.HFLD_EX(p) = Ex;
+    v.HFLD_EY(p) = Ey;
+    v.HFLD_HX(p) = top ? -hx : hx;
+    v.HFLD_HY(p) = top ? hy : -hy;
+  }
+}
 
 void DIFFRACTION_EFFICIENCIES(QxrState& s) {
   SolverArrays& v = s.sv;

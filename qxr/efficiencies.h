@@ -17,4 +17,12 @@ void DIFFRACTION_EFFICIENCIES(QxrState& s);
 // when MY <= 1, else the y orders when MX <= 1, else the nine pairs).
 void LOWEST_ORDER_FILE(QxrState& s);
 
+// Plane-wave field vectors HFLD_EX, HFLD_EY, HFLD_HX, HFLD_HY of half-space
+// L (0 or NL+1) from the x and y amplitudes amp(1..2NH) of its outgoing
+// waves: the backward part (entries NH+1..2NH, going -z) of the top
+// half-space when top is set, else the forward part (entries 1..NH) of the
+// bottom one, with the magnetic vectors of each plane wave; the other part
+// is 0.  Shared by the efficiencies and the field of the half-spaces.
+void halfSpaceFields(QxrState& s, int L, const qx::FArray<cplx, 1>& amp, bool top);
+
 }  // namespace qxr

@@ -37,6 +37,7 @@
 // threads.
 #include <cmath>
 
+#include "efficiencies.h"
 #include "fortran_format.h"
 #include "mode_store.h"
 #include "phases.h"
@@ -116,26 +117,6 @@ void denseProduct(const cplx* M, const cplx* x1, const cplx* x2, cplx* y1, cplx*
   }
 }
 
-// Plane-wave field vectors of a half-space: the outgoing wave of every
-// harmonic, backward part (top) or forward part (bottom).
-void halfSpaceVectors(QxrState& s, int L, const qx::FArray<cplx, 1>& amp, bool top) {
-  SolverArrays& v = s.sv;
-  const int NH = s.NH;
-  const cplx I(0.0, 1.0);
-  for (int k = 1; k <= 2 * NH; ++k) v.HFLD_EX(k) = v.HFLD_EY(k) = v.HFLD_HX(k) = v.HFLD_HY(k) = 0.0;
-  for (int h = 1; h <= NH; ++h) {
-    const cplx kx = s.KX(h), ky = s.KY(h), kz = s.KZ(h, L);
-    const cplx Ex = amp(h), Ey = amp(NH + h);
-    const cplx hx = I * (kx * ky * Ex + (ky * ky + kz * kz) * Ey) / kz;
-    const cplx hy = I * ((kx * kx + kz * kz) * Ex + kx * ky * Ey) / kz;
-    const int p = top ? NH + h : h;
-    v.HFLD_EX(p) = Ex;
-    v.HFLD_EY(p) = Ey;
-    v.HFLD_HX(p) = top ? -hx : hx;
-    v.HFLD_HY(p) = top ? hy : -hy;
-  }
-}
-
 // Field vectors of layer L (1..NL) at depth z.  A layer whose stores are
 // more than half full is expanded once into MODE_W and MODE_V (the same
 // values as the store holds) and multiplied densely at each of its planes;
@@ -211,9 +192,9 @@ void zVectors(QxrState& s, int L) {
 void planeVectors(QxrState& s, int L, double z) {
   const int NL = s.st.NL;
   if (L == 0)
-    halfSpaceVectors(s, 0, s.sv.AMP_V1, true);
+    halfSpaceFields(s, 0, s.sv.AMP_V1, true);
   else if (L == NL + 1)
-    halfSpaceVectors(s, NL + 1, s.sv.AMP_V2, false);
+    halfSpaceFields(s, NL + 1, s.sv.AMP_V2, false);
   else
     layerVectors(s, L, z);
   zVectors(s, L);

@@ -15,11 +15,9 @@ void FRMR(QxrState& s, int& ierr) {
   const int NH = s.NH, NL = s.st.NL, n = 2 * NH;
   SolverArrays& v = s.sv;
   HALF_SPACE_COLUMNS(s, n, 0, 1.0, -1.0);
-  for (int L = 1; L <= NL; ++L) {
-    if (SWEEP_LAYER(s, L, n, SweepKind::FromBottom) != 0) {
-      ierr = 1;
-      return;
-    }
+  if (SWEEP_LAYERS(s, 1, NL, n, SweepKind::FromBottom) != 0) {
+    ierr = 1;
+    return;
   }
   HALF_SPACE_COLUMNS(s, 0, NL + 1, -1.0, -1.0);
   INCIDENT_BEAM(s, NL + 1);
@@ -31,13 +29,7 @@ void FRMR(QxrState& s, int& ierr) {
     v.AMP_V2(k) = v.AMP_RHS(k);
     v.AMP_V1(k) = v.AMP_RHS(n + k);
   }
-  cplx* T = &v.AMP_V1(1);
-  for (int L = NL; L >= 1; --L) {
-    if (CARRY_LAYER(s, L, T, SweepKind::FromBottom) != 0) {
-      ierr = 1;
-      return;
-    }
-  }
+  if (CARRY_LAYERS(s, 1, NL, &v.AMP_V1(1), SweepKind::FromBottom) != 0) ierr = 1;
 }
 
 }  // namespace qxr

@@ -335,4 +335,26 @@ int JOINT_SOLVE(QxrState& s) {
   return gesv(N4, 1, S, N4, v.IPIV.data(), x, N4);
 }
 
+int SWEEP_LAYERS(QxrState& s, int lo, int hi, int col0, SweepKind kind) {
+  if (kind == SweepKind::FromTop) {
+    for (int L = hi; L >= lo; --L)
+      if (SWEEP_LAYER(s, L, col0, kind) != 0) return 1;
+  } else {
+    for (int L = lo; L <= hi; ++L)
+      if (SWEEP_LAYER(s, L, col0, kind) != 0) return 1;
+  }
+  return 0;
+}
+
+int CARRY_LAYERS(QxrState& s, int lo, int hi, cplx* T, SweepKind kind) {
+  if (kind == SweepKind::FromTop) {
+    for (int L = lo; L <= hi; ++L)
+      if (CARRY_LAYER(s, L, T, kind) != 0) return 1;
+  } else {
+    for (int L = hi; L >= lo; --L)
+      if (CARRY_LAYER(s, L, T, kind) != 0) return 1;
+  }
+  return 0;
+}
+
 }  // namespace qxr

@@ -43,6 +43,17 @@ int SWEEP_LAYER(QxrState& s, int L, int col0, SweepKind kind);
 // replaces T by the amplitudes for the next layer.  Returns LAPACK's info.
 int CARRY_LAYER(QxrState& s, int L, cplx* T, SweepKind kind);
 
+// SWEEP_LAYER over the layers lo..hi in the order of the first pass: from
+// hi up to lo for a pair coming from the bottom half-space (FromTop
+// columns), from lo down to hi for one coming from the top (FromBottom).
+// An empty range does nothing.  Returns 1 at the first failed layer, else 0.
+int SWEEP_LAYERS(QxrState& s, int lo, int hi, int col0, SweepKind kind);
+
+// CARRY_LAYER over the layers lo..hi in the order of the second pass: from
+// lo down to hi for FromTop, from hi up to lo for FromBottom.  Returns 1 at
+// the first failed layer, else 0.
+int CARRY_LAYERS(QxrState& s, int lo, int hi, cplx* T, SweepKind kind);
+
 // The final solve SWEEP_MAT x = AMP_RHS (order 4NH).  Returns LAPACK's info.
 int JOINT_SOLVE(QxrState& s);
 

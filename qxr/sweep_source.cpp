@@ -18,18 +18,14 @@ void FRM(QxrState& s, int& ierr) {
   const int I = s.SRC_IFACE;
   SolverArrays& v = s.sv;
   HALF_SPACE_COLUMNS(s, 0, 0, 1.0, -1.0);
-  for (int L = 1; L <= I; ++L) {
-    if (SWEEP_LAYER(s, L, 0, SweepKind::FromBottom) != 0) {
-      ierr = 1;
-      return;
-    }
+  if (SWEEP_LAYERS(s, 1, I, 0, SweepKind::FromBottom) != 0) {
+    ierr = 1;
+    return;
   }
   HALF_SPACE_COLUMNS(s, n, NL + 1, 1.0, 1.0);
-  for (int L = NL; L >= I + 1; --L) {
-    if (SWEEP_LAYER(s, L, n, SweepKind::FromTop) != 0) {
-      ierr = 1;
-      return;
-    }
+  if (SWEEP_LAYERS(s, I + 1, NL, n, SweepKind::FromTop) != 0) {
+    ierr = 1;
+    return;
   }
   INCIDENT_BEAM(s, s.SRC_LAYER);
   if (JOINT_SOLVE(s) != 0) {
@@ -40,20 +36,9 @@ void FRM(QxrState& s, int& ierr) {
     v.AMP_V1(k) = v.AMP_RHS(k);
     v.AMP_V2(k) = v.AMP_RHS(n + k);
   }
-  cplx* Td = &v.AMP_V2(1);
-  for (int L = I + 1; L <= NL; ++L) {
-    if (CARRY_LAYER(s, L, Td, SweepKind::FromTop) != 0) {
-      ierr = 1;
-      return;
-    }
-  }
-  cplx* Tu = &v.AMP_V1(1);
-  for (int L = I; L >= 1; --L) {
-    if (CARRY_LAYER(s, L, Tu, SweepKind::FromBottom) != 0) {
-      ierr = 1;
-      return;
-    }
-  }
+  if (CARRY_LAYERS(s, I + 1, NL, &v.AMP_V2(1), SweepKind::FromTop) != 0 ||
+      CARRY_LAYERS(s, 1, I, &v.AMP_V1(1), SweepKind::FromBottom) != 0)
+    ierr = 1;
 }
 
 }  // namespace qxr

@@ -121,10 +121,12 @@ struct RunResult {
   std::string console;  // its standard output and error
 };
 
-// Runs the built qxr in the folder with the given thread count.
-inline RunResult runQxr(const TempDir& dir, int threads = 0) {
+// Runs the built qxr in the folder with the given OpenMP thread count (and,
+// when blas_threads > 0, that many OpenBLAS threads).
+inline RunResult runQxr(const TempDir& dir, int threads = 0, int blas_threads = 0) {
   std::string cmd = "cd '" + dir.path() + "' && ";
   if (threads > 0) cmd += "OMP_NUM_THREADS=" + std::to_string(threads) + " ";
+  if (blas_threads > 0) cmd += "OPENBLAS_NUM_THREADS=" + std::to_string(blas_threads) + " ";
   cmd += std::string("'") + QXR_EXE + "' > console.txt 2>&1";
   const int rc = std::system(cmd.c_str());
   RunResult r;

@@ -1,0 +1,74 @@
+// In-place transforms of the lateral grids; see transform2d.h.
+#include "transform2d.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "sftw.h"
+
+namespace qx {
+
+namespace {
+fftw_complex* asFftw(std::complex<double>* p) { return reinterpret_cast<fftw_complex*>(p); }
+}  // namespace
+
+Transform2D Transform2D::plan2d(std::complex<double>* data, int N1, int N2, Sign sign) {
+  Transform2D t;
+  t.plan_ = fftw_plan_dft_2d(N2, N1, asFftw(data), asFftw(data), sign, FFTW_ESTIMATE);
+  if (!t.plan_) throw std::runtime_error("cannot make the transform plans");
+  t.data_ = data;
+  t.n1_ = N1;
+  t.n2_ = N2;
+  return t;
+}
+
+Transform2D Transform2D::plan1d(std::complex<double>* data, int n, Sign sign) {
+  Transform2D t;
+  t.plan_ = fftw_plan_dft_1d(n, asFftw(data), asFftw(data), sign, FFTW_ESTIMATE);
+  if (!t.plan_) throw std::runtime_error("cannot make the transform plans");
+  t.data_ = data;
+  t.n1_ = n;
+  t.n2_ = 1;
+  return t;
+}
+
+Transform2D Transform2D::plan(FArray<std::complex<double>, 2>& data, Sign sign) {
+  const int N1 = static_cast<int>(data.extent(1)), N2 = static_cast<int>(data.extent(2));
+  if (N1 > 1 && N2 > 1) return plan2d(data.data(), N1, N2, sign);
+  return plan1d(data.data(), N1 * N2, sign);
+}
+
+Transform2D::Transform2D(Transform2D&& o) noexcept
+    : plan_(std::exchange(o.plan_, nullptr)), data_(o.data_), n1_(o.n1_), n2_(o.n2_) {}
+
+Transform2D& Transform2D::operator=(Transform2D&& o) noexcept {
+  if (this != &o) {
+    reset();
+    plan_ = std::exchange(o.plan_, nullptr);
+    data_ = o.data_;
+    n1_ = o.n1_;
+    n2_ = o.n2_;
+  }
+  return *this;
+}
+
+Transform2D::~Transform2D() { reset(); }
+
+void Transform2D::reset() {
+  if (plan_) fftw_destroy_plan(plan_);
+  plan_ = nullptr;
+}
+
+void Transform2D::execute() { fftw_execute(plan_); }
+
+void Transform2D::execute(std::complex<double>* other) {
+  fftw_execute_dft(plan_, asFftw(other), asFftw(other));
+}
+
+void Transform2D::shifted(std::complex<double>* work) {
+  SFTW(data_, work, n1_, n2_);
+  fftw_execute(plan_);
+  SFTW(data_, work, n1_, n2_);
+}
+
+}  // namespace qx

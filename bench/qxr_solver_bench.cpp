@@ -125,9 +125,9 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
     const auto t0 = std::chrono::steady_clock::now();
     {
       qxr::QxrState s;
-      s.dir = dir.string();
+      s.run.dir = dir.string();
       std::ostringstream console;
-      s.report = std::make_shared<qx::Report>(&console);
+      s.run.report = std::make_shared<qx::Report>(&console);
       qxr::START_UP(s);
       qxr::READ_INPUT(s);
       qxr::OUTPUT_RESET(s);
@@ -158,7 +158,7 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
         timed(summary, [&] { qxr::BALANCE_SUMMARY(s); });
       }
       qxr::END_STAGE(s);
-      NH = s.NH;
+      NH = s.harm.NH;
       for (int L = 1; L <= s.st.NL; ++L) mixed += s.st.LAYER_MIXED(L) != 0 ? 1 : 0;
     }
     const auto t1 = std::chrono::steady_clock::now();

@@ -40,8 +40,8 @@ struct Point {
 };
 
 inline Point pointAt(const QxrState& s, int i, int j, int slot) {
-  return {s.FLD_C(1, i, j, slot), s.FLD_B(1, i, j, slot), s.FLD_A(1, i, j, slot),
-          s.FLD_C(2, i, j, slot), s.FLD_B(2, i, j, slot), s.FLD_A(2, i, j, slot)};
+  return {s.field.FLD_C(1, i, j, slot), s.field.FLD_B(1, i, j, slot), s.field.FLD_A(1, i, j, slot),
+          s.field.FLD_C(2, i, j, slot), s.field.FLD_B(2, i, j, slot), s.field.FLD_A(2, i, j, slot)};
 }
 inline cplx sx(const Point& p) { return p.Ey * std::conj(p.Hz) - p.Ez * std::conj(p.Hy); }
 inline cplx sy(const Point& p) { return p.Ez * std::conj(p.Hx) - p.Ex * std::conj(p.Hz); }
@@ -50,10 +50,10 @@ inline cplx sz(const Point& p) { return p.Ex * std::conj(p.Hy) - p.Ey * std::con
 }  // namespace
 
 CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means) {
-  const int NX = s.NX, NY = s.NY;
+  const int NX = s.grid.NX, NY = s.grid.NY;
   const int ip = i < NX ? i + 1 : 1, jp = j < NY ? j + 1 : 1;
-  const double RX = s.DX == 1.0 ? 1.0 : t / s.DX;
-  const double RY = s.DY == 1.0 ? 1.0 : t / s.DY;
+  const double RX = s.grid.DX == 1.0 ? 1.0 : t / s.grid.DX;
+  const double RY = s.grid.DY == 1.0 ? 1.0 : t / s.grid.DY;
   // Corners: [slot][a][b] with a = 0 for column i, 1 for ip; b likewise.
   Point c[2][2][2];
   for (int slot = 0; slot <= 1; ++slot) {
@@ -101,10 +101,10 @@ CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means) {
 }
 
 void SLICE_CELLS(QxrState& s, const SliceStep& step) {
-  const int k = step.k, NX = s.NX, NY = s.NY;
-  const double t = s.PLANE_STEP(k);
-  const double N = static_cast<double>(NX) * NY * s.NZ;
-  const int opt = s.OPT_MAP3;
+  const int k = step.k, NX = s.grid.NX, NY = s.grid.NY;
+  const double t = s.slices.PLANE_STEP(k);
+  const double N = static_cast<double>(NX) * NY * s.slices.NZ;
+  const int opt = s.hdr.OPT_MAP3;
   const bool maps = k >= 2 && step.part != SliceStep::BELOW_SOURCE;
   const bool means = maps && opt >= 1 && opt <= 3;
   const int Lmap = s.rs.SLICE_LAYER(k);
@@ -117,22 +117,22 @@ void SLICE_CELLS(QxrState& s, const SliceStep& step) {
       if (maps) {
         const int d = k - 2;
         if (opt == 0) {
-          s.I_MAP(i, j, d) = 0.5 * N *
+          s.field.I_MAP(i, j, d) = 0.5 * N *
                              std::sqrt(std::norm(f.Fmx + f.Fpx) + std::norm(f.Fmy + f.Fpy) +
                                        std::norm(f.Fz0 + f.Fz1));
         } else if (means) {
-          const double n = s.st.MAT_N(s.MATMAP(i, j, Lmap));
+          const double n = s.st.MAT_N(s.maps.MATMAP(i, j, Lmap));
           const cplx SE = f.Ex * f.Ex + f.Ey * f.Ey + f.Ez * f.Ez;
           const cplx SH = f.Hx * f.Hx + f.Hy * f.Hy + f.Hz * f.Hz;
           const double q = 0.5 * N / (Z0 * n);
           if (opt == 1)
-            s.I_MAP(i, j, d) = q * std::abs(Z0 * Z0 * SH + n * n * SE);
+            s.field.I_MAP(i, j, d) = q * std::abs(Z0 * Z0 * SH + n * n * SE);
           else if (opt == 2)
-            s.I_MAP(i, j, d) = q * std::abs(n * n * SE);
+            s.field.I_MAP(i, j, d) = q * std::abs(n * n * SE);
           else
-            s.I_MAP(i, j, d) = q * std::abs(Z0 * Z0 * SH);
+            s.field.I_MAP(i, j, d) = q * std::abs(Z0 * Z0 * SH);
         }
-        s.A_MAP(i, j, d) = N * std::abs((f.Fmx - f.Fpx) + (f.Fmy - f.Fpy) + (f.Fz0 - f.Fz1));
+        s.field.A_MAP(i, j, d) = N * std::abs((f.Fmx - f.Fpx) + (f.Fmy - f.Fpy) + (f.Fz0 - f.Fz1));
       }
       BALANCE_CELL(s, step, i, j, f);
     }

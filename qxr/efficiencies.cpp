@@ -36,13 +36,13 @@ namespace {
 // harmonic.  W and V are expanded into MODE_W and MODE_V.
 void layerFields(QxrState& s, int L, bool atBottom) {
   SolverArrays& v = s.sv;
-  const int NH = s.NH, n = 2 * NH;
-  v.CW_POS = STORE_EXPAND(v.CW, s.CW_START(L), v.CW_COUNT(L), v.MODE_W.data(), n, n);
-  v.CV_POS = STORE_EXPAND(v.CV, s.CV_START(L), v.CV_COUNT(L), v.MODE_V.data(), n, n);
-  const double t = s.ZCUM(L) - s.ZCUM(L - 1);
+  const int NH = s.harm.NH, n = 2 * NH;
+  v.CW_POS = STORE_EXPAND(v.CW, s.stores.CW_START(L), v.CW_COUNT(L), v.MODE_W.data(), n, n);
+  v.CV_POS = STORE_EXPAND(v.CV, s.stores.CV_START(L), v.CV_COUNT(L), v.MODE_V.data(), n, n);
+  const double t = s.slices.ZCUM(L) - s.slices.ZCUM(L - 1);
   std::vector<cplx> fa(n), fb(n);
   for (int j = 1; j <= n; ++j) {
-    const cplx f = std::exp(-s.K0 * t * v.EIG_VAL(j, L));
+    const cplx f = std::exp(-s.inc.K0 * t * v.EIG_VAL(j, L));
     fa[j - 1] = atBottom ? f * v.AMP_L(j, L) : v.AMP_L(j, L);
     fb[j - 1] = atBottom ? v.AMP_L(n + j, L) : f * v.AMP_L(n + j, L);
   }
@@ -76,7 +76,7 @@ void layerFields(QxrState& s, int L, bool atBottom) {
 // z flux of every harmonic from the field vectors.
 void fluxInto(QxrState& s, double* out) {
   SolverArrays& v = s.sv;
-  const int NH = s.NH;
+  const int NH = s.harm.NH;
   const cplx I(0.0, 1.0);
   for (int i = 1; i <= NH; ++i) {
     const cplx Ex = v.HFLD_EX(i) + v.HFLD_EX(NH + i);
@@ -88,21 +88,21 @@ void fluxInto(QxrState& s, double* out) {
 }
 
 double ordPower(const QxrState& s, int m, int n, int k) {
-  if (m < -s.MX || m > s.MX || n < -s.MY || n > s.MY) return 0.0;
-  return s.ORD_POWER(m, n, k);
+  if (m < -s.harm.MX || m > s.harm.MX || n < -s.harm.MY || n > s.harm.MY) return 0.0;
+  return s.orders.ORD_POWER(m, n, k);
 }
 
 }  // namespace
 
 void halfSpaceFields(QxrState& s, int L, const qx::FArray<cplx, 1>& amp, bool top) {
   SolverArrays& v = s.sv;
-  const int NH = s.NH;
+  const int NH = s.harm.NH;
   const cplx I(0.0, 1.0);
   for (int k = 1; k <= 2 * NH; ++k) {
     v.HFLD_EX(k) = v.HFLD_EY(k) = v.HFLD_HX(k) = v.HFLD_HY(k) = cplx(0.0, 0.0);
   }
   for (int i = 1; i <= NH; ++i) {
-    const cplx kx = s.KX(i), ky = s.KY(i), kz = s.KZ(i, L);
+    const cplx kx = s.harm.KX(i), ky = s.harm.KY(i), kz = s.harm.KZ(i, L);
     const cplx Ex = amp(i), Ey = amp(NH + i);
     const cplx hx = I * (kx * ky * Ex + (ky * ky + kz * kz) * Ey) / kz;
     const cplx hy = I * ((kx * kx + kz * kz) * Ex + kx * ky * Ey) / kz;
@@ -116,12 +116,12 @@ void halfSpaceFields(QxrState& s, int L, const qx::FArray<cplx, 1>& amp, bool to
 
 void DIFFRACTION_EFFICIENCIES(QxrState& s) {
   SolverArrays& v = s.sv;
-  const int NH = s.NH, NL = s.st.NL, n = 2 * NH;
+  const int NH = s.harm.NH, NL = s.st.NL, n = 2 * NH;
 
   // 1. z components of the outgoing plane waves.
   for (int i = 1; i <= NH; ++i) {
-    v.AMP_V1(n + i) = -(s.KX(i) * v.AMP_V1(i) + s.KY(i) * v.AMP_V1(NH + i)) / s.KZ(i, 0);
-    v.AMP_V2(n + i) = -(s.KX(i) * v.AMP_V2(i) + s.KY(i) * v.AMP_V2(NH + i)) / s.KZ(i, NL + 1);
+    v.AMP_V1(n + i) = -(s.harm.KX(i) * v.AMP_V1(i) + s.harm.KY(i) * v.AMP_V1(NH + i)) / s.harm.KZ(i, 0);
+    v.AMP_V2(n + i) = -(s.harm.KX(i) * v.AMP_V2(i) + s.harm.KY(i) * v.AMP_V2(NH + i)) / s.harm.KZ(i, NL + 1);
   }
   // 2. Half-space columns of AMP_L.
   for (int k = 1; k <= n; ++k) {
@@ -142,7 +142,7 @@ void DIFFRACTION_EFFICIENCIES(QxrState& s) {
     fluxInto(s, &v.ZFLUX(1, L));
   }
   // Flux just above the source interface: the bottom of layer SRC_IFACE.
-  const int I = s.SRC_IFACE;
+  const int I = s.inc.SRC_IFACE;
   std::vector<double> above(NH);
   if (I == 0) {
     for (int i = 1; i <= NH; ++i) above[i - 1] = v.ZFLUX(i, 0);
@@ -170,61 +170,61 @@ void DIFFRACTION_EFFICIENCIES(QxrState& s) {
   }
   // 6. Powers per harmonic.
   for (int i = 1; i <= NH; ++i) {
-    v.HPOWER(i, 1) = s.KZ(i, 0).real() * (std::norm(v.AMP_V1(i)) + std::norm(v.AMP_V1(NH + i)) +
+    v.HPOWER(i, 1) = s.harm.KZ(i, 0).real() * (std::norm(v.AMP_V1(i)) + std::norm(v.AMP_V1(NH + i)) +
                                           std::norm(v.AMP_V1(n + i)));
     double a = 0.0;
     for (int L = 0; L <= NL + 1; ++L) a += v.ZLOSS(i, L);
     v.HPOWER(i, 2) = a;
-    v.HPOWER(i, 3) = s.KZ(i, NL + 1).real() * (std::norm(v.AMP_V2(i)) +
+    v.HPOWER(i, 3) = s.harm.KZ(i, NL + 1).real() * (std::norm(v.AMP_V2(i)) +
                                                std::norm(v.AMP_V2(NH + i)) +
                                                std::norm(v.AMP_V2(n + i)));
     v.HPOWER(i, 4) = v.HPOWER(i, 1) + v.HPOWER(i, 3);
     v.HPOWER(i, 5) = v.HPOWER(i, 1) + v.HPOWER(i, 2) + v.HPOWER(i, 3);
   }
   // 7. Order table; orders that the harmonic rule drops carry no power.
-  s.ORD_POWER.fill(0.0);
+  s.orders.ORD_POWER.fill(0.0);
   const qx::FortranFormat orderLine("(2I5,2X,1P,4E10.2,1P,E12.2)");
   int h = 0, i = 0;
-  for (int nn = -s.MY; nn <= s.MY; ++nn) {
-    for (int m = -s.MX; m <= s.MX; ++m) {
+  for (int nn = -s.harm.MY; nn <= s.harm.MY; ++nn) {
+    for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
       ++h;
-      if (s.HMASK(h) != 0) {
+      if (s.harm.HMASK(h) != 0) {
         ++i;
-        for (int k = 1; k <= 5; ++k) s.ORD_POWER(m, nn, k) = v.HPOWER(i, k) / v.SRC_POWER;
+        for (int k = 1; k <= 5; ++k) s.orders.ORD_POWER(m, nn, k) = v.HPOWER(i, k) / v.SRC_POWER;
       }
-      if (std::fabs(s.ORD_POWER(m, nn, 1)) > 1e-6 || std::fabs(s.ORD_POWER(m, nn, 2)) > 1e-6 ||
-          std::fabs(s.ORD_POWER(m, nn, 3)) > 1e-6) {
-        s.report->line(orderLine.write({m, nn, s.ORD_POWER(m, nn, 1), s.ORD_POWER(m, nn, 2),
-                                        s.ORD_POWER(m, nn, 3), s.ORD_POWER(m, nn, 4),
-                                        s.ORD_POWER(m, nn, 5)}));
+      if (std::fabs(s.orders.ORD_POWER(m, nn, 1)) > 1e-6 || std::fabs(s.orders.ORD_POWER(m, nn, 2)) > 1e-6 ||
+          std::fabs(s.orders.ORD_POWER(m, nn, 3)) > 1e-6) {
+        s.run.report->line(orderLine.write({m, nn, s.orders.ORD_POWER(m, nn, 1), s.orders.ORD_POWER(m, nn, 2),
+                                        s.orders.ORD_POWER(m, nn, 3), s.orders.ORD_POWER(m, nn, 4),
+                                        s.orders.ORD_POWER(m, nn, 5)}));
       }
     }
   }
   // 8-9. Totals.
-  s.BAL_WORK.fill(0.0);
+  s.orders.BAL_WORK.fill(0.0);
   for (int k = 1; k <= 5; ++k) {
     double t = 0.0;
-    for (int nn = -s.MY; nn <= s.MY; ++nn) {
-      for (int m = -s.MX; m <= s.MX; ++m) t += s.ORD_POWER(m, nn, k);
+    for (int nn = -s.harm.MY; nn <= s.harm.MY; ++nn) {
+      for (int m = -s.harm.MX; m <= s.harm.MX; ++m) t += s.orders.ORD_POWER(m, nn, k);
     }
-    s.BAL_WORK(k) = t;
+    s.orders.BAL_WORK(k) = t;
   }
-  s.report->lines(qx::fformat(
+  s.run.report->lines(qx::fformat(
       "(4X,'m',4X,'n',5X,'Ref(-z)',6X,'Absp',3X,'Trn(+z)',7X,'R+T',7X,'R+A+T',4X,'Guided',/,"
       "4X,'Total',3X,4F10.6,F12.6,F10.6)",
-      {s.BAL_WORK(1), s.BAL_WORK(2), s.BAL_WORK(3), s.BAL_WORK(4), s.BAL_WORK(5),
-       1.0 - s.BAL_WORK(5)}));
+      {s.orders.BAL_WORK(1), s.orders.BAL_WORK(2), s.orders.BAL_WORK(3), s.orders.BAL_WORK(4), s.orders.BAL_WORK(5),
+       1.0 - s.orders.BAL_WORK(5)}));
 }
 
 void LOWEST_ORDER_FILE(QxrState& s) {
   std::string text;
-  if (s.MY <= 1) {
+  if (s.harm.MY <= 1) {
     text = qx::fformat("(3(2X,'R(',I2,', 0)'),3(2X,'T(',I2,', 0)'))", {-1, 0, 1, -1, 0, 1});
     text += '\n';
     text += qx::fformat("(6F10.6)", {ordPower(s, -1, 0, 1), ordPower(s, 0, 0, 1),
                                      ordPower(s, 1, 0, 1), ordPower(s, -1, 0, 3),
                                      ordPower(s, 0, 0, 3), ordPower(s, 1, 0, 3)});
-  } else if (s.MX <= 1) {
+  } else if (s.harm.MX <= 1) {
     text = qx::fformat("(3(2X,'R( 0,',I2,')'),3(2X,'T( 0,',I2,')'))", {-1, 0, 1, -1, 0, 1});
     text += '\n';
     text += qx::fformat("(6F10.6)", {ordPower(s, 0, -1, 1), ordPower(s, 0, 0, 1),

@@ -15,14 +15,14 @@ void endMark(const QxrState& s, const std::string& name) {
 
 std::string TIMING_LINE(const QxrState& s) {
   const double now = static_cast<float>(qx::platform::elapsedSeconds());
-  return qx::TIMING_LINE(now - s.T_START, qx::TimingForm::qxr());
+  return qx::TIMING_LINE(now - s.run.T_START, qx::TimingForm::qxr());
 }
 
 void END_STAGE(QxrState& s) {
   const char* prefixes[] = {"i_", "a_", "m_", "n_", "k_"};
-  if (s.MY <= 1) {
+  if (s.harm.MY <= 1) {
     for (const char* p : prefixes) endMark(s, std::string(p) + "xz.out");
-  } else if (s.MX <= 1) {
+  } else if (s.harm.MX <= 1) {
     for (const char* p : prefixes) endMark(s, std::string(p) + "yz.out");
   } else {
     for (const char* plane : {"xz", "yz", "xy"})
@@ -33,8 +33,8 @@ void END_STAGE(QxrState& s) {
     }
   }
   endMark(s, "eps.out");
-  s.report->line(TIMING_LINE(s));
-  s.report->close();
+  s.run.report->line(TIMING_LINE(s));
+  s.run.report->close();
 }
 
 }  // namespace qxr

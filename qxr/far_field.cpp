@@ -32,7 +32,7 @@
 namespace qxr {
 
 void FAR_FILL(QxrState& s, int c, float& power) {
-  if (c == COMP_X) s.INTENSITY_MAP.fill(0.0);
+  if (c == COMP_X) s.field.INTENSITY_MAP.fill(0.0);
   float pb = 0.0f;
   FILL_SPECTRUM(s, c, 1, false, power, pb);
 }
@@ -44,39 +44,39 @@ void FAR_MAX(QxrState& s) {
     if (static_cast<long>(NI) * NJ >= PARALLEL_MIN_WORK)
   for (int j = 1; j <= NJ; ++j)
     for (int i = 1; i <= NI; ++i) {
-      const double x = std::fabs(s.INTENSITY_MAP(i, j));
+      const double x = std::fabs(s.field.INTENSITY_MAP(i, j));
       if (x > v) v = x;
     }
   s.rs.LEVEL_MAX_I = v;
 }
 
 void FAR_LEVELS(QxrState& s) {
-  const double f = qx::powerOfTen(s.EXP_I);
+  const double f = qx::powerOfTen(s.layers.EXP_I);
   const int NI = s.rs.NI, NJ = s.rs.NJ;
 #pragma omp parallel for schedule(static) if (static_cast<long>(NI) * NJ >= PARALLEL_MIN_WORK)
   for (int j = 1; j <= NJ; ++j)
-    for (int i = 1; i <= NI; ++i) s.INTENSITY_MAP(i, j) = s.INTENSITY_MAP(i, j) * f;
+    for (int i = 1; i <= NI; ++i) s.field.INTENSITY_MAP(i, j) = s.field.INTENSITY_MAP(i, j) * f;
 }
 
 namespace {
 
 std::string farBlock(const QxrState& s) {
   const int NI = s.rs.NI, NJ = s.rs.NJ;
-  auto v = [&](int i, int j) { return qx::truncLevel(s.INTENSITY_MAP(i, j)); };
+  auto v = [&](int i, int j) { return qx::truncLevel(s.field.INTENSITY_MAP(i, j)); };
   auto header = [&](long n1, long n2) {
-    return qx::editI(n1, 10) + qx::editI(n2, 10) + "       2.0       2.0" + qx::editI(-s.EXP_I, 10) +
+    return qx::editI(n1, 10) + qx::editI(n2, 10) + "       2.0       2.0" + qx::editI(-s.layers.EXP_I, 10) +
            "         0";
   };
   std::string text;
   std::vector<std::int32_t> row;
-  if (s.MY <= 1) {
+  if (s.harm.MY <= 1) {
     text = header(NI, NJ + 1);
     for (int i = NI; i >= 1; --i) row.push_back(v(i, 1));
     for (int r = 0; r < NJ + 1; ++r) {
       text += '\n';
       qx::appendMapRowRecord(text, row.data(), static_cast<long>(row.size()));
     }
-  } else if (s.MX <= 1) {
+  } else if (s.harm.MX <= 1) {
     text = header(NI + 1, NJ);
     for (int j = NJ; j >= 1; --j) {
       const std::int32_t x[2] = {v(1, j), v(1, j)};
@@ -100,9 +100,9 @@ std::string farBlock(const QxrState& s) {
 void farSide(QxrState& s, bool bottom) {
   SolverArrays& v = s.sv;
   ResultArrays& r = s.rs;
-  const int NH = s.NH;
+  const int NH = s.harm.NH;
   const qx::FArray<cplx, 1>& amp = bottom ? v.AMP_V2 : v.AMP_V1;
-  const double n = bottom ? s.N_BOT.real() : s.N_TOP.real();
+  const double n = bottom ? s.inc.N_BOT.real() : s.inc.N_TOP.real();
 
   r.NI = r.NJ = 0;
   for (int k = 1; k <= NH; ++k) {
@@ -110,21 +110,21 @@ void farSide(QxrState& s, bool bottom) {
     v.HFLD_EY(k) = amp(NH + k);
     v.HFLD_EZ(k) = amp(2 * NH + k);
   }
-  s.ORD_B3.fill(cplx(0.0, 0.0));
-  s.ORD_B2.fill(cplx(0.0, 0.0));
-  s.ORD_B1.fill(cplx(0.0, 0.0));
+  s.orders.ORD_B3.fill(cplx(0.0, 0.0));
+  s.orders.ORD_B2.fill(cplx(0.0, 0.0));
+  s.orders.ORD_B1.fill(cplx(0.0, 0.0));
   for (int k = 1; k <= NH; ++k) {
-    const int m = s.HARM_M(k), nn = s.HARM_N(k);
-    s.ORD_B3(m, nn) = v.HFLD_EX(k);
-    s.ORD_B2(m, nn) = v.HFLD_EY(k);
-    s.ORD_B1(m, nn) = v.HFLD_EZ(k);
+    const int m = s.harm.HARM_M(k), nn = s.harm.HARM_N(k);
+    s.orders.ORD_B3(m, nn) = v.HFLD_EX(k);
+    s.orders.ORD_B2(m, nn) = v.HFLD_EY(k);
+    s.orders.ORD_B1(m, nn) = v.HFLD_EZ(k);
   }
   for (int c : {COMP_X, COMP_Y, COMP_Z}) {
     float p = 0.0f;
     FAR_FILL(s, c, p);
     if (static_cast<double>(p) > SPECTRUM_POWER_MIN) {
       SFTW(s);
-      fftw_execute(s.PLAN_BWD);
+      fftw_execute(s.fft.PLAN_BWD);
       SFTW(s);
       int I1, I2, J1, J2;
       FRE(s, n, I1, I2, J1, J2, r.NI, r.NJ);
@@ -133,7 +133,7 @@ void farSide(QxrState& s, bool bottom) {
   if (static_cast<long long>(r.NI) * r.NJ == 0) return;
   r.LEVEL_MAX_I = 0.0;
   FAR_MAX(s);
-  s.EXP_I = qx::peakExponent(r.LEVEL_MAX_I, s.DIGITS);
+  s.layers.EXP_I = qx::peakExponent(r.LEVEL_MAX_I, s.hdr.DIGITS);
   FAR_LEVELS(s);
   std::string text = farBlock(s);
   if (!bottom) {
@@ -148,28 +148,28 @@ void farSide(QxrState& s, bool bottom) {
 void FAR_FIELD(QxrState& s) {
   const double tStart = qx::platform::elapsedSeconds();
   // 1. Plans: the lateral forward plan is no longer needed.
-  if (s.PLAN_FWD) {
-    fftw_destroy_plan(s.PLAN_FWD);
-    s.PLAN_FWD = nullptr;
+  if (s.fft.PLAN_FWD) {
+    fftw_destroy_plan(s.fft.PLAN_FWD);
+    s.fft.PLAN_FWD = nullptr;
   }
-  if (s.PLAN_FAR) fftw_destroy_plan(s.PLAN_FAR);
-  auto* w = reinterpret_cast<fftw_complex*>(s.FARBUF.data());
-  if (static_cast<long long>(s.MX) * s.MY == 0)
-    s.PLAN_FAR = fftw_plan_dft_1d(s.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
+  if (s.fft.PLAN_FAR) fftw_destroy_plan(s.fft.PLAN_FAR);
+  auto* w = reinterpret_cast<fftw_complex*>(s.fft.FARBUF.data());
+  if (static_cast<long long>(s.harm.MX) * s.harm.MY == 0)
+    s.fft.PLAN_FAR = fftw_plan_dft_1d(s.grid.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
   else
-    s.PLAN_FAR = fftw_plan_dft_2d(s.FMAX, s.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
-  if (!s.PLAN_FAR) throw qx::RunTimeError(" *** run-time error: cannot make the far-field plan");
+    s.fft.PLAN_FAR = fftw_plan_dft_2d(s.grid.FMAX, s.grid.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
+  if (!s.fft.PLAN_FAR) throw qx::RunTimeError(" *** run-time error: cannot make the far-field plan");
 
   // 2, 3. Bottom side, then top side.
   farSide(s, true);
   farSide(s, false);
 
   // 5. No transform follows.
-  fftw_destroy_plan(s.PLAN_FAR);
-  s.PLAN_FAR = nullptr;
-  if (s.PLAN_BWD) {
-    fftw_destroy_plan(s.PLAN_BWD);
-    s.PLAN_BWD = nullptr;
+  fftw_destroy_plan(s.fft.PLAN_FAR);
+  s.fft.PLAN_FAR = nullptr;
+  if (s.fft.PLAN_BWD) {
+    fftw_destroy_plan(s.fft.PLAN_BWD);
+    s.fft.PLAN_BWD = nullptr;
   }
   s.rs.T_FAR = qx::platform::elapsedSeconds() - tStart;
 }

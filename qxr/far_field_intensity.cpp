@@ -28,11 +28,11 @@
 namespace qxr {
 
 void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ) {
-  const int NX = s.NX, NY = s.NY, FX = s.FX, FY = s.FY;
+  const int NX = s.grid.NX, NY = s.grid.NY, FX = s.grid.FX, FY = s.grid.FY;
 
   // 1-3. Padded field and its spectrum.
   {
-    cplx* f = s.FARBUF.data();
+    cplx* f = s.fft.FARBUF.data();
     const long total = static_cast<long>(FX) * FY;
 #pragma omp parallel for schedule(static) if (total >= PARALLEL_MIN_WORK)
     for (long q = 0; q < total; ++q) f[q] = cplx(0.0, 0.0);
@@ -41,14 +41,14 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
   const int offx = NX == 1 ? 0 : 4 * NX, offy = NY == 1 ? 0 : 4 * NY;
 #pragma omp parallel for schedule(static) if (static_cast<long>(NX) * NY >= PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
-    for (int i = 1; i <= NX; ++i) s.FARBUF(i + offx, j + offy) = s.FFTWORK(i, j) / scale;
-  qx::SFTW(s.FARBUF, s.FARSAVE);
-  fftw_execute(s.PLAN_FAR);
-  qx::SFTW(s.FARBUF, s.FARSAVE);
+    for (int i = 1; i <= NX; ++i) s.fft.FARBUF(i + offx, j + offy) = s.fft.FFTWORK(i, j) / scale;
+  qx::SFTW(s.fft.FARBUF, s.fft.FARSAVE);
+  fftw_execute(s.fft.PLAN_FAR);
+  qx::SFTW(s.fft.FARBUF, s.fft.FARSAVE);
 
   // 4. Window search (the window depends only on n and the grid, so the
   // result of the last search is kept for the next component).
-  const double e = (s.LAMBDA / s.DX) / FX, d = (s.LAMBDA / s.DY) / FY;
+  const double e = (s.inc.LAMBDA / s.grid.DX) / FX, d = (s.inc.LAMBDA / s.grid.DY) / FY;
   const int cx = FX / 2 + 1, cy = FY / 2 + 1;
   ResultArrays& r = s.rs;
   long a = 0, b = 0;
@@ -82,7 +82,7 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
   // 5. Window sizes, narrowed to the accumulator.
   long WX = NX == 1 ? 0 : 2 * (a / 2) + 2;
   long WY = NY == 1 ? 0 : 2 * (b / 2) + 2;
-  const long capx = s.INTENSITY_MAP.extent(1), capy = s.INTENSITY_MAP.extent(2);
+  const long capx = s.field.INTENSITY_MAP.extent(1), capy = s.field.INTENSITY_MAP.extent(2);
   if (WX + 1 > capx) WX = ((capx - 1) / 2) * 2;
   if (WY + 1 > capy) WY = ((capy - 1) / 2) * 2;
   NI = static_cast<int>(WX + 1);
@@ -93,9 +93,9 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
   J2 = NJ;
 
   // 6. Offsets of the incidence direction.
-  const double ninc = s.NINC.real();
-  const double ax = ninc * std::sin(s.THETA) * std::cos(s.PHI);
-  const double ay = ninc * std::sin(s.THETA) * std::sin(s.PHI);
+  const double ninc = s.inc.NINC.real();
+  const double ax = ninc * std::sin(s.inc.THETA) * std::cos(s.inc.PHI);
+  const double ay = ninc * std::sin(s.inc.THETA) * std::sin(s.inc.PHI);
   const long i0 = NX == 1 ? 1 : static_cast<long>(std::trunc(WX / 2 + 1 - ax / e));
   const long j0 = NY == 1 ? 1 : static_cast<long>(std::trunc(WY / 2 + 1 - ay / d));
 
@@ -109,7 +109,7 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
     for (int i = 1; i <= ni; ++i) {
       const long fi = i - i0 + cx;
       if (fi < 1 || fi > FX) continue;
-      s.INTENSITY_MAP(i, j) += std::norm(s.FARBUF(fi, fj)) / norm;
+      s.field.INTENSITY_MAP(i, j) += std::norm(s.fft.FARBUF(fi, fj)) / norm;
     }
   }
 }

@@ -25,19 +25,19 @@ namespace qxr {
 namespace {
 
 qx::FArray<cplx, 4>& store(QxrState& s, int c) {
-  return c == COMP_Z ? s.FLD_A : (c == COMP_Y ? s.FLD_B : s.FLD_C);
+  return c == COMP_Z ? s.field.FLD_A : (c == COMP_Y ? s.field.FLD_B : s.field.FLD_C);
 }
 
 const qx::FArray<cplx, 2>& orders(const QxrState& s, int c, int kind, bool backward) {
   const ResultArrays& r = s.rs;
   if (kind == 1) {
-    if (c == COMP_Z) return backward ? r.ORDW_B1 : s.ORD_B1;
-    if (c == COMP_Y) return backward ? r.ORDW_B2 : s.ORD_B2;
-    return backward ? r.ORDW_B3 : s.ORD_B3;
+    if (c == COMP_Z) return backward ? r.ORDW_B1 : s.orders.ORD_B1;
+    if (c == COMP_Y) return backward ? r.ORDW_B2 : s.orders.ORD_B2;
+    return backward ? r.ORDW_B3 : s.orders.ORD_B3;
   }
-  if (c == COMP_Z) return backward ? r.ORDW_A1 : s.ORD_A1;
-  if (c == COMP_Y) return backward ? r.ORDW_A2 : s.ORD_A2;
-  return backward ? r.ORDW_A3 : s.ORD_A3;
+  if (c == COMP_Z) return backward ? r.ORDW_A1 : s.orders.ORD_A1;
+  if (c == COMP_Y) return backward ? r.ORDW_A2 : s.orders.ORD_A2;
+  return backward ? r.ORDW_A3 : s.orders.ORD_A3;
 }
 
 // The spectrum value of an order amplitude: E itself, or i H / Z0 formed
@@ -50,18 +50,18 @@ inline cplx spectrumValue(cplx a, int kind, double Z0) {
 }  // namespace
 
 void FLD_CLEAR(QxrState& s) {
-  const long row = 2L * s.NX, slot = row * s.NY;
-  cplx* p[3] = {s.FLD_A.data() + slot, s.FLD_B.data() + slot, s.FLD_C.data() + slot};
+  const long row = 2L * s.grid.NX, slot = row * s.grid.NY;
+  cplx* p[3] = {s.field.FLD_A.data() + slot, s.field.FLD_B.data() + slot, s.field.FLD_C.data() + slot};
 #pragma omp parallel for schedule(static) if (3 * slot >= PARALLEL_MIN_WORK)
-  for (int j = 0; j < s.NY; ++j)
+  for (int j = 0; j < s.grid.NY; ++j)
     for (cplx* p1 : p) std::fill(p1 + j * row, p1 + (j + 1) * row, cplx(0.0, 0.0));
 }
 
 void FLD_SHIFT(QxrState& s) {
-  const long row = 2L * s.NX, slot = row * s.NY;
-  cplx* p[3] = {s.FLD_A.data(), s.FLD_B.data(), s.FLD_C.data()};
+  const long row = 2L * s.grid.NX, slot = row * s.grid.NY;
+  cplx* p[3] = {s.field.FLD_A.data(), s.field.FLD_B.data(), s.field.FLD_C.data()};
 #pragma omp parallel for schedule(static) if (3 * slot >= PARALLEL_MIN_WORK)
-  for (int j = 0; j < s.NY; ++j) {
+  for (int j = 0; j < s.grid.NY; ++j) {
     for (cplx* p0 : p) {
       cplx* p1 = p0 + slot;
       std::copy(p1 + j * row, p1 + (j + 1) * row, p0 + j * row);
@@ -73,7 +73,7 @@ void FLD_SHIFT(QxrState& s) {
 bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float& pb) {
   const qx::FArray<cplx, 2>& F = orders(s, c, kind, false);
   const qx::FArray<cplx, 2>* B = backward ? &orders(s, c, kind, true) : nullptr;
-  const int MX = s.MX, MY = s.MY, IC = s.IC, JC = s.JC, NX = s.NX, NY = s.NY;
+  const int MX = s.harm.MX, MY = s.harm.MY, IC = s.grid.IC, JC = s.grid.JC, NX = s.grid.NX, NY = s.grid.NY;
   const double Z0 = s.Z0;
 
   // Power of each half over the cells that carry an order, in the order of
@@ -95,7 +95,7 @@ bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float
   // still shows what was loaded.
   const bool loadF = useF || !useB;
 
-  cplx* w = s.FFTWORK.data();
+  cplx* w = s.fft.FFTWORK.data();
 #pragma omp parallel for schedule(static) if (static_cast<long>(NX) * NY >= PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j) {
     const int n = j - JC;
@@ -115,8 +115,8 @@ bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float
 
 void ADD_FIELD(QxrState& s, int c, int kind) {
   qx::FArray<cplx, 4>& f = store(s, c);
-  const int NX = s.NX, NY = s.NY;
-  const cplx* w = s.FFTWORK.data();
+  const int NX = s.grid.NX, NY = s.grid.NY;
+  const cplx* w = s.fft.FFTWORK.data();
   cplx* p1 = f.data() + 2L * NX * NY;
 #pragma omp parallel for schedule(static) if (static_cast<long>(NX) * NY >= PARALLEL_MIN_WORK)
   for (int j = 0; j < NY; ++j) {

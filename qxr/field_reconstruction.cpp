@@ -125,27 +125,27 @@ void denseProduct(const cplx* M, const cplx* x1, const cplx* x2, cplx* y1, cplx*
 void layerVectors(QxrState& s, int L, double z) {
   SolverArrays& v = s.sv;
   ResultArrays& r = s.rs;
-  const int NH = s.NH, n = 2 * NH;
+  const int NH = s.harm.NH, n = 2 * NH;
   const bool dense = static_cast<double>(v.CW_COUNT(L)) + static_cast<double>(v.CV_COUNT(L)) >
                      static_cast<double>(n) * n;
   if (dense && r.MODE_LAYER != L) {
-    v.CW_POS = STORE_EXPAND(v.CW, s.CW_START(L), v.CW_COUNT(L), v.MODE_W.data(), n, n);
-    v.CV_POS = STORE_EXPAND(v.CV, s.CV_START(L), v.CV_COUNT(L), v.MODE_V.data(), n, n);
+    v.CW_POS = STORE_EXPAND(v.CW, s.stores.CW_START(L), v.CW_COUNT(L), v.MODE_W.data(), n, n);
+    v.CV_POS = STORE_EXPAND(v.CV, s.stores.CV_START(L), v.CV_COUNT(L), v.MODE_V.data(), n, n);
     r.MODE_LAYER = L;
   }
   std::vector<cplx> xa(n), xb(n), wa(n), wb(n), va(n), vb(n);
-  const double d1 = z - s.ZCUM(L - 1), d2 = s.ZCUM(L) - z;
+  const double d1 = z - s.slices.ZCUM(L - 1), d2 = s.slices.ZCUM(L) - z;
   for (int p = 1; p <= n; ++p) {
     const cplx g = v.EIG_VAL(p, L);
-    xa[p - 1] = std::exp(-s.K0 * g * d1) * v.AMP_L(p, L);
-    xb[p - 1] = std::exp(-s.K0 * g * d2) * v.AMP_L(n + p, L);
+    xa[p - 1] = std::exp(-s.inc.K0 * g * d1) * v.AMP_L(p, L);
+    xb[p - 1] = std::exp(-s.inc.K0 * g * d2) * v.AMP_L(n + p, L);
   }
   if (dense) {
     denseProduct(v.MODE_W.data(), xa.data(), xb.data(), wa.data(), wb.data(), n);
     denseProduct(v.MODE_V.data(), xa.data(), xb.data(), va.data(), vb.data(), n);
   } else {
-    storeProduct(v.CW, s.CW_START(L), v.CW_COUNT(L), xa.data(), xb.data(), wa.data(), wb.data(), n);
-    storeProduct(v.CV, s.CV_START(L), v.CV_COUNT(L), xa.data(), xb.data(), va.data(), vb.data(), n);
+    storeProduct(v.CW, s.stores.CW_START(L), v.CW_COUNT(L), xa.data(), xb.data(), wa.data(), wb.data(), n);
+    storeProduct(v.CV, s.stores.CV_START(L), v.CV_COUNT(L), xa.data(), xb.data(), va.data(), vb.data(), n);
   }
   for (int h = 1; h <= NH; ++h) {
     v.HFLD_EX(h) = wa[h - 1];
@@ -162,16 +162,16 @@ void layerVectors(QxrState& s, int L, double z) {
 // z parts of both halves; CONV_INV of layer L (half-spaces included).
 void zVectors(QxrState& s, int L) {
   SolverArrays& v = s.sv;
-  const int NH = s.NH;
+  const int NH = s.harm.NH;
   const cplx I(0.0, 1.0);
   std::vector<cplx> u(NH);
-  const cplx* C = &s.CONV_INV(1, 1, L);
+  const cplx* C = &s.layers.CONV_INV(1, 1, L);
   // Rows in fixed blocks; each thread walks the columns of its block.
   constexpr int block = 64;
   const int nblocks = (NH + block - 1) / block;
   for (int half = 0; half <= 1; ++half) {
     const int o = half * NH;
-    for (int h = 1; h <= NH; ++h) u[h - 1] = s.KY(h) * v.HFLD_HX(o + h) - s.KX(h) * v.HFLD_HY(o + h);
+    for (int h = 1; h <= NH; ++h) u[h - 1] = s.harm.KY(h) * v.HFLD_HX(o + h) - s.harm.KX(h) * v.HFLD_HY(o + h);
 #pragma omp parallel for schedule(static) if (static_cast<long>(NH) * NH >= PARALLEL_MIN_WORK)
     for (int b = 0; b < nblocks; ++b) {
       const int h0 = b * block, h1 = std::min(NH, h0 + block);
@@ -184,7 +184,7 @@ void zVectors(QxrState& s, int L) {
       for (int h = h0; h < h1; ++h) v.HFLD_EZ(o + h + 1) = I * cplx(acc[h - h0][0], acc[h - h0][1]);
     }
     for (int h = 1; h <= NH; ++h)
-      v.HFLD_HZ(o + h) = I * (s.KY(h) * v.HFLD_EX(o + h) - s.KX(h) * v.HFLD_EY(o + h));
+      v.HFLD_HZ(o + h) = I * (s.harm.KY(h) * v.HFLD_EX(o + h) - s.harm.KX(h) * v.HFLD_EY(o + h));
   }
 }
 
@@ -205,8 +205,8 @@ void planeVectors(QxrState& s, int L, double z) {
 void planeTransforms(QxrState& s) {
   SolverArrays& v = s.sv;
   ResultArrays& r = s.rs;
-  const int NH = s.NH;
-  qx::FArray<cplx, 2>* fwd[6] = {&s.ORD_B3, &s.ORD_B2, &s.ORD_B1, &s.ORD_A3, &s.ORD_A2, &s.ORD_A1};
+  const int NH = s.harm.NH;
+  qx::FArray<cplx, 2>* fwd[6] = {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_B1, &s.orders.ORD_A3, &s.orders.ORD_A2, &s.orders.ORD_A1};
   qx::FArray<cplx, 2>* bwd[6] = {&r.ORDW_B3, &r.ORDW_B2, &r.ORDW_B1,
                                  &r.ORDW_A3, &r.ORDW_A2, &r.ORDW_A1};
   const qx::FArray<cplx, 1>* vec[6] = {&v.HFLD_EX, &v.HFLD_EY, &v.HFLD_EZ,
@@ -215,7 +215,7 @@ void planeTransforms(QxrState& s) {
     fwd[q]->fill(cplx(0.0, 0.0));
     bwd[q]->fill(cplx(0.0, 0.0));
     for (int h = 1; h <= NH; ++h) {
-      const int m = s.HARM_M(h), n = s.HARM_N(h);
+      const int m = s.harm.HARM_M(h), n = s.harm.HARM_N(h);
       (*fwd[q])(m, n) = (*vec[q])(h);
       (*bwd[q])(m, n) = (*vec[q])(NH + h);
     }
@@ -225,7 +225,7 @@ void planeTransforms(QxrState& s) {
       float pf = 0.0f, pb = 0.0f;
       if (FILL_SPECTRUM(s, c, kind, true, pf, pb)) {
         SFTW(s);
-        fftw_execute(s.PLAN_BWD);
+        fftw_execute(s.fft.PLAN_BWD);
         SFTW(s);
         ADD_FIELD(s, c, kind);
       }
@@ -235,7 +235,7 @@ void planeTransforms(QxrState& s) {
 
 // Layer of plane k from its depth (the walk's rule); sets the two flags.
 int planeLayer(const QxrState& s, int k, double z, int previous, bool& first, bool& last) {
-  const int NZ = s.NZ, NL = s.st.NL;
+  const int NZ = s.slices.NZ, NL = s.st.NL;
   first = last = false;
   if (k == 0) {
     last = true;
@@ -253,10 +253,10 @@ int planeLayer(const QxrState& s, int k, double z, int previous, bool& first, bo
     first = true;
     return NL + 1;
   }
-  const double step = s.PLANE_STEP(k);
+  const double step = s.slices.PLANE_STEP(k);
   const double half = static_cast<float>(0.5 * step);
   for (int i = 1; i <= NL - 1; ++i) {
-    const double zi = s.ZCUM(i);
+    const double zi = s.slices.ZCUM(i);
     if (zi - half < z && z < zi + half) {
       first = true;
       return i + 1;
@@ -272,11 +272,11 @@ int planeLayer(const QxrState& s, int k, double z, int previous, bool& first, bo
 // The arrays the field needed and no later phase reads.
 void releaseFieldArrays(QxrState& s) {
   SolverArrays& v = s.sv;
-  s.CONV_INV.release();
-  s.NN_WORK.release();
-  s.KX.release();
-  s.KY.release();
-  s.KZ.release();
+  s.layers.CONV_INV.release();
+  s.layers.NN_WORK.release();
+  s.harm.KX.release();
+  s.harm.KY.release();
+  s.harm.KZ.release();
   v.AMP_RHS.release();
   v.AMP_L.release();
   v.SWEEP_MAT.release();
@@ -307,37 +307,37 @@ void releaseFieldArrays(QxrState& s) {
 
 void FIELD_RECONSTRUCTION(QxrState& s) {
   const double tStart = qx::platform::elapsedSeconds();
-  const int NZ = s.NZ, NL = s.st.NL, NMAT = s.st.NMAT, NY = s.NY;
+  const int NZ = s.slices.NZ, NL = s.st.NL, NMAT = s.st.NMAT, NY = s.grid.NY;
   ResultArrays& r = s.rs;
 
   // 1. Phase start.
-  s.report->line("* Intensity distributions...");
+  s.run.report->line("* Intensity distributions...");
   r.SLICE_LAYER.allocate(qx::Range(0, NZ + 2));
   BALANCE_PLANES(s);
   r.BND_FLOW.allocate(qx::Range(0, 7));
   r.ROW_BND.allocate(qx::Range(0, 7), qx::Range(NY));
   r.ROW_MAT.allocate(qx::Range(0, 6), qx::Range(0, NMAT), qx::Range(0, 1), qx::Range(NY));
   for (qx::FArray<cplx, 2>* a : {&r.ORDW_A1, &r.ORDW_A2, &r.ORDW_A3, &r.ORDW_B1, &r.ORDW_B2, &r.ORDW_B3})
-    a->allocate(qx::Range(s.ORD_B1.lo(1), s.ORD_B1.hi(1)), qx::Range(s.ORD_B1.lo(2), s.ORD_B1.hi(2)));
-  s.MATFLOW.fill(0.0);
+    a->allocate(qx::Range(s.orders.ORD_B1.lo(1), s.orders.ORD_B1.hi(1)), qx::Range(s.orders.ORD_B1.lo(2), s.orders.ORD_B1.hi(2)));
+  s.balance.MATFLOW.fill(0.0);
   r.MODE_LAYER = -1;
   FLD_CLEAR(s);
   float t0 = static_cast<float>(qx::platform::elapsedSeconds());
 
   // 2. The planes.
   const qx::FortranFormat timeLine("(4X,'L =',I3,' /',I3,2X,F8.2,'sec')");
-  const int Is = s.SRC_IFACE;
+  const int Is = s.inc.SRC_IFACE;
   double z = 0.0;
   int layer = 0;
   for (int k = 0; k <= NZ + 2; ++k) {
     if (k == 0)
-      z = -s.DZ;
+      z = -s.slices.DZ;
     else if (k == 1)
       z = 0.0;
     else if (k == NZ + 2)
-      z += s.DZ;
+      z += s.slices.DZ;
     else
-      z += s.PLANE_STEP(k);
+      z += s.slices.PLANE_STEP(k);
     bool first = false, last = false;
     layer = planeLayer(s, k, z, layer, first, last);
     r.SLICE_LAYER(k) = layer;
@@ -364,7 +364,7 @@ void FIELD_RECONSTRUCTION(QxrState& s) {
     if (first) {
       const float t = static_cast<float>(qx::platform::elapsedSeconds());
       if (layer >= 2)
-        s.report->line(timeLine.write({layer - 1, NL, static_cast<double>(t - t0)}));
+        s.run.report->line(timeLine.write({layer - 1, NL, static_cast<double>(t - t0)}));
       t0 = static_cast<float>(qx::platform::elapsedSeconds());
     }
   }

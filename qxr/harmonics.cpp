@@ -26,25 +26,25 @@ namespace qxr {
 
 std::string RUN_HEADER(const QxrState& s) {
   const float rate =
-      static_cast<float>(s.NH) / static_cast<float>((2 * s.MY + 1) * (2 * s.MX + 1));
+      static_cast<float>(s.harm.NH) / static_cast<float>((2 * s.harm.MY + 1) * (2 * s.harm.MX + 1));
   return qx::fformat(
       "(4X,'Analyzed range (x/y/z) =',F7.2,'/',F7.2,'/',F7.2,' (um)',/,"
       "4X,'Grid size   (dx/dy/dz) =',F7.4,'/',F7.4,'/',F7.4,'(um), m=',I2,/,"
       "4X,'Harmonics factor hm/trc=',F4.1,'/',F4.2,',',3X,'Harmonics number (x/y)=',I4,'/',I4,/,"
       "4X,'Matrix size (1D)=',I4,',',3X,'Truncation rate=',F5.3)",
-      {s.PX / s.UM, s.PY / s.UM, s.ZCUM(s.st.NL) / s.UM, s.DX / s.UM, s.DY / s.UM, s.DZ / s.UM,
-       s.MEXP, s.HM, s.TRC, s.MX, s.MY, s.NH, static_cast<double>(rate)});
+      {s.grid.PX / s.UM, s.grid.PY / s.UM, s.slices.ZCUM(s.st.NL) / s.UM, s.grid.DX / s.UM, s.grid.DY / s.UM, s.slices.DZ / s.UM,
+       s.grid.MEXP, s.hdr.HM, s.hdr.TRC, s.harm.MX, s.harm.MY, s.harm.NH, static_cast<double>(rate)});
 }
 
 void RETAINED_HARMONICS(QxrState& s) {
-  const int NX = s.NX, NY = s.NY;
+  const int NX = s.grid.NX, NY = s.grid.NY;
 
   // 1. Analysed window.
-  const long mx = std::lround(s.MARGIN_X / s.DX), my = std::lround(s.MARGIN_Y / s.DY);
-  s.WIN_I1 = static_cast<int>(mx) + 1;
-  s.WIN_I2 = NX - static_cast<int>(mx);
-  s.WIN_J1 = static_cast<int>(my) + 1;
-  s.WIN_J2 = NY - static_cast<int>(my);
+  const long mx = std::lround(s.grid.MARGIN_X / s.grid.DX), my = std::lround(s.grid.MARGIN_Y / s.grid.DY);
+  s.grid.WIN_I1 = static_cast<int>(mx) + 1;
+  s.grid.WIN_I2 = NX - static_cast<int>(mx);
+  s.grid.WIN_J1 = static_cast<int>(my) + 1;
+  s.grid.WIN_J2 = NY - static_cast<int>(my);
 
   // 2. Cut indices: clamped before the truncation, which gives the same
   // index as truncating first for every position inside the grid and keeps
@@ -52,98 +52,98 @@ void RETAINED_HARMONICS(QxrState& s) {
   auto cut = [](double v, int n) {
     return static_cast<int>(std::min(static_cast<double>(n), std::max(1.0, v)));
   };
-  s.ICUT = cut(s.XCUT / s.DX + s.IC, NX);
-  s.JCUT = cut(s.YCUT / s.DY + s.JC, NY);
+  s.grid.ICUT = cut(s.grid.XCUT / s.grid.DX + s.grid.IC, NX);
+  s.grid.JCUT = cut(s.grid.YCUT / s.grid.DY + s.grid.JC, NY);
 
   // 3. Absent axes.
-  if (s.MY == 0) {
-    s.WIN_J1 = s.WIN_J2 = s.JCUT = 1;
-  } else if (s.MX == 0) {
-    s.WIN_I1 = s.WIN_I2 = s.ICUT = 1;
+  if (s.harm.MY == 0) {
+    s.grid.WIN_J1 = s.grid.WIN_J2 = s.grid.JCUT = 1;
+  } else if (s.harm.MX == 0) {
+    s.grid.WIN_I1 = s.grid.WIN_I2 = s.grid.ICUT = 1;
   }
 
   // 4. Map window.
-  if (s.OPT_FULLMAP != 0) {
-    s.MAP_I1 = s.MAP_J1 = 1;
-    s.MAP_I2 = NX;
-    s.MAP_J2 = NY;
+  if (s.hdr.OPT_FULLMAP != 0) {
+    s.grid.MAP_I1 = s.grid.MAP_J1 = 1;
+    s.grid.MAP_I2 = NX;
+    s.grid.MAP_J2 = NY;
   } else {
-    s.MAP_I1 = s.WIN_I1;
-    s.MAP_I2 = s.WIN_I2;
-    s.MAP_J1 = s.WIN_J1;
-    s.MAP_J2 = s.WIN_J2;
+    s.grid.MAP_I1 = s.grid.WIN_I1;
+    s.grid.MAP_I2 = s.grid.WIN_I2;
+    s.grid.MAP_J1 = s.grid.WIN_J1;
+    s.grid.MAP_J2 = s.grid.WIN_J2;
   }
-  s.NWX = s.MAP_I2 - s.MAP_I1 + 1;
-  s.NWY = s.MAP_J2 - s.MAP_J1 + 1;
+  s.grid.NWX = s.grid.MAP_I2 - s.grid.MAP_I1 + 1;
+  s.grid.NWY = s.grid.MAP_J2 - s.grid.MAP_J1 + 1;
 
   // 5. Incidence direction from the real part of the incidence medium.
-  const double ninc = s.NINC.real();
-  s.KX0 = cplx(ninc * std::sin(s.THETA) * std::cos(s.PHI), 0.0);
-  s.KY0 = cplx(ninc * std::sin(s.THETA) * std::sin(s.PHI), 0.0);
-  s.KZ0 = cplx(ninc * std::cos(s.THETA), 0.0);
+  const double ninc = s.inc.NINC.real();
+  s.inc.KX0 = cplx(ninc * std::sin(s.inc.THETA) * std::cos(s.inc.PHI), 0.0);
+  s.inc.KY0 = cplx(ninc * std::sin(s.inc.THETA) * std::sin(s.inc.PHI), 0.0);
+  s.inc.KZ0 = cplx(ninc * std::cos(s.inc.THETA), 0.0);
 
   // 6. Polarisation.
-  s.POL1 = cplx(std::cos(s.PSI), 0.0);
-  s.POL2 = cplx(std::sin(s.PSI), 0.0);
-  if (std::fabs(s.KZ0.real()) < 1e-8)
-    s.POL3 = cplx(0.0, 0.0);
+  s.inc.POL1 = cplx(std::cos(s.inc.PSI), 0.0);
+  s.inc.POL2 = cplx(std::sin(s.inc.PSI), 0.0);
+  if (std::fabs(s.inc.KZ0.real()) < 1e-8)
+    s.inc.POL3 = cplx(0.0, 0.0);
   else
-    s.POL3 = -(s.KX0 * s.POL1 + s.KY0 * s.POL2) / s.KZ0.real();
-  const cplx w = std::sqrt(s.POL1 * s.POL1 + s.POL2 * s.POL2 + s.POL3 * s.POL3);
-  s.POL1 /= w;
-  s.POL2 /= w;
-  s.POL3 /= w;
+    s.inc.POL3 = -(s.inc.KX0 * s.inc.POL1 + s.inc.KY0 * s.inc.POL2) / s.inc.KZ0.real();
+  const cplx w = std::sqrt(s.inc.POL1 * s.inc.POL1 + s.inc.POL2 * s.inc.POL2 + s.inc.POL3 * s.inc.POL3);
+  s.inc.POL1 /= w;
+  s.inc.POL2 /= w;
+  s.inc.POL3 /= w;
 
   // 7. Retained harmonics.
-  const bool both = s.MX != 0 && s.MY != 0;
-  if (both && s.TRC < 0)
+  const bool both = s.harm.MX != 0 && s.harm.MY != 0;
+  if (both && s.hdr.TRC < 0)
     throw qx::InputError("qxr.dat", 3,
-                         "the truncation parameter TRC = " + std::to_string(s.TRC) +
+                         "the truncation parameter TRC = " + std::to_string(s.hdr.TRC) +
                              " is negative: it keeps no harmonic");
-  s.NH = 0;
+  s.harm.NH = 0;
   long k = 0;
-  for (int n = -s.MY; n <= s.MY; ++n) {
-    for (int m = -s.MX; m <= s.MX; ++m) {
+  for (int n = -s.harm.MY; n <= s.harm.MY; ++n) {
+    for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
       ++k;
       bool keep = true;
-      if (both && s.TRC > 0) {
-        const double e = 2.0 / s.TRC;
-        keep = std::pow(std::fabs(static_cast<double>(m) / s.MX), e) +
-                   std::pow(std::fabs(static_cast<double>(n) / s.MY), e) <=
+      if (both && s.hdr.TRC > 0) {
+        const double e = 2.0 / s.hdr.TRC;
+        keep = std::pow(std::fabs(static_cast<double>(m) / s.harm.MX), e) +
+                   std::pow(std::fabs(static_cast<double>(n) / s.harm.MY), e) <=
                1.0;
       }
-      s.HMASK(k) = keep ? 1 : 0;
-      if (keep) ++s.NH;
+      s.harm.HMASK(k) = keep ? 1 : 0;
+      if (keep) ++s.harm.NH;
     }
   }
-  s.HARM_M.allocate(qx::Range(s.NH));
-  s.HARM_N.allocate(qx::Range(s.NH));
+  s.harm.HARM_M.allocate(qx::Range(s.harm.NH));
+  s.harm.HARM_N.allocate(qx::Range(s.harm.NH));
   {
     int r = 0;
     k = 0;
-    for (int n = -s.MY; n <= s.MY; ++n)
-      for (int m = -s.MX; m <= s.MX; ++m)
-        if (s.HMASK(++k) == 1) {
+    for (int n = -s.harm.MY; n <= s.harm.MY; ++n)
+      for (int m = -s.harm.MX; m <= s.harm.MX; ++m)
+        if (s.harm.HMASK(++k) == 1) {
           ++r;
-          s.HARM_M(r) = m;
-          s.HARM_N(r) = n;
+          s.harm.HARM_M(r) = m;
+          s.harm.HARM_N(r) = n;
         }
   }
 
   // 8. Run header.
-  s.report->lines(RUN_HEADER(s));
+  s.run.report->lines(RUN_HEADER(s));
 
   // 9. Harmonic tables of the layer problem.  The mode stores number the
   // rows of the layer matrices in 16 bits: refuse a count they cannot hold
   // before the matrices are allocated.
-  REFUSE_LARGE_NH(s.NH);
-  const int NH = s.NH, NL = s.st.NL;
-  s.CONV_EPS.allocate(qx::Range(NH), qx::Range(NH), qx::Range(0, NL + 1));
-  s.CONV_INV.allocate(qx::Range(NH), qx::Range(NH), qx::Range(0, NL + 1));
-  s.NN_WORK.allocate(qx::Range(NH), qx::Range(NH));
-  s.KX.allocate(qx::Range(NH));
-  s.KY.allocate(qx::Range(NH));
-  s.KZ.allocate(qx::Range(NH), qx::Range(0, NL + 1));
+  REFUSE_LARGE_NH(s.harm.NH);
+  const int NH = s.harm.NH, NL = s.st.NL;
+  s.layers.CONV_EPS.allocate(qx::Range(NH), qx::Range(NH), qx::Range(0, NL + 1));
+  s.layers.CONV_INV.allocate(qx::Range(NH), qx::Range(NH), qx::Range(0, NL + 1));
+  s.layers.NN_WORK.allocate(qx::Range(NH), qx::Range(NH));
+  s.harm.KX.allocate(qx::Range(NH));
+  s.harm.KY.allocate(qx::Range(NH));
+  s.harm.KZ.allocate(qx::Range(NH), qx::Range(0, NL + 1));
 }
 
 }  // namespace qxr

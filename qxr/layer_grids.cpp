@@ -21,12 +21,12 @@ namespace qxr {
 
 // MATMAP of the half-spaces: layer 0 the top medium, layer NL+1 the bottom.
 void HALF_SPACE_MAP(QxrState& s) {
-  const int NX = s.NX, NY = s.NY, NL = s.st.NL;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
+  const int NX = s.grid.NX, NY = s.grid.NY, NL = s.st.NL;
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
-      s.MATMAP(i, j, 0) = s.MAT_TOP;
-      s.MATMAP(i, j, NL + 1) = s.MAT_BOT;
+      s.maps.MATMAP(i, j, 0) = s.inc.MAT_TOP;
+      s.maps.MATMAP(i, j, NL + 1) = s.inc.MAT_BOT;
     }
 }
 
@@ -34,55 +34,55 @@ void HALF_SPACE_MAP(QxrState& s) {
 // position p, or the layer's background where p = 0.
 void LAYER_MAP(QxrState& s, int L) {
   const qx::Structure& st = s.st;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
-  for (int j = s.WIN_J1; j <= s.WIN_J2; ++j)
-    for (int i = s.WIN_I1; i <= s.WIN_I2; ++i) {
-      const int p = s.POSMAP(i, j);
-      s.MATMAP(i, j, L) = p != 0 ? st.EL_MAT(st.ELEM_LIST(p, L)) : st.LAY_BG(L);
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
+  for (int j = s.grid.WIN_J1; j <= s.grid.WIN_J2; ++j)
+    for (int i = s.grid.WIN_I1; i <= s.grid.WIN_I2; ++i) {
+      const int p = s.maps.POSMAP(i, j);
+      s.maps.MATMAP(i, j, L) = p != 0 ? st.EL_MAT(st.ELEM_LIST(p, L)) : st.LAY_BG(L);
     }
 }
 
 // The first and last window rows repeat their inner neighbours.
 void WIN_EDGE_Y(QxrState& s, int L) {
-  const int j1 = s.WIN_J1, j2 = s.WIN_J2;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
-  for (int i = s.WIN_I1; i <= s.WIN_I2; ++i) {
-    s.MATMAP(i, j1, L) = s.MATMAP(i, j1 + 1, L);
-    s.MATMAP(i, j2, L) = s.MATMAP(i, j2 - 1, L);
+  const int j1 = s.grid.WIN_J1, j2 = s.grid.WIN_J2;
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
+  for (int i = s.grid.WIN_I1; i <= s.grid.WIN_I2; ++i) {
+    s.maps.MATMAP(i, j1, L) = s.maps.MATMAP(i, j1 + 1, L);
+    s.maps.MATMAP(i, j2, L) = s.maps.MATMAP(i, j2 - 1, L);
   }
 }
 
 // The first and last window columns repeat their inner neighbours, in
 // every row of the grid.
 void WIN_EDGE_X(QxrState& s, int L) {
-  const int i1 = s.WIN_I1, i2 = s.WIN_I2, NY = s.NY;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
+  const int i1 = s.grid.WIN_I1, i2 = s.grid.WIN_I2, NY = s.grid.NY;
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j) {
-    s.MATMAP(i1, j, L) = s.MATMAP(i1 + 1, j, L);
-    s.MATMAP(i2, j, L) = s.MATMAP(i2 - 1, j, L);
+    s.maps.MATMAP(i1, j, L) = s.maps.MATMAP(i1 + 1, j, L);
+    s.maps.MATMAP(i2, j, L) = s.maps.MATMAP(i2 - 1, j, L);
   }
 }
 
 // Rows of the y margins take the window's edge row next to them.
 void MARGIN_MAP_Y(QxrState& s, int L) {
-  const int NX = s.NX, NY = s.NY, j1 = s.WIN_J1, j2 = s.WIN_J2;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
+  const int NX = s.grid.NX, NY = s.grid.NY, j1 = s.grid.WIN_J1, j2 = s.grid.WIN_J2;
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
-      if (j < j1) s.MATMAP(i, j, L) = s.MATMAP(i, j1, L);
-      if (j > j2) s.MATMAP(i, j, L) = s.MATMAP(i, j2, L);
+      if (j < j1) s.maps.MATMAP(i, j, L) = s.maps.MATMAP(i, j1, L);
+      if (j > j2) s.maps.MATMAP(i, j, L) = s.maps.MATMAP(i, j2, L);
     }
 }
 
 // Columns of the x margins take the window's edge column next to them;
 // after MARGIN_MAP_Y the corner blocks hold the window's corner cells.
 void MARGIN_MAP_X(QxrState& s, int L) {
-  const int NX = s.NX, NY = s.NY, i1 = s.WIN_I1, i2 = s.WIN_I2;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
+  const int NX = s.grid.NX, NY = s.grid.NY, i1 = s.grid.WIN_I1, i2 = s.grid.WIN_I2;
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
-      if (i < i1) s.MATMAP(i, j, L) = s.MATMAP(i1, j, L);
-      if (i > i2) s.MATMAP(i, j, L) = s.MATMAP(i2, j, L);
+      if (i < i1) s.maps.MATMAP(i, j, L) = s.maps.MATMAP(i1, j, L);
+      if (i > i2) s.maps.MATMAP(i, j, L) = s.maps.MATMAP(i2, j, L);
     }
 }
 
@@ -93,14 +93,14 @@ void MARGIN_MAP_X(QxrState& s, int L) {
 // the grid is cut by the diagonals j = i and j = NX - i into four triangles
 // and each cell takes only the ramp of its triangle.
 void MARGIN_EXT(QxrState& s, int L) {
-  const int NX = s.NX, NY = s.NY;
-  const int i1 = s.WIN_I1, i2 = s.WIN_I2, j1 = s.WIN_J1, j2 = s.WIN_J2;
+  const int NX = s.grid.NX, NY = s.grid.NY;
+  const int i1 = s.grid.WIN_I1, i2 = s.grid.WIN_I2, j1 = s.grid.WIN_J1, j2 = s.grid.WIN_J2;
   const int wx = i1 - 1, wy = j1 - 1;
-  const double kx = s.MRG_KMAX_X, ky = s.MRG_KMAX_Y;
+  const double kx = s.grid.MRG_KMAX_X, ky = s.grid.MRG_KMAX_Y;
   auto q = [](int a, int b) {
     return static_cast<double>(std::fabs(static_cast<float>(a) / static_cast<float>(b)));
   };
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       double v = 0;
@@ -125,39 +125,39 @@ void MARGIN_EXT(QxrState& s, int L) {
           if (i < i1) v = kx * q(i1 - i, wx);
         }
       }
-      s.MRG_EXT(i, j, L) = v;
+      s.maps.MRG_EXT(i, j, L) = v;
     }
 }
 
 // FFTWORK(i, j) = (n^2 - k^2) - i 2nk of the cell's material, k raised by
 // the margin extinction when the run has margins.
 void EPS_GRID(QxrState& s, int L) {
-  const int NX = s.NX, NY = s.NY;
-  const bool margin = s.MARGIN != 0;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
+  const int NX = s.grid.NX, NY = s.grid.NY;
+  const bool margin = s.hdr.MARGIN != 0;
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
-      const int m = s.MATMAP(i, j, L);
+      const int m = s.maps.MATMAP(i, j, L);
       const double n = s.st.MAT_N(m);
-      const double k = margin ? s.st.MAT_K(m) + s.MRG_EXT(i, j, L) : s.st.MAT_K(m);
-      s.FFTWORK(i, j) = cplx(n * n - k * k, -(2 * n * k));
+      const double k = margin ? s.st.MAT_K(m) + s.maps.MRG_EXT(i, j, L) : s.st.MAT_K(m);
+      s.fft.FFTWORK(i, j) = cplx(n * n - k * k, -(2 * n * k));
     }
 }
 
 // FFTWORK(i, j) = ((n^2 - k^2) + i 2nk) / (n^2 + k^2)^2, the inverse
 // permittivity in closed form, with n and k as in EPS_GRID.
 void INV_EPS_GRID(QxrState& s, int L) {
-  const int NX = s.NX, NY = s.NY;
-  const bool margin = s.MARGIN != 0;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.NX) * s.NY >= qx::PARALLEL_MIN_WORK)
+  const int NX = s.grid.NX, NY = s.grid.NY;
+  const bool margin = s.hdr.MARGIN != 0;
+#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
-      const int m = s.MATMAP(i, j, L);
+      const int m = s.maps.MATMAP(i, j, L);
       const double n = s.st.MAT_N(m);
-      const double k = margin ? s.st.MAT_K(m) + s.MRG_EXT(i, j, L) : s.st.MAT_K(m);
+      const double k = margin ? s.st.MAT_K(m) + s.maps.MRG_EXT(i, j, L) : s.st.MAT_K(m);
       const double a = n * n + k * k;
       const double D = a * a;
-      s.FFTWORK(i, j) = cplx((n * n - k * k) / D, (2 * n * k) / D);
+      s.fft.FFTWORK(i, j) = cplx((n * n - k * k) / D, (2 * n * k) / D);
     }
 }
 

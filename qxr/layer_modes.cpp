@@ -93,7 +93,7 @@ void REORDER_MODES(cplx* W, cplx* ew, int n) {
 
 void LAYER_MODES(QxrState& s, int L, int& ierr) {
   SolverArrays& v = s.sv;
-  const int NH = s.NH;
+  const int NH = s.harm.NH;
   const int n = 2 * NH;
   const std::size_t nn = static_cast<std::size_t>(n) * n;
   const bool mixed = s.st.LAYER_MIXED(L) != 0;
@@ -102,11 +102,11 @@ void LAYER_MODES(QxrState& s, int L, int& ierr) {
   cplx* Q = v.MODE_V.data();
   cplx* O = v.MAT_A.data();
   cplx* W = v.MODE_W.data();
-  const cplx* E = &s.CONV_EPS(1, 1, L);
-  const cplx* C = &s.CONV_INV(1, 1, L);
-  const cplx* I = s.NN_WORK.data();  // the identity
-  const cplx* kx = s.KX.data();
-  const cplx* ky = s.KY.data();
+  const cplx* E = &s.layers.CONV_EPS(1, 1, L);
+  const cplx* C = &s.layers.CONV_INV(1, 1, L);
+  const cplx* I = s.layers.NN_WORK.data();  // the identity
+  const cplx* kx = s.harm.KX.data();
+  const cplx* ky = s.harm.KY.data();
   auto ix = [n](int r, int c) { return static_cast<std::size_t>(c) * n + r; };  // 0-based
   auto ih = [NH](int r, int c) { return static_cast<std::size_t>(c) * NH + r; };
 
@@ -200,7 +200,7 @@ void LAYER_MODES(QxrState& s, int L, int& ierr) {
     const cplx w = ew[j - 1];
     v.EIG_VAL(j, L) = MODE_GAMMA(w);
     if (w.real() == 0.0 && w.imag() == 0.0) {
-      s.report->line(" w=0.0!!  Lamda must be shifted.");
+      s.run.report->line(" w=0.0!!  Lamda must be shifted.");
       ierr = 1;
       return;
     }
@@ -229,15 +229,15 @@ void LAYER_MODES(QxrState& s, int L, int& ierr) {
   }
 
   // 7. Compression into the W and V stores.
-  v.CW_COUNT(L) = STORE_APPEND(v.CW, W, n, n, s.CW_START(L));
-  v.CV_COUNT(L) = STORE_APPEND(v.CV, Q, n, n, s.CV_START(L));
+  v.CW_COUNT(L) = STORE_APPEND(v.CW, W, n, n, s.stores.CW_START(L));
+  v.CV_COUNT(L) = STORE_APPEND(v.CV, Q, n, n, s.stores.CV_START(L));
   v.W_IDENTITY(L) = mixed ? 0 : 1;
 
   // 8. Propagation factors.
   if (s.st.THICK(L) == 0.0) {
     for (int j = 1; j <= n; ++j) v.PROP(j, L) = cplx(1.0, 0.0);
   } else {
-    const double d = s.st.THICK(L) * s.K0;
+    const double d = s.st.THICK(L) * s.inc.K0;
     for (int j = 1; j <= n; ++j) v.PROP(j, L) = std::exp(-d * v.EIG_VAL(j, L));
   }
 }

@@ -13,60 +13,60 @@ namespace qxr {
 
 int EIGEN_LOOP(QxrState& s) {
   const int NL = s.st.NL;
-  REFUSE_LARGE_NH(s.NH);
+  REFUSE_LARGE_NH(s.harm.NH);
   BEAM_CHECK(s);
-  s.sv.allocate(s.NH, NL);
+  s.sv.allocate(s.harm.NH, NL);
 
   // Eigen loop.
-  s.IERR = 0;
+  s.run.IERR = 0;
   for (int L = 1; L <= NL; ++L) {
     const float t0 = static_cast<float>(qx::platform::elapsedSeconds());
-    s.CW_START(L) = 0;
-    s.CV_START(L) = 0;
-    s.CS_START1(L) = 0;
-    s.CS_START2(L) = 0;
-    LAYER_MODES(s, L, s.IERR);
-    if (s.IERR == 1) {
-      s.report->line(" *** Fx error");
+    s.stores.CW_START(L) = 0;
+    s.stores.CV_START(L) = 0;
+    s.stores.CS_START1(L) = 0;
+    s.stores.CS_START2(L) = 0;
+    LAYER_MODES(s, L, s.run.IERR);
+    if (s.run.IERR == 1) {
+      s.run.report->line(" *** Fx error");
       return 1;
     }
-    if (L == 1) s.report->line("* Structural matrixes...");
+    if (L == 1) s.run.report->line("* Structural matrixes...");
     const float t1 = static_cast<float>(qx::platform::elapsedSeconds());
-    const char* fmt = s.LAYER_KIND(L) == 0
+    const char* fmt = s.layers.LAYER_KIND(L) == 0
                           ? "(4X,'L =',I3,' / ',I3,'   Homogeneous index layer',2X,F8.2,'sec')"
                           : "(4X,'L =',I3,' / ',I3,'   Mixed index layer      ',2X,F8.2,'sec')";
-    s.report->line(qx::fformat(fmt, {L, NL, static_cast<double>(t1 - t0)}));
+    s.run.report->line(qx::fformat(fmt, {L, NL, static_cast<double>(t1 - t0)}));
   }
   return 0;
 }
 
 int SWEEP_SELECTION(QxrState& s) {
   const int NL = s.st.NL;
-  s.report->line("* Compressed memory rates...");
+  s.run.report->line("* Compressed memory rates...");
   s.sv.CS.clear();
-  if (s.SRC_LAYER == 0) {
-    FRM0(s, s.IERR);
-  } else if (s.SRC_LAYER == NL + 1) {
-    FRMR(s, s.IERR);
+  if (s.inc.SRC_LAYER == 0) {
+    FRM0(s, s.run.IERR);
+  } else if (s.inc.SRC_LAYER == NL + 1) {
+    FRMR(s, s.run.IERR);
   } else {
-    FRM(s, s.IERR);
+    FRM(s, s.run.IERR);
   }
-  s.CONV_EPS.release();
+  s.layers.CONV_EPS.release();
   s.sv.releaseSweepWork();
 
   // Mean compression rates (0 without layers).
-  qx::FArray<double, 1>* rates[4] = {&s.RATE1, &s.RATE2, &s.RATE3, &s.RATE4};
+  qx::FArray<double, 1>* rates[4] = {&s.stores.RATE1, &s.stores.RATE2, &s.stores.RATE3, &s.stores.RATE4};
   for (auto* r : rates) {
     (*r)(0) = 0.0;
     for (int L = 1; L <= NL; ++L) (*r)(0) += (*r)(L);
     if (NL >= 1) (*r)(0) = (*r)(0) / static_cast<double>(static_cast<float>(NL));
   }
   s.sv.RATE_AVERAGE =
-      static_cast<float>(0.25 * (((s.RATE1(0) + s.RATE2(0)) + s.RATE3(0)) + s.RATE4(0)));
-  s.report->lines(qx::fformat("('    Average',7X,F9.6,/,'* Diffractive power distributions...')",
+      static_cast<float>(0.25 * (((s.stores.RATE1(0) + s.stores.RATE2(0)) + s.stores.RATE3(0)) + s.stores.RATE4(0)));
+  s.run.report->lines(qx::fformat("('    Average',7X,F9.6,/,'* Diffractive power distributions...')",
                               {static_cast<double>(s.sv.RATE_AVERAGE)}));
-  if (s.IERR == 1) {
-    s.report->line(" *** Frm error");
+  if (s.run.IERR == 1) {
+    s.run.report->line(" *** Frm error");
     return 1;
   }
   return 0;

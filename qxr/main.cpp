@@ -19,10 +19,10 @@
 namespace {
 
 int fail(qxr::QxrState& s, const std::string& message) {
-  if (s.report && s.report->isOpen()) {
+  if (s.run.report && s.run.report->isOpen()) {
     try {
-      s.report->line(message);
-      s.report->close();
+      s.run.report->line(message);
+      s.run.report->close();
     } catch (const std::exception&) {
       std::cerr << message << '\n';
     }

@@ -32,13 +32,13 @@ namespace qxr {
 
 void MAP_MAX(QxrState& s) {
   double vi = s.rs.LEVEL_MAX_I, va = s.rs.LEVEL_MAX_A;
-  const int NX = s.NX, NY = s.NY, NZ = s.NZ;
+  const int NX = s.grid.NX, NY = s.grid.NY, NZ = s.slices.NZ;
 #pragma omp parallel for schedule(static) reduction(max : vi, va) \
     if (static_cast<long>(NX) * NY * (NZ + 1) >= PARALLEL_MIN_WORK)
   for (int d = 0; d <= NZ; ++d)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
-        const double x = s.I_MAP(i, j, d), y = s.A_MAP(i, j, d);
+        const double x = s.field.I_MAP(i, j, d), y = s.field.A_MAP(i, j, d);
         if (x > vi) vi = x;
         if (y > va) va = y;
       }
@@ -48,13 +48,13 @@ void MAP_MAX(QxrState& s) {
 
 void MAP_MIN(QxrState& s) {
   float vi = s.rs.LEVEL_MIN_I, va = s.rs.LEVEL_MIN_A;
-  const int NX = s.NX, NY = s.NY, NZ = s.NZ;
+  const int NX = s.grid.NX, NY = s.grid.NY, NZ = s.slices.NZ;
 #pragma omp parallel for schedule(static) reduction(min : vi, va) \
     if (static_cast<long>(NX) * NY * (NZ + 1) >= PARALLEL_MIN_WORK)
   for (int d = 0; d <= NZ; ++d)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
-        const double x = s.I_MAP(i, j, d), y = s.A_MAP(i, j, d);
+        const double x = s.field.I_MAP(i, j, d), y = s.field.A_MAP(i, j, d);
         if (x < static_cast<double>(vi)) vi = static_cast<float>(x);
         if (y < static_cast<double>(va)) va = static_cast<float>(y);
       }
@@ -63,16 +63,16 @@ void MAP_MIN(QxrState& s) {
 }
 
 void MAP_LEVELS(QxrState& s) {
-  const double fi = qx::powerOfTen(s.EXP_I), fa = qx::powerOfTen(s.rs.EXP_A);
+  const double fi = qx::powerOfTen(s.layers.EXP_I), fa = qx::powerOfTen(s.rs.EXP_A);
   std::int32_t bi = s.rs.LEVEL_BASE_I, ba = s.rs.LEVEL_BASE_A;
-  const int NX = s.NX, NY = s.NY, NZ = s.NZ;
+  const int NX = s.grid.NX, NY = s.grid.NY, NZ = s.slices.NZ;
 #pragma omp parallel for schedule(static) reduction(min : bi, ba) \
     if (static_cast<long>(NX) * NY * (NZ + 1) >= PARALLEL_MIN_WORK)
   for (int d = 0; d <= NZ; ++d)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
-        double& a = s.A_MAP(i, j, d);
-        double& x = s.I_MAP(i, j, d);
+        double& a = s.field.A_MAP(i, j, d);
+        double& x = s.field.I_MAP(i, j, d);
         a = a * fa;
         x = x * fi;
         const std::int32_t li = qx::truncLevel(x), la = qx::truncLevel(a);
@@ -106,7 +106,7 @@ struct MapText {
 void MAP_FILES(QxrState& s) {
   const double tStart = qx::platform::elapsedSeconds();
   ResultArrays& r = s.rs;
-  const int NZ = s.NZ, NL = s.st.NL, NX = s.NX;
+  const int NZ = s.slices.NZ, NL = s.st.NL, NX = s.grid.NX;
 
   // Levels of the i_ and a_ maps.
   r.LEVEL_MAX_I = r.LEVEL_MAX_A = -1e10;
@@ -114,19 +114,19 @@ void MAP_FILES(QxrState& s) {
   r.LEVEL_MIN_I = r.LEVEL_MIN_A = 1e10f;
   MAP_MIN(s);
   r.LEVEL_MAX_I = r.LEVEL_MAX_I - static_cast<double>(r.LEVEL_MIN_I);
-  s.EXP_I = qx::levelExponent(r.LEVEL_MAX_I, s.DIGITS);
+  s.layers.EXP_I = qx::levelExponent(r.LEVEL_MAX_I, s.hdr.DIGITS);
   r.LEVEL_MAX_A = r.LEVEL_MAX_A - static_cast<double>(r.LEVEL_MIN_A);
-  r.EXP_A = qx::levelExponent(r.LEVEL_MAX_A, s.DIGITS);
+  r.EXP_A = qx::levelExponent(r.LEVEL_MAX_A, s.hdr.DIGITS);
   r.LEVEL_BASE_I = r.LEVEL_BASE_A = qx::LEVEL_BASE_START;
   MAP_LEVELS(s);
 
-  const qx::MapForm form = qx::MapForm::qxr(s.DIGITS);
+  const qx::MapForm form = qx::MapForm::qxr(s.hdr.DIGITS);
   const char prefixes[5] = {'i', 'a', 'm', 'n', 'k'};
   using qx::MapPlane;
   std::vector<MapPlane> planes;
-  if (s.MY <= 1)
+  if (s.harm.MY <= 1)
     planes = {MapPlane::XZ};
-  else if (s.MX <= 1)
+  else if (s.harm.MX <= 1)
     planes = {MapPlane::YZ};
   else
     planes = {MapPlane::XZ, MapPlane::YZ, MapPlane::Z045, MapPlane::Z135};
@@ -141,13 +141,13 @@ void MAP_FILES(QxrState& s) {
   // Value of prefix q at cell (i, j) of z index d and layer L.
   auto level = [&](int q, int i, int j, int d, int L) -> std::int32_t {
     switch (q) {
-      case 0: return qx::writtenLevel(s.I_MAP(i, j, d), r.LEVEL_BASE_I);
-      case 1: return qx::writtenLevel(s.A_MAP(i, j, d), r.LEVEL_BASE_A);
-      case 2: return s.MATMAP(i, j, L);
-      case 3: return form.indexLevel(s.st.MAT_N(s.MATMAP(i, j, L)));
+      case 0: return qx::writtenLevel(s.field.I_MAP(i, j, d), r.LEVEL_BASE_I);
+      case 1: return qx::writtenLevel(s.field.A_MAP(i, j, d), r.LEVEL_BASE_A);
+      case 2: return s.maps.MATMAP(i, j, L);
+      case 3: return form.indexLevel(s.st.MAT_N(s.maps.MATMAP(i, j, L)));
       default: {
-        double k = s.st.MAT_K(s.MATMAP(i, j, L));
-        if (s.MARGIN != 0) k = k + s.MRG_EXT(i, j, L);
+        double k = s.st.MAT_K(s.maps.MATMAP(i, j, L));
+        if (s.hdr.MARGIN != 0) k = k + s.maps.MRG_EXT(i, j, L);
         return form.indexLevel(k);
       }
     }
@@ -159,7 +159,7 @@ void MAP_FILES(QxrState& s) {
     h.extent1 = e1;
     h.extent2 = e2;
     if (q == 0) {
-      h.minus_e = -s.EXP_I;
+      h.minus_e = -s.layers.EXP_I;
       h.base = r.LEVEL_BASE_I;
     } else if (q == 1) {
       h.minus_e = -r.EXP_A;
@@ -171,15 +171,15 @@ void MAP_FILES(QxrState& s) {
   };
 
   // Headers of the vertical maps.
-  const double depth = (s.ZCUM(NL) - s.ZCUM(0)) / s.UM;
+  const double depth = (s.slices.ZCUM(NL) - s.slices.ZCUM(0)) / s.UM;
   for (MapPlane p : planes) {
-    long n1 = s.NWX;
-    double e1 = (s.NWX - 1) * s.DX / s.UM;
+    long n1 = s.grid.NWX;
+    double e1 = (s.grid.NWX - 1) * s.grid.DX / s.UM;
     if (p == MapPlane::YZ) {
-      n1 = s.NWY;
-      e1 = (s.NWY - 1) * s.DY / s.UM;
+      n1 = s.grid.NWY;
+      e1 = (s.grid.NWY - 1) * s.grid.DY / s.UM;
     } else if (p == MapPlane::Z045 || p == MapPlane::Z135) {
-      e1 = (s.NWX - 1) * s.DDIAG / s.UM;
+      e1 = (s.grid.NWX - 1) * s.grid.DDIAG / s.UM;
     }
     for (int q = 0; q < 5; ++q) files[index(p)][q].record(header(q, n1, NZ, e1, depth));
   }
@@ -192,10 +192,10 @@ void MAP_FILES(QxrState& s) {
     if (threeD && LAY >= 1 && LAY <= NL && (d == 1 || NEXT != LAY)) {
       for (int q = 0; q < 5; ++q) {
         MapText& f = files[index(MapPlane::XY)][q];
-        f.record(header(q, s.NWX, s.NWY, (s.NWX - 1) * s.DX / s.UM, (s.NWY - 1) * s.DY / s.UM));
-        for (int j = s.MAP_J1; j <= s.MAP_J2; ++j) {
+        f.record(header(q, s.grid.NWX, s.grid.NWY, (s.grid.NWX - 1) * s.grid.DX / s.UM, (s.grid.NWY - 1) * s.grid.DY / s.UM));
+        for (int j = s.grid.MAP_J1; j <= s.grid.MAP_J2; ++j) {
           row.clear();
-          for (int i = s.MAP_I1; i <= s.MAP_I2; ++i) row.push_back(level(q, i, j, d, LAY));
+          for (int i = s.grid.MAP_I1; i <= s.grid.MAP_I2; ++i) row.push_back(level(q, i, j, d, LAY));
           f.row(row);
         }
       }
@@ -204,10 +204,10 @@ void MAP_FILES(QxrState& s) {
       for (int q = 0; q < 5; ++q) {
         row.clear();
         if (p == MapPlane::YZ) {
-          for (int j = s.MAP_J1; j <= s.MAP_J2; ++j) row.push_back(level(q, s.ICUT, j, d, LAY));
+          for (int j = s.grid.MAP_J1; j <= s.grid.MAP_J2; ++j) row.push_back(level(q, s.grid.ICUT, j, d, LAY));
         } else {
-          for (int i = s.MAP_I1; i <= s.MAP_I2; ++i) {
-            const int j = p == MapPlane::XZ ? s.JCUT : (p == MapPlane::Z045 ? i : NX + 1 - i);
+          for (int i = s.grid.MAP_I1; i <= s.grid.MAP_I2; ++i) {
+            const int j = p == MapPlane::XZ ? s.grid.JCUT : (p == MapPlane::Z045 ? i : NX + 1 - i);
             row.push_back(level(q, i, j, d, LAY));
           }
         }

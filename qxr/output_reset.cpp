@@ -34,9 +34,9 @@ void OUTPUT_RESET(QxrState& s) {
   empty(s, "qxr1.out");
   empty(s, "qxr2.out");
   empty(s, "i_far.out");
-  if (s.MY <= 1) {
+  if (s.harm.MY <= 1) {
     resetPlane(s, "xz", "yz");
-  } else if (s.MX <= 1) {
+  } else if (s.harm.MX <= 1) {
     resetPlane(s, "yz", "xz");
   } else {
     for (const char* p : {"m_", "n_", "k_", "i_", "a_"})

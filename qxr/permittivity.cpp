@@ -24,6 +24,7 @@
 #include "input_error.h"
 #include "level_scale.h"
 #include "phases.h"
+#include "profile.h"
 #include "platform.h"
 #include "raster.h"
 
@@ -34,13 +35,13 @@ namespace {
 // Coefficients of the spectrum in FFTWORK into EPS_COEF; returns the
 // largest modulus.
 double takeCoefficients(QxrState& s) {
-  const double div = static_cast<double>(static_cast<long long>(s.NX) * s.NY);
+  const double div = static_cast<double>(static_cast<long long>(s.grid.NX) * s.grid.NY);
   double M = 0;
-  for (int n = -2 * s.MY; n <= 2 * s.MY; ++n)
-    for (int m = -2 * s.MX; m <= 2 * s.MX; ++m) {
-      const cplx c = s.FFTWORK(s.IC + m, s.JC + n);
-      s.EPS_COEF(m, n) = cplx(c.real() / div, c.imag() / div);
-      M = std::max(M, std::abs(s.EPS_COEF(m, n)));
+  for (int n = -2 * s.harm.MY; n <= 2 * s.harm.MY; ++n)
+    for (int m = -2 * s.harm.MX; m <= 2 * s.harm.MX; ++m) {
+      const cplx c = s.fft.FFTWORK(s.grid.IC + m, s.grid.JC + n);
+      s.layers.EPS_COEF(m, n) = cplx(c.real() / div, c.imag() / div);
+      M = std::max(M, std::abs(s.layers.EPS_COEF(m, n)));
     }
   return M;
 }
@@ -48,32 +49,32 @@ double takeCoefficients(QxrState& s) {
 // Forward transform of FFTWORK bracketed by the half-size shifts.
 void forwardSpectrum(QxrState& s) {
   SFTW(s);
-  fftw_execute_dft(s.PLAN_FWD, reinterpret_cast<fftw_complex*>(s.FFTWORK.data()),
-                   reinterpret_cast<fftw_complex*>(s.FFTWORK.data()));
+  fftw_execute_dft(s.fft.PLAN_FWD, reinterpret_cast<fftw_complex*>(s.fft.FFTWORK.data()),
+                   reinterpret_cast<fftw_complex*>(s.fft.FFTWORK.data()));
   SFTW(s);
 }
 
 // Convolution matrix of layer L from EPS_COEF.
 void fillConvolution(QxrState& s, qx::FArray<cplx, 3>& C, int L) {
-  const int NH = s.NH;
+  const int NH = s.harm.NH;
 #pragma omp parallel for schedule(static) if (static_cast<long>(NH) * NH >= qx::PARALLEL_MIN_WORK)
   for (int c = 1; c <= NH; ++c)
     for (int r = 1; r <= NH; ++r)
-      C(r, c, L) = s.EPS_COEF(s.HARM_M(r) - s.HARM_M(c), s.HARM_N(r) - s.HARM_N(c));
+      C(r, c, L) = s.layers.EPS_COEF(s.harm.HARM_M(r) - s.harm.HARM_M(c), s.harm.HARM_N(r) - s.harm.HARM_N(c));
 }
 
 long long level(const QxrState& s, float p10, int m, int n) {
-  const double v = static_cast<double>(p10) * std::abs(s.EPS_COEF(m, n));
+  const double v = static_cast<double>(p10) * std::abs(s.layers.EPS_COEF(m, n));
   if (!(v < 9.2e18))
     throw qx::InputError("qxr.dat", 3,
-                         "DIGITS = " + std::to_string(s.DIGITS - 4) +
+                         "DIGITS = " + std::to_string(s.hdr.DIGITS - 4) +
                              " scales the permittivity levels of \"eps.out\" beyond 64-bit integers");
   return static_cast<long long>(v);
 }
 
 // One block of "eps.out" for the coefficients in EPS_COEF.
 void writeEpsBlock(QxrState& s) {
-  const int MX = s.MX, MY = s.MY, E = s.EXP_I;
+  const int MX = s.harm.MX, MY = s.harm.MY, E = s.layers.EXP_I;
   const float p10 = POW10_SINGLE(E);
   std::string out;
   std::vector<long long> row;
@@ -106,49 +107,36 @@ void writeEpsBlock(QxrState& s) {
 }  // namespace
 
 void HALF_SPACE_MATRICES(QxrState& s) {
-  const int NH = s.NH, NL = s.st.NL;
+  const int NH = s.harm.NH, NL = s.st.NL;
   const double raise = static_cast<double>(0.001f);  // 0.0010000000474974513
-  const cplx t = cplx(s.N_TOP.real() + raise, s.N_TOP.imag());
-  const cplx b = cplx(s.N_BOT.real() + raise, s.N_BOT.imag());
+  const cplx t = cplx(s.inc.N_TOP.real() + raise, s.inc.N_TOP.imag());
+  const cplx b = cplx(s.inc.N_BOT.real() + raise, s.inc.N_BOT.imag());
   const cplx t2 = t * t, b2 = b * b;
   const cplx it2 = 1.0 / t2, ib2 = 1.0 / b2;
   for (int c = 1; c <= NH; ++c)
     for (int r = 1; r <= NH; ++r) {
       const bool d = r == c;
-      s.NN_WORK(r, c) = d ? s.CONE : s.CZERO;
-      s.CONV_EPS(r, c, 0) = d ? t2 : s.CZERO;
-      s.CONV_INV(r, c, 0) = d ? it2 : s.CZERO;
-      s.CONV_EPS(r, c, NL + 1) = d ? b2 : s.CZERO;
-      s.CONV_INV(r, c, NL + 1) = d ? ib2 : s.CZERO;
+      s.layers.NN_WORK(r, c) = d ? s.CONE : s.CZERO;
+      s.layers.CONV_EPS(r, c, 0) = d ? t2 : s.CZERO;
+      s.layers.CONV_INV(r, c, 0) = d ? it2 : s.CZERO;
+      s.layers.CONV_EPS(r, c, NL + 1) = d ? b2 : s.CZERO;
+      s.layers.CONV_INV(r, c, NL + 1) = d ? ib2 : s.CZERO;
     }
 }
 
 void LAYER_SPECTRUM(QxrState& s, int L) {
   // 1-2. Kind reset and the element positions of the layer.
-  s.LAYER_KIND(L) = 0;
-  qx::RasterGrid g;
-  g.NX = s.NX;
-  g.NY = s.NY;
-  g.IC = s.IC;
-  g.JC = s.JC;
-  g.DX = s.DX;
-  g.DY = s.DY;
-  g.XOFF = s.XOFF;
-  g.YOFF = s.YOFF;
-  g.WIN_I1 = s.WIN_I1;
-  g.WIN_I2 = s.WIN_I2;
-  g.WIN_J1 = s.WIN_J1;
-  g.WIN_J2 = s.WIN_J2;
-  qx::RasterOptions opt;  // the qxr form
-  qx::IND(s.st, L, g, opt, s.POSMAP, s.SHAPE_MASK, s.CUT_MASK);
+  s.layers.LAYER_KIND(L) = 0;
+  qx::IND(s.st, L, s.grid.raster(), qx::qxrProfile().raster, s.maps.POSMAP, s.maps.SHAPE_MASK,
+          s.maps.CUT_MASK);
 
   // 3-4. Material map, window edges, margins.
   LAYER_MAP(s, L);
-  if (s.MY != 0) WIN_EDGE_Y(s, L);
-  if (s.MX != 0) WIN_EDGE_X(s, L);
-  if (s.MARGIN != 0) {
-    if (s.MY != 0) MARGIN_MAP_Y(s, L);
-    if (s.MX != 0) MARGIN_MAP_X(s, L);
+  if (s.harm.MY != 0) WIN_EDGE_Y(s, L);
+  if (s.harm.MX != 0) WIN_EDGE_X(s, L);
+  if (s.hdr.MARGIN != 0) {
+    if (s.harm.MY != 0) MARGIN_MAP_Y(s, L);
+    if (s.harm.MX != 0) MARGIN_MAP_X(s, L);
     MARGIN_EXT(s, L);
   }
 
@@ -156,23 +144,23 @@ void LAYER_SPECTRUM(QxrState& s, int L) {
   EPS_GRID(s, L);
   forwardSpectrum(s);
   const double M = takeCoefficients(s);
-  s.EXP_I = M != 0 ? s.DIGITS - static_cast<int>(std::log10(M)) : 0;
+  s.layers.EXP_I = M != 0 ? s.hdr.DIGITS - static_cast<int>(std::log10(M)) : 0;
   writeEpsBlock(s);
 
   // 10. Convolution matrix of the permittivity.
-  fillConvolution(s, s.CONV_EPS, L);
+  fillConvolution(s, s.layers.CONV_EPS, L);
 
   // 11-13. The same for the inverse permittivity.
   INV_EPS_GRID(s, L);
   forwardSpectrum(s);
   takeCoefficients(s);
-  fillConvolution(s, s.CONV_INV, L);
+  fillConvolution(s, s.layers.CONV_INV, L);
 
   // 14. A layer mixes harmonics when its inverse matrix is not diagonal.
-  for (int c = 1; c <= s.NH && s.LAYER_KIND(L) == 0; ++c)
-    for (int r = 1; r <= s.NH; ++r)
-      if (r != c && std::abs(s.CONV_INV(r, c, L)) > 0) {
-        s.LAYER_KIND(L) = 1;
+  for (int c = 1; c <= s.harm.NH && s.layers.LAYER_KIND(L) == 0; ++c)
+    for (int r = 1; r <= s.harm.NH; ++r)
+      if (r != c && std::abs(s.layers.CONV_INV(r, c, L)) > 0) {
+        s.layers.LAYER_KIND(L) = 1;
         break;
       }
 }

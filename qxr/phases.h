@@ -1,7 +1,7 @@
 // The phases of a qxr run, in run order, and the grid loops they call.
 //
 // Every phase takes the run state by reference and works on it; phases
-// that write report lines write them through s.report (console first, then
+// that write report lines write them through s.run.report (console first, then
 // "qxr.out").  A value from "qxr.dat" that the run cannot use throws
 // qx::InputError; a failed file operation throws qx::RunTimeError.
 #pragma once

@@ -71,13 +71,13 @@ void echoRecord(qx::Report& r, const std::string& text) {
 }
 
 inline bool inWindow(const QxrState& s, int i, int j) {
-  return i >= s.WIN_I1 && i <= s.WIN_I2 && j >= s.WIN_J1 && j <= s.WIN_J2;
+  return i >= s.grid.WIN_I1 && i <= s.grid.WIN_I2 && j >= s.grid.WIN_J1 && j <= s.grid.WIN_J2;
 }
 
 }  // namespace
 
 void BALANCE_PLANES(QxrState& s) {
-  const int NL = s.st.NL, NZ = s.NZ;
+  const int NL = s.st.NL, NZ = s.slices.NZ;
   ResultArrays& r = s.rs;
   // Layer of every slice 1..NZ: the reader gives layer L its slices of
   // equal thickness THICK(L)/n in turn, so n follows from the first one.
@@ -85,7 +85,7 @@ void BALANCE_PLANES(QxrState& s) {
   int k = 1;
   for (int L = 1; L <= NL && k <= NZ; ++L) {
     int n = 1;
-    const double sl = s.SLICE_DZ(k), th = s.st.THICK(L);
+    const double sl = s.slices.SLICE_DZ(k), th = s.st.THICK(L);
     if (sl != 0.0 && th != 0.0) {
       const double q = th / sl;
       if (std::isfinite(q) && q >= 1.0)
@@ -114,8 +114,8 @@ void BALANCE_PLANES(QxrState& s) {
 
 void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFlows& f) {
   ResultArrays& r = s.rs;
-  const int k = step.k, NX = s.NX, NY = s.NY, NZ = s.NZ, NL = s.st.NL;
-  const int Is = s.SRC_IFACE;
+  const int k = step.k, NX = s.grid.NX, NY = s.grid.NY, NZ = s.slices.NZ, NL = s.st.NL;
+  const int Is = s.inc.SRC_IFACE;
   double* bnd = &r.ROW_BND(0, j);
   const double fz1 = f.Fz1.real();
   const int iface = r.IFACE_PLANE(k);
@@ -125,7 +125,7 @@ void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFl
   // of the layer below.
   if (step.part == SliceStep::BELOW_SOURCE) {
     bnd[7] += fz1;
-    if (inWindow(s, i, j)) mat(1, s.MATMAP(i, j, iface + 1), 5) += fz1;
+    if (inWindow(s, i, j)) mat(1, s.maps.MATMAP(i, j, iface + 1), 5) += fz1;
     return;
   }
 
@@ -155,18 +155,18 @@ void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFl
   // Lateral faces of the materials of the slice's layer.
   const int Lb = r.BAL_LAYER(k);
   if (Lb >= 1 && Lb <= NL) {
-    const int m = s.MATMAP(i, j, Lb);
+    const int m = s.maps.MATMAP(i, j, Lb);
     if (NX > 1) {
-      const int e1 = s.MARGIN != 0 ? s.WIN_I1 : 1, e2 = s.MARGIN != 0 ? s.WIN_I2 : NX;
+      const int e1 = s.hdr.MARGIN != 0 ? s.grid.WIN_I1 : 1, e2 = s.hdr.MARGIN != 0 ? s.grid.WIN_I2 : NX;
       const int im = i > 1 ? i - 1 : NX, ipn = i < NX ? i + 1 : 1;
-      if (i == e1 || s.MATMAP(im, j, Lb) != m) mat(0, m, 1) += f.Fmx.real();
-      if (i == e2 || s.MATMAP(ipn, j, Lb) != m) mat(0, m, 2) -= f.Fpx.real();
+      if (i == e1 || s.maps.MATMAP(im, j, Lb) != m) mat(0, m, 1) += f.Fmx.real();
+      if (i == e2 || s.maps.MATMAP(ipn, j, Lb) != m) mat(0, m, 2) -= f.Fpx.real();
     }
     if (NY > 1) {
-      const int e1 = s.MARGIN != 0 ? s.WIN_J1 : 1, e2 = s.MARGIN != 0 ? s.WIN_J2 : NY;
+      const int e1 = s.hdr.MARGIN != 0 ? s.grid.WIN_J1 : 1, e2 = s.hdr.MARGIN != 0 ? s.grid.WIN_J2 : NY;
       const int jm = j > 1 ? j - 1 : NY, jpn = j < NY ? j + 1 : 1;
-      if (j == e1 || s.MATMAP(i, jm, Lb) != m) mat(0, m, 3) += f.Fmy.real();
-      if (j == e2 || s.MATMAP(i, jpn, Lb) != m) mat(0, m, 4) -= f.Fpy.real();
+      if (j == e1 || s.maps.MATMAP(i, jm, Lb) != m) mat(0, m, 3) += f.Fmy.real();
+      if (j == e2 || s.maps.MATMAP(i, jpn, Lb) != m) mat(0, m, 4) -= f.Fpy.real();
     }
   }
 
@@ -175,7 +175,7 @@ void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFl
   // (a source layer 1 sending upwards, a source layer NL sending downwards)
   // sends its wave into the half-space directly, past the surface plane:
   // that side is then measured in the half-space plane as well.
-  const bool down = std::cos(s.THETA) >= 0;
+  const bool down = std::cos(s.inc.THETA) >= 0;
   const int kTop = (down || Is == 0) ? 0 : 1;
   const int kBottom = (!down || Is == NL) ? NZ + 2 : NZ + 1;
   if (k == kTop) bnd[5] += fz1;
@@ -184,13 +184,13 @@ void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFl
   // Top and bottom faces of the materials on an interface plane.
   if (iface >= 0 && inWindow(s, i, j)) {
     if (iface == 0) {
-      mat(1, s.MATMAP(i, j, 1), 5) += fz1;
+      mat(1, s.maps.MATMAP(i, j, 1), 5) += fz1;
     } else if (iface == NL) {
-      mat(0, s.MATMAP(i, j, NL), 6) -= fz1;
+      mat(0, s.maps.MATMAP(i, j, NL), 6) -= fz1;
     } else if (step.part == SliceStep::ABOVE_SOURCE) {
-      mat(0, s.MATMAP(i, j, iface), 6) -= fz1;
+      mat(0, s.maps.MATMAP(i, j, iface), 6) -= fz1;
     } else {
-      const int mu = s.MATMAP(i, j, iface), md = s.MATMAP(i, j, iface + 1);
+      const int mu = s.maps.MATMAP(i, j, iface), md = s.maps.MATMAP(i, j, iface + 1);
       if (mu != md) {
         mat(0, mu, 6) -= fz1;
         mat(1, md, 5) += fz1;
@@ -201,7 +201,7 @@ void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFl
 
 void BALANCE_MERGE_ROWS(QxrState& s, const SliceStep& step) {
   ResultArrays& r = s.rs;
-  const int NY = s.NY, NL = s.st.NL, NMAT = s.st.NMAT;
+  const int NY = s.grid.NY, NL = s.st.NL, NMAT = s.st.NMAT;
   const int iface = r.IFACE_PLANE(step.k);
   const int layer[2] = {step.k == 1 ? 0 : r.BAL_LAYER(step.k), iface >= 0 ? iface + 1 : -1};
   for (int j = 1; j <= NY; ++j) {
@@ -214,7 +214,7 @@ void BALANCE_MERGE_ROWS(QxrState& s, const SliceStep& step) {
       for (int m = 0; m <= NMAT; ++m) {
         for (int f = 1; f <= 6; ++f) {
           double& v = r.ROW_MAT(f, m, slot, j);
-          if (v != 0.0 && L >= 1 && L <= NL) s.MATFLOW(L, m, f) += v;
+          if (v != 0.0 && L >= 1 && L <= NL) s.balance.MATFLOW(L, m, f) += v;
           v = 0.0;
         }
       }
@@ -228,11 +228,11 @@ void MATFLOW_NORM(QxrState& s, int L, double D) {
   for (int m = 0; m <= NMAT; ++m) {
     double sum = 0.0;
     for (int f = 1; f <= 6; ++f) {
-      s.MATFLOW(L, m, f) = s.MATFLOW(L, m, f) / D;
-      sum += s.MATFLOW(L, m, f);
+      s.balance.MATFLOW(L, m, f) = s.balance.MATFLOW(L, m, f) / D;
+      sum += s.balance.MATFLOW(L, m, f);
     }
-    s.MATFLOW(L, m, 0) += sum;
-    s.MATFLOW(0, m, 0) += sum;
+    s.balance.MATFLOW(L, m, 0) += sum;
+    s.balance.MATFLOW(0, m, 0) += sum;
   }
 }
 
@@ -247,12 +247,12 @@ std::string MATDIV_TABLE(const QxrState& s) {
   const qx::FortranFormat row("(4X,'L =',I3,' /',I3,2X,<NMAT+1>F10.6)", {NMAT + 1});
   for (int L = 1; L <= NL; ++L) {
     std::vector<qx::FValue> v{L, NL};
-    for (int m = 0; m <= NMAT; ++m) v.emplace_back(s.MATFLOW(L, m, 0));
+    for (int m = 0; m <= NMAT; ++m) v.emplace_back(s.balance.MATFLOW(L, m, 0));
     text += '\n';
     row.append(text, v);
   }
   std::vector<qx::FValue> v;
-  for (int m = 0; m <= NMAT; ++m) v.emplace_back(s.MATFLOW(0, m, 0));
+  for (int m = 0; m <= NMAT; ++m) v.emplace_back(s.balance.MATFLOW(0, m, 0));
   text += '\n';
   text += qx::fformat("(4X,'Total',8X,<NMAT+1>F10.6)", v, {NMAT + 1});
   return text;
@@ -261,11 +261,11 @@ std::string MATDIV_TABLE(const QxrState& s) {
 std::string OUTFLOW_TABLE(const QxrState& s) {
   const qx::FArray<double, 1>& b = s.rs.BND_FLOW;
   const char* title = "('* Outflows from analytic boundaries including absorbers ...',/,";
-  if (s.MY == 0)
+  if (s.harm.MY == 0)
     return qx::fformat(std::string(title) +
                            "5X,'Outflow_B',6X,'B_-x',6X,'B_+x',6X,'B_-z',6X,'B_+z',/,4X,6F10.6)",
                        {-b(0), -b(1), -b(2), -b(5), -b(6)});
-  if (s.MX != 0)
+  if (s.harm.MX != 0)
     return qx::fformat(std::string(title) +
                            "5X,'Outflow_B',6X,'B_-x',6X,'B_+x',6X,'B_-y',6X,'B_+y',6X,'B_-z',6X,"
                            "'B_+z',/,4X,8F10.6)",
@@ -291,23 +291,23 @@ void POWER_BALANCE(QxrState& s) {
   // 3. Face totals over the layers.
   for (int L = 1; L <= NL; ++L)
     for (int f = 1; f <= 6; ++f)
-      for (int m = 0; m <= NMAT; ++m) s.MATFLOW(0, m, f) += s.MATFLOW(L, m, f);
+      for (int m = 0; m <= NMAT; ++m) s.balance.MATFLOW(0, m, f) += s.balance.MATFLOW(L, m, f);
 
   // 4, 5. The tables: each head (two lines) as one record, each row alone.
   const std::string div = MATDIV_TABLE(s);
   const std::size_t second = div.find('\n');
   const std::size_t third = div.find('\n', second + 1);
-  echoRecord(*s.report, div.substr(0, third));
+  echoRecord(*s.run.report, div.substr(0, third));
   std::size_t a = third;
   while (a != std::string::npos) {
     const std::size_t b = div.find('\n', a + 1);
-    s.report->line(div.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
+    s.run.report->line(div.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1));
     a = b;
   }
   const std::string out = OUTFLOW_TABLE(s);
   const std::size_t head = out.find('\n', out.find('\n') + 1);
-  echoRecord(*s.report, out.substr(0, head));
-  s.report->line(out.substr(head + 1));
+  echoRecord(*s.run.report, out.substr(0, head));
+  s.run.report->line(out.substr(head + 1));
 }
 
 }  // namespace qxr

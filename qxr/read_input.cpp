@@ -114,41 +114,41 @@ void readHeaderFields(qx::LineReader& in, QxrState& s) {
   }
   {
     HeaderLine h(text[3], 3);
-    s.HM = h.real(10, 5, "HM");
-    s.TRC = h.real(10, 5, "TRC");
-    s.MARGIN = h.real(10, 5, "MARGIN");
-    s.OPT_FULLMAP = h.integer(10, "OPT_FULLMAP");
-    s.DIGITS = h.integer(10, "DIGITS", 4) + 4;
-    s.OPT_MAP3 = h.integer(10, "OPT_MAP3");
-    s.OPT_TUNE = h.integer(10, "OPT_TUNE");
+    s.hdr.HM = h.real(10, 5, "HM");
+    s.hdr.TRC = h.real(10, 5, "TRC");
+    s.hdr.MARGIN = h.real(10, 5, "MARGIN");
+    s.hdr.OPT_FULLMAP = h.integer(10, "OPT_FULLMAP");
+    s.hdr.DIGITS = h.integer(10, "DIGITS", 4) + 4;
+    s.hdr.OPT_MAP3 = h.integer(10, "OPT_MAP3");
+    s.hdr.OPT_TUNE = h.integer(10, "OPT_TUNE");
   }
   {
     HeaderLine h(text[5], 5);
-    s.PX = h.real(10, 5, "PX");
-    s.PY = h.real(10, 5, "PY");
-    s.DX_REQ = h.real(10, 5, "DX");
-    s.DZ = h.real(10, 5, "DZ");
+    s.hdr.PX = h.real(10, 5, "PX");
+    s.hdr.PY = h.real(10, 5, "PY");
+    s.hdr.DX_REQ = h.real(10, 5, "DX");
+    s.hdr.DZ = h.real(10, 5, "DZ");
   }
   {
     HeaderLine h(text[7], 7);
-    s.LAMBDA = h.real(10, 5, "LAMBDA");
-    s.THETA = h.real(10, 5, "THETA");
-    s.PHI = h.real(10, 5, "PHI");
-    s.PSI = h.real(10, 5, "PSI");
+    s.hdr.LAMBDA = h.real(10, 5, "LAMBDA");
+    s.hdr.THETA = h.real(10, 5, "THETA");
+    s.hdr.PHI = h.real(10, 5, "PHI");
+    s.hdr.PSI = h.real(10, 5, "PSI");
   }
   {
     HeaderLine h(text[9], 9);
-    s.WX = h.real(10, 5, "WX");
-    s.WY = h.real(10, 5, "WY");
-    s.X0 = h.real(10, 5, "X0");
-    s.Y0 = h.real(10, 5, "Y0");
+    s.hdr.WX = h.real(10, 5, "WX");
+    s.hdr.WY = h.real(10, 5, "WY");
+    s.hdr.X0 = h.real(10, 5, "X0");
+    s.hdr.Y0 = h.real(10, 5, "Y0");
   }
   {
     HeaderLine h(text[11], 11);
-    s.XOFF = h.real(10, 4, "XOFF");
-    s.YOFF = h.real(10, 4, "YOFF");
-    s.XCUT = h.real(10, 4, "XCUT");
-    s.YCUT = h.real(10, 4, "YCUT");
+    s.hdr.XOFF = h.real(10, 4, "XOFF");
+    s.hdr.YOFF = h.real(10, 4, "YOFF");
+    s.hdr.XCUT = h.real(10, 4, "XCUT");
+    s.hdr.YCUT = h.real(10, 4, "YCUT");
   }
 }
 
@@ -161,91 +161,111 @@ void READ_HEADER(qx::LineReader& in, QxrState& s) {
     // A header that cannot be read ends the run before anything is
     // computed: the report, already replaced, is closed empty and the
     // message goes to the console alone.
-    if (s.report) s.report->close();
+    if (s.run.report) s.run.report->close();
     throw;
   }
 
   // Values that make the run sizes undefined.
-  if (s.MARGIN < 0) refuse(3, "the margin MARGIN = " + numberText(s.MARGIN) + " um is negative");
-  if (s.PX < 0) refuse(5, "the period PX = " + numberText(s.PX) + " um is negative");
-  if (s.PY < 0) refuse(5, "the period PY = " + numberText(s.PY) + " um is negative");
-  if (s.DZ < 0) refuse(5, "the slice step DZ = " + numberText(s.DZ) + " um is negative");
-  if (!(s.LAMBDA > 0))
-    refuse(7, "the wavelength LAMBDA = " + numberText(s.LAMBDA) + " um is not positive");
+  if (s.hdr.MARGIN < 0) refuse(3, "the margin MARGIN = " + numberText(s.hdr.MARGIN) + " um is negative");
+  if (s.hdr.PX < 0) refuse(5, "the period PX = " + numberText(s.hdr.PX) + " um is negative");
+  if (s.hdr.PY < 0) refuse(5, "the period PY = " + numberText(s.hdr.PY) + " um is negative");
+  if (s.hdr.DZ < 0) refuse(5, "the slice step DZ = " + numberText(s.hdr.DZ) + " um is negative");
+  if (!(s.hdr.LAMBDA > 0))
+    refuse(7, "the wavelength LAMBDA = " + numberText(s.hdr.LAMBDA) + " um is not positive");
+
+  // The run's own copies, still micrometres and degrees; READ_INPUT
+  // converts them, the header group keeps what the file says.
+  const QxrHeader& h = s.hdr;
+  s.grid.PX = h.PX;
+  s.grid.PY = h.PY;
+  s.grid.DX_REQ = h.DX_REQ;
+  s.slices.DZ = h.DZ;
+  s.inc.LAMBDA = h.LAMBDA;
+  s.inc.THETA = h.THETA;
+  s.inc.PHI = h.PHI;
+  s.inc.PSI = h.PSI;
+  s.grid.WX = h.WX;
+  s.grid.WY = h.WY;
+  s.grid.X0 = h.X0;
+  s.grid.Y0 = h.Y0;
+  s.grid.XOFF = h.XOFF;
+  s.grid.YOFF = h.YOFF;
+  s.grid.XCUT = h.XCUT;
+  s.grid.YCUT = h.YCUT;
 }
 
 void HARMONIC_ORDERS(QxrState& s) {
   // Periods, margin and wavelength are still micrometres here.
-  const double aX = (s.PX + 2.0 * s.MARGIN) * s.HM / s.LAMBDA;
-  const double aY = (s.PY + 2.0 * s.MARGIN) * s.HM / s.LAMBDA;
+  const double aX = (s.grid.PX + 2.0 * s.hdr.MARGIN) * s.hdr.HM / s.inc.LAMBDA;
+  const double aY = (s.grid.PY + 2.0 * s.hdr.MARGIN) * s.hdr.HM / s.inc.LAMBDA;
   // An order must leave (2M+1)^2 harmonics and 4M grid points countable
   // in 32 bits; anything larger could never get a transform grid.
   const double limit = 1 << 28;
   for (double a : {aX, aY}) {
     if (!std::isfinite(a) || std::fabs(0.5 * a) >= limit)
-      refuse(3, "the harmonics factor HM = " + numberText(s.HM) +
+      refuse(3, "the harmonics factor HM = " + numberText(s.hdr.HM) +
                     " gives a highest harmonic order of " + numberText(a) +
                     ", beyond the 32-bit sizes of the run");
   }
-  if (s.HM >= 0) {
-    s.MX = 2 * static_cast<int>(0.5 * aX) + 1;
-    s.MY = 2 * static_cast<int>(0.5 * aY) + 1;
+  if (s.hdr.HM >= 0) {
+    s.harm.MX = 2 * static_cast<int>(0.5 * aX) + 1;
+    s.harm.MY = 2 * static_cast<int>(0.5 * aY) + 1;
   } else {
-    s.MX = 2 * static_cast<int>(-0.5 * aX);
-    s.MY = 2 * static_cast<int>(-0.5 * aY);
+    s.harm.MX = 2 * static_cast<int>(-0.5 * aX);
+    s.harm.MY = 2 * static_cast<int>(-0.5 * aY);
   }
-  if (s.PX == 0) {
-    s.MX = 0;
-    s.PX = s.PY;
+  if (s.grid.PX == 0) {
+    s.harm.MX = 0;
+    s.grid.PX = s.grid.PY;
   }
-  if (s.PY == 0) {
-    s.MY = 0;
-    s.PY = s.PX;
+  if (s.grid.PY == 0) {
+    s.harm.MY = 0;
+    s.grid.PY = s.grid.PX;
   }
 }
 
 void TRANSFORM_GRID(QxrState& s) {
   long long N0 = 0;
-  if (s.MEXP_VALID && s.MEXP >= 0 && s.MEXP <= 31) N0 = pow2(s.MEXP);
-  const long long mmax = std::max(s.MX, s.MY);
+  if (s.grid.MEXP_VALID && s.grid.MEXP >= 0 && s.grid.MEXP <= 31) N0 = pow2(s.grid.MEXP);
+  const long long mmax = std::max(s.harm.MX, s.harm.MY);
   bool reset = false;
   if (4 * mmax >= N0) {
     if (mmax == 0)
-      refuse(5, "no transform grid: the grid step DX = " + numberText(s.DX_REQ / s.UM) +
-                    " um gives no grid over the width " + numberText(s.WIDTH_X / s.UM) +
+      refuse(5, "no transform grid: the grid step DX = " + numberText(s.grid.DX_REQ / s.UM) +
+                    " um gives no grid over the width " + numberText(s.grid.WIDTH_X / s.UM) +
                     " um and no axis has harmonics (both periods 0?)");
-    s.MEXP = static_cast<int>(std::floor(std::log(static_cast<double>(4 * mmax)) /
+    s.grid.MEXP = static_cast<int>(std::floor(std::log(static_cast<double>(4 * mmax)) /
                                          0.6931471805599453)) + 1;
     reset = true;
   }
   // The grid and the far-field grid (8 times as many points per present
   // axis) must have their points countable in 32 bits.
-  const bool both = s.MX != 0 && s.MY != 0;
+  const bool both = s.harm.MX != 0 && s.harm.MY != 0;
   const int max_exp = both ? 12 : 27;
-  if (s.MEXP < 0 || s.MEXP > max_exp) {
+  if (s.grid.MEXP < 0 || s.grid.MEXP > max_exp) {
     refuse(reset ? 3 : 5,
-           "the transform exponent m = " + std::to_string(s.MEXP) + " gives a grid of 2^" +
-               std::to_string(s.MEXP) + (both ? " x 2^" + std::to_string(s.MEXP) : std::string()) +
+           "the transform exponent m = " + std::to_string(s.grid.MEXP) + " gives a grid of 2^" +
+               std::to_string(s.grid.MEXP) + (both ? " x 2^" + std::to_string(s.grid.MEXP) : std::string()) +
                " points, whose far-field grid does not fit in 32 bits");
   }
-  if (reset) s.report->line(qx::fformat("('Reset !  m=',I2)", {s.MEXP}));
-  s.NFFT = pow2(s.MEXP);
-  if (s.MY == 0) {
-    s.NX = static_cast<int>(s.NFFT);
-    s.NY = 1;
-  } else if (s.MX == 0) {
-    s.NX = 1;
-    s.NY = static_cast<int>(s.NFFT);
+  if (reset) s.run.report->line(qx::fformat("('Reset !  m=',I2)", {s.grid.MEXP}));
+  s.grid.NFFT = pow2(s.grid.MEXP);
+  if (s.harm.MY == 0) {
+    s.grid.NX = static_cast<int>(s.grid.NFFT);
+    s.grid.NY = 1;
+  } else if (s.harm.MX == 0) {
+    s.grid.NX = 1;
+    s.grid.NY = static_cast<int>(s.grid.NFFT);
   } else {
-    s.NX = s.NY = static_cast<int>(s.NFFT);
+    s.grid.NX = s.grid.NY = static_cast<int>(s.grid.NFFT);
   }
-  s.IC = s.NX / 2 + 1;
-  s.JC = s.NY / 2 + 1;
-  s.DX = s.NX > 1 ? s.WIDTH_X / (s.NX - 1) : 1.0;
-  s.DY = s.NY > 1 ? s.WIDTH_Y / (s.NY - 1) : 1.0;
-  s.DDIAG = std::sqrt(s.DX * s.DX + s.DY * s.DY);
-  s.MRG_KMAX_X = (s.MARGIN_X != 0 && s.DX != 1) ? 2 * s.LAMBDA / (s.PI * s.UM) : 0.0;
-  s.MRG_KMAX_Y = (s.MARGIN_Y != 0 && s.DY != 1) ? 2 * s.LAMBDA / (s.PI * s.UM) : 0.0;
+  s.grid.IC = s.grid.NX / 2 + 1;
+  s.grid.JC = s.grid.NY / 2 + 1;
+  s.grid.DX = s.grid.NX > 1 ? s.grid.WIDTH_X / (s.grid.NX - 1) : 1.0;
+  s.grid.DY = s.grid.NY > 1 ? s.grid.WIDTH_Y / (s.grid.NY - 1) : 1.0;
+  s.grid.DDIAG = std::sqrt(s.grid.DX * s.grid.DX + s.grid.DY * s.grid.DY);
+  s.grid.MRG_KMAX_X = (s.grid.MARGIN_X != 0 && s.grid.DX != 1) ? 2 * s.inc.LAMBDA / (s.PI * s.UM) : 0.0;
+  s.grid.MRG_KMAX_Y = (s.grid.MARGIN_Y != 0 && s.grid.DY != 1) ? 2 * s.inc.LAMBDA / (s.PI * s.UM) : 0.0;
 }
 
 void Z_SLICES(QxrState& s) {
@@ -257,38 +277,38 @@ void Z_SLICES(QxrState& s) {
   long long total = 0;
   for (int L = 1; L <= NL; ++L) {
     long long n = 1;
-    if (s.DZ > 0) {
-      const double q = std::ceil(st.THICK(L) / s.DZ);
+    if (s.slices.DZ > 0) {
+      const double q = std::ceil(st.THICK(L) / s.slices.DZ);
       if (!(q <= static_cast<double>(INT_MAX / 2)))
         refuse(st.LAY_LINE(L), "the layer of thickness " + numberText(st.THICK(L)) +
-                                   " um with the slice step DZ = " + numberText(s.DZ) +
+                                   " um with the slice step DZ = " + numberText(s.slices.DZ) +
                                    " um gives more z slices than a 32-bit count holds");
       n = std::max(1LL, static_cast<long long>(q));
     }
     total += n;
     if (total > INT_MAX / 2)
       refuse(st.LAY_LINE(L), "the stack has more z slices than a 32-bit count holds (slice step DZ = " +
-                                 numberText(s.DZ) + " um)");
+                                 numberText(s.slices.DZ) + " um)");
     nslice[static_cast<std::size_t>(L)] = static_cast<int>(n);
   }
-  s.NZ = static_cast<int>(total);
-  s.ZCUM.allocate(qx::Range(-1, NL + 1));
-  s.PLANE_STEP.allocate(qx::Range(0, s.NZ + 2));
-  s.ZCUM(0) = 0;
+  s.slices.NZ = static_cast<int>(total);
+  s.slices.ZCUM.allocate(qx::Range(-1, NL + 1));
+  s.slices.PLANE_STEP.allocate(qx::Range(0, s.slices.NZ + 2));
+  s.slices.ZCUM(0) = 0;
   int k = 0;
   for (int L = 1; L <= NL; ++L) {
     const int n = nslice[static_cast<std::size_t>(L)];
     const double slice = st.THICK(L) * s.UM / n;
-    for (int i = 0; i < n; ++i) s.SLICE_DZ(++k) = slice;
+    for (int i = 0; i < n; ++i) s.slices.SLICE_DZ(++k) = slice;
     st.THICK(L) = st.THICK(L) * s.UM;
-    s.ZCUM(L) = s.ZCUM(L - 1) + st.THICK(L);
+    s.slices.ZCUM(L) = s.slices.ZCUM(L - 1) + st.THICK(L);
   }
-  s.DZ = s.DZ * s.UM;
-  s.ZCUM(-1) = -s.DZ;
-  s.ZCUM(NL + 1) = s.ZCUM(NL) + s.DZ;
-  s.PLANE_STEP(0) = s.DZ;
-  s.PLANE_STEP(1) = 2 * s.DZ;
-  s.PLANE_STEP(s.NZ + 2) = s.DZ;
+  s.slices.DZ = s.slices.DZ * s.UM;
+  s.slices.ZCUM(-1) = -s.slices.DZ;
+  s.slices.ZCUM(NL + 1) = s.slices.ZCUM(NL) + s.slices.DZ;
+  s.slices.PLANE_STEP(0) = s.slices.DZ;
+  s.slices.PLANE_STEP(1) = 2 * s.slices.DZ;
+  s.slices.PLANE_STEP(s.slices.NZ + 2) = s.slices.DZ;
 }
 
 void READ_INPUT(QxrState& s) {
@@ -300,8 +320,8 @@ void READ_INPUT(QxrState& s) {
   // 1. Input file (created empty when missing), then the report.
   qx::LineReader in(s.path(INPUT), true);
   if (!in.is_open()) throw qx::RunTimeError(" *** run-time error: cannot open \"qxr.dat\"");
-  if (!s.report) s.report = std::make_shared<qx::Report>();
-  s.report->openOrThrow(s.path("qxr.out"));
+  if (!s.run.report) s.run.report = std::make_shared<qx::Report>();
+  s.run.report->openOrThrow(s.path("qxr.out"));
 
   // 2. Header.
   READ_HEADER(in, s);
@@ -323,54 +343,54 @@ void READ_INPUT(QxrState& s) {
   HARMONIC_ORDERS(s);
 
   // 6. Angles and lengths.
-  s.THETA = s.THETA * s.PI / 180;
-  s.PSI = s.PSI * s.PI / 180;
-  s.PX *= s.UM;
-  s.PY *= s.UM;
-  s.X0 *= s.UM;
-  s.Y0 *= s.UM;
-  s.XOFF *= s.UM;
-  s.YOFF *= s.UM;
-  s.XCUT *= s.UM;
-  s.YCUT *= s.UM;
-  s.DX_REQ *= s.UM;
-  if (s.MX != 0) {
-    s.MARGIN_X = s.MARGIN * s.UM;
+  s.inc.THETA = s.inc.THETA * s.PI / 180;
+  s.inc.PSI = s.inc.PSI * s.PI / 180;
+  s.grid.PX *= s.UM;
+  s.grid.PY *= s.UM;
+  s.grid.X0 *= s.UM;
+  s.grid.Y0 *= s.UM;
+  s.grid.XOFF *= s.UM;
+  s.grid.YOFF *= s.UM;
+  s.grid.XCUT *= s.UM;
+  s.grid.YCUT *= s.UM;
+  s.grid.DX_REQ *= s.UM;
+  if (s.harm.MX != 0) {
+    s.grid.MARGIN_X = s.hdr.MARGIN * s.UM;
   } else {
-    s.MARGIN_X = 0;
-    s.WX = s.WY;
+    s.grid.MARGIN_X = 0;
+    s.grid.WX = s.grid.WY;
   }
-  if (s.MY != 0) {
-    s.MARGIN_Y = s.MARGIN * s.UM;
+  if (s.harm.MY != 0) {
+    s.grid.MARGIN_Y = s.hdr.MARGIN * s.UM;
   } else {
-    s.MARGIN_Y = 0;
-    s.WY = s.WX;
+    s.grid.MARGIN_Y = 0;
+    s.grid.WY = s.grid.WX;
   }
-  if (s.MY == 0)
-    s.PHI = 0;
-  else if (s.MX == 0)
-    s.PHI = s.PI / 2;
+  if (s.harm.MY == 0)
+    s.inc.PHI = 0;
+  else if (s.harm.MX == 0)
+    s.inc.PHI = s.PI / 2;
   else
-    s.PHI = s.PHI * s.PI / 180;
+    s.inc.PHI = s.inc.PHI * s.PI / 180;
 
   // 7. Widths and the first transform exponent.
-  s.WIDTH_X = s.PX + 2 * s.MARGIN_X;
-  s.WIDTH_Y = s.PY + 2 * s.MARGIN_Y;
+  s.grid.WIDTH_X = s.grid.PX + 2 * s.grid.MARGIN_X;
+  s.grid.WIDTH_Y = s.grid.PY + 2 * s.grid.MARGIN_Y;
   {
-    const double qx_ = s.WIDTH_X / s.DX_REQ, qy_ = s.WIDTH_Y / s.DX_REQ;
-    s.MEXP_VALID = std::isfinite(qx_) && qx_ > 0 && std::isfinite(qy_) && qy_ > 0;
-    s.MEXP = 0;
-    if (s.MEXP_VALID) {
+    const double qx_ = s.grid.WIDTH_X / s.grid.DX_REQ, qy_ = s.grid.WIDTH_Y / s.grid.DX_REQ;
+    s.grid.MEXP_VALID = std::isfinite(qx_) && qx_ > 0 && std::isfinite(qy_) && qy_ > 0;
+    s.grid.MEXP = 0;
+    if (s.grid.MEXP_VALID) {
       const long ex = std::lround(std::log10(qx_) / 0.3010299956639812);
       const long ey = std::lround(std::log10(qy_) / 0.3010299956639812);
-      s.MEXP = static_cast<int>(std::max(ex, ey));
+      s.grid.MEXP = static_cast<int>(std::max(ex, ey));
     }
   }
 
   // 8. Model codes, masks, elements, layers, zero squeeze.
   qx::assignModelCodes(st, opt);
   qx::readMaskList(in, st, opt);
-  qx::convertElements(st, -st.NMASK, -1, s.MX == 0, s.MY == 0, s.DEG);
+  qx::convertElements(st, -st.NMASK, -1, s.harm.MX == 0, s.harm.MY == 0, s.DEG);
   qx::readElementList(in, st, opt);
   const long end_line = in.line_number();
   qx::readLayerList(in, st, opt);
@@ -388,21 +408,21 @@ void READ_INPUT(QxrState& s) {
   // 11. Materials at the run wavelength (micrometres).
   st.MAT_N(0) = 1;
   st.MAT_K(0) = 0;
-  s.NMAX = 0;
+  s.inc.NMAX = 0;
   {
     qx::MaterialOptions mo;
     mo.nk_path = s.path("nk.dat");
     for (int m = 1; m <= st.NMAT; ++m) {
       if (st.MAT_CODE(m) != 0)
-        qx::MAT_NK(st.MAT_CODE(m), st.MAT_NAME(m), s.LAMBDA, st.MAT_N(m), st.MAT_K(m),
+        qx::MAT_NK(st.MAT_CODE(m), st.MAT_NAME(m), s.inc.LAMBDA, st.MAT_N(m), st.MAT_K(m),
                    st.MAT_ABBE(m), mo);
       else if (st.MAT_ABBE(m) > 0)
-        qx::ABBE_STEP(st.MAT_N(m), st.MAT_ABBE(m), s.LAMBDA, true);
+        qx::ABBE_STEP(st.MAT_N(m), st.MAT_ABBE(m), s.inc.LAMBDA, true);
       if (st.MAT_USED(m) == 1) {
-        s.NMAX = std::max(s.NMAX, st.MAT_N(m));
+        s.inc.NMAX = std::max(s.inc.NMAX, st.MAT_N(m));
         if (!std::isfinite(st.MAT_N(m)) || !std::isfinite(st.MAT_K(m)))
           refuse(st.MAT_LINE(m), "material " + std::to_string(m) + " has no finite n and k at " +
-                                     numberText(s.LAMBDA) + " um");
+                                     numberText(s.inc.LAMBDA) + " um");
         if (st.MAT_N(m) == 0 && st.MAT_K(m) == 0)
           refuse(st.MAT_LINE(m), "material " + std::to_string(m) +
                                      " has n = 0 and k = 0 at the run wavelength: its "
@@ -412,49 +432,49 @@ void READ_INPUT(QxrState& s) {
   }
 
   // 12. Structure elements in metres and radians.
-  qx::convertElements(st, 1, st.NELEM, s.MX == 0, s.MY == 0, s.DEG);
+  qx::convertElements(st, 1, st.NELEM, s.harm.MX == 0, s.harm.MY == 0, s.DEG);
 
   // 13. Half-space media.
-  s.MAT_TOP = st.LAY_BG(1);
-  s.MAT_BOT = st.LAY_BG(st.NL);
+  s.inc.MAT_TOP = st.LAY_BG(1);
+  s.inc.MAT_BOT = st.LAY_BG(st.NL);
   // n - ik formed as the difference of the parts, so that k = 0 leaves an
   // imaginary part of +0.
-  s.N_TOP = cplx(st.MAT_N(s.MAT_TOP), 0.0 - st.MAT_K(s.MAT_TOP));
-  s.N_BOT = cplx(st.MAT_N(s.MAT_BOT), 0.0 - st.MAT_K(s.MAT_BOT));
+  s.inc.N_TOP = cplx(st.MAT_N(s.inc.MAT_TOP), 0.0 - st.MAT_K(s.inc.MAT_TOP));
+  s.inc.N_BOT = cplx(st.MAT_N(s.inc.MAT_BOT), 0.0 - st.MAT_K(s.inc.MAT_BOT));
 
   // 14. Source layer and incidence medium.
-  s.SRC_LAYER = -1;
+  s.inc.SRC_LAYER = -1;
   for (int L = 1; L <= st.NL; ++L)
-    if (st.LAY_SRC(L) == 1) s.SRC_LAYER = L;
-  if (s.SRC_LAYER < 0) s.SRC_LAYER = std::cos(s.THETA) < 0 ? st.NL + 1 : 0;
-  if (s.SRC_LAYER == 0) {
-    s.NINC = s.N_TOP;
-  } else if (s.SRC_LAYER == st.NL + 1) {
-    s.NINC = s.N_BOT;
+    if (st.LAY_SRC(L) == 1) s.inc.SRC_LAYER = L;
+  if (s.inc.SRC_LAYER < 0) s.inc.SRC_LAYER = std::cos(s.inc.THETA) < 0 ? st.NL + 1 : 0;
+  if (s.inc.SRC_LAYER == 0) {
+    s.inc.NINC = s.inc.N_TOP;
+  } else if (s.inc.SRC_LAYER == st.NL + 1) {
+    s.inc.NINC = s.inc.N_BOT;
   } else {
-    const int b = st.LAY_BG(s.SRC_LAYER);
-    s.NINC = cplx(st.MAT_N(b), 0.0 - st.MAT_K(b));
+    const int b = st.LAY_BG(s.inc.SRC_LAYER);
+    s.inc.NINC = cplx(st.MAT_N(b), 0.0 - st.MAT_K(b));
   }
-  s.SRC_IFACE = std::cos(s.THETA) >= 0 ? s.SRC_LAYER : s.SRC_LAYER - 1;
+  s.inc.SRC_IFACE = std::cos(s.inc.THETA) >= 0 ? s.inc.SRC_LAYER : s.inc.SRC_LAYER - 1;
 
   // 15. Wavelength in metres.
-  s.LAMBDA = s.LAMBDA * s.UM;
-  s.K0 = 2 * s.PI / s.LAMBDA;
+  s.inc.LAMBDA = s.inc.LAMBDA * s.UM;
+  s.inc.K0 = 2 * s.PI / s.inc.LAMBDA;
 
   // 16. Half-space layers and mixed-layer flags.
-  qx::setHalfSpaces(st, s.MARGIN_X, s.MARGIN_Y);
+  qx::setHalfSpaces(st, s.grid.MARGIN_X, s.grid.MARGIN_Y);
 
   // 17. Orders of a negative period plus margins (kept for completeness;
   // the header check refuses negative periods and margins).
-  if (s.MX < 0) s.MX = static_cast<int>(s.WIDTH_X * s.NMAX / s.LAMBDA) + 1;
-  if (s.MY < 0) s.MY = static_cast<int>(s.WIDTH_Y * s.NMAX / s.LAMBDA) + 1;
+  if (s.harm.MX < 0) s.harm.MX = static_cast<int>(s.grid.WIDTH_X * s.inc.NMAX / s.inc.LAMBDA) + 1;
+  if (s.harm.MY < 0) s.harm.MY = static_cast<int>(s.grid.WIDTH_Y * s.inc.NMAX / s.inc.LAMBDA) + 1;
 
   // 19. Transform grid, before the harmonic mask is allocated, so that
   // orders too high for any grid are refused before their mask would be.
   TRANSFORM_GRID(s);
 
   // 18. Harmonic mask.
-  s.HMASK.allocate(qx::Range(1, (2L * s.MX + 1) * (2L * s.MY + 1)));
+  s.harm.HMASK.allocate(qx::Range(1, (2L * s.harm.MX + 1) * (2L * s.harm.MY + 1)));
 
   // 20. z slices.
   Z_SLICES(s);
@@ -463,10 +483,10 @@ void READ_INPUT(QxrState& s) {
   qx::countLayerElements(st);
 
   // 22. Far-field grid.
-  s.PADEXP = 3;
-  s.FX = s.NX == 1 ? 1 : 8 * s.NX;
-  s.FY = s.NY == 1 ? 1 : 8 * s.NY;
-  s.FMAX = std::max(s.FX, s.FY);
+  s.grid.PADEXP = 3;
+  s.grid.FX = s.grid.NX == 1 ? 1 : 8 * s.grid.NX;
+  s.grid.FY = s.grid.NY == 1 ? 1 : 8 * s.grid.NY;
+  s.grid.FMAX = std::max(s.grid.FX, s.grid.FY);
 
   // 23. Run arrays.
   ALLOCATE_RUN_ARRAYS(s);

@@ -21,63 +21,63 @@ namespace qxr {
 
 void ALLOCATE_RUN_ARRAYS(QxrState& s) {
   using qx::Range;
-  const int NX = s.NX, NY = s.NY, NL = s.st.NL, NMAT = s.st.NMAT, NZ = s.NZ;
+  const int NX = s.grid.NX, NY = s.grid.NY, NL = s.st.NL, NMAT = s.st.NMAT, NZ = s.slices.NZ;
 
-  s.POSMAP.allocate(Range(NX), Range(NY));
-  s.MATMAP.allocate(Range(0, NX + 1), Range(0, NY + 1), Range(0, NL + 1));
-  s.FFTWORK.allocate(Range(NX), Range(NY));
-  s.FFTSAVE.allocate(Range(NX), Range(NY));
-  s.INTENSITY_MAP.allocate(Range(NX == 1 ? 1 : 4 * NX), Range(NY == 1 ? 1 : 4 * NY));
-  s.A_MAP.allocate(Range(0, NX), Range(0, NY), Range(-1, NZ + 1));
-  s.I_MAP.allocate(Range(0, NX), Range(0, NY), Range(-1, NZ + 1));
-  if (s.MARGIN != 0)
-    s.MRG_EXT.allocate(Range(NX), Range(NY), Range(NL));
+  s.maps.POSMAP.allocate(Range(NX), Range(NY));
+  s.maps.MATMAP.allocate(Range(0, NX + 1), Range(0, NY + 1), Range(0, NL + 1));
+  s.fft.FFTWORK.allocate(Range(NX), Range(NY));
+  s.fft.FFTSAVE.allocate(Range(NX), Range(NY));
+  s.field.INTENSITY_MAP.allocate(Range(NX == 1 ? 1 : 4 * NX), Range(NY == 1 ? 1 : 4 * NY));
+  s.field.A_MAP.allocate(Range(0, NX), Range(0, NY), Range(-1, NZ + 1));
+  s.field.I_MAP.allocate(Range(0, NX), Range(0, NY), Range(-1, NZ + 1));
+  if (s.hdr.MARGIN != 0)
+    s.maps.MRG_EXT.allocate(Range(NX), Range(NY), Range(NL));
   else
-    s.MRG_EXT.allocate(Range(1), Range(1), Range(1));
-  s.FLD_C.allocate(Range(2), Range(NX), Range(NY), Range(0, 1));
-  s.FLD_B.allocate(Range(2), Range(NX), Range(NY), Range(0, 1));
-  s.FLD_A.allocate(Range(2), Range(NX), Range(NY), Range(0, 1));
-  s.CUT_MASK.allocate(Range(NX), Range(NY));
-  s.SHAPE_MASK.allocate(Range(NX), Range(NY));
-  s.BAL_WORK.allocate(Range(2 * NL + 5));
+    s.maps.MRG_EXT.allocate(Range(1), Range(1), Range(1));
+  s.field.FLD_C.allocate(Range(2), Range(NX), Range(NY), Range(0, 1));
+  s.field.FLD_B.allocate(Range(2), Range(NX), Range(NY), Range(0, 1));
+  s.field.FLD_A.allocate(Range(2), Range(NX), Range(NY), Range(0, 1));
+  s.maps.CUT_MASK.allocate(Range(NX), Range(NY));
+  s.maps.SHAPE_MASK.allocate(Range(NX), Range(NY));
+  s.orders.BAL_WORK.allocate(Range(2 * NL + 5));
 
   // Order ranges: -M..M along a present axis, 0..1 along an absent one.
-  Range ox(-s.MX, s.MX), oy(-s.MY, s.MY), ex(-2 * s.MX, 2 * s.MX), ey(-2 * s.MY, 2 * s.MY);
-  if (s.MY == 0) {
+  Range ox(-s.harm.MX, s.harm.MX), oy(-s.harm.MY, s.harm.MY), ex(-2 * s.harm.MX, 2 * s.harm.MX), ey(-2 * s.harm.MY, 2 * s.harm.MY);
+  if (s.harm.MY == 0) {
     oy = Range(0, 1);
     ey = Range(0, 1);
-  } else if (s.MX == 0) {
+  } else if (s.harm.MX == 0) {
     ox = Range(0, 1);
     ex = Range(0, 1);
   }
-  s.INC_SPEC.allocate(ox, oy);
-  s.ORD_B3.allocate(ox, oy);
-  s.ORD_B2.allocate(ox, oy);
-  s.ORD_B1.allocate(ox, oy);
-  s.ORD_A3.allocate(ox, oy);
-  s.ORD_A2.allocate(ox, oy);
-  s.ORD_A1.allocate(ox, oy);
-  s.EPS_COEF.allocate(ex, ey);
-  s.ORD_POWER.allocate(ox, oy, Range(1, 5));
+  s.orders.INC_SPEC.allocate(ox, oy);
+  s.orders.ORD_B3.allocate(ox, oy);
+  s.orders.ORD_B2.allocate(ox, oy);
+  s.orders.ORD_B1.allocate(ox, oy);
+  s.orders.ORD_A3.allocate(ox, oy);
+  s.orders.ORD_A2.allocate(ox, oy);
+  s.orders.ORD_A1.allocate(ox, oy);
+  s.layers.EPS_COEF.allocate(ex, ey);
+  s.orders.ORD_POWER.allocate(ox, oy, Range(1, 5));
 
-  s.TUNE4.allocate(Range(NL));
-  s.TUNE3.allocate(Range(NL));
-  s.TUNE2.allocate(Range(NL));
-  s.TUNE1.allocate(Range(NL));
-  s.RATE4.allocate(Range(0, NL));
-  s.RATE3.allocate(Range(0, NL));
-  s.RATE2.allocate(Range(0, NL));
-  s.RATE1.allocate(Range(0, NL));
-  s.CW_START.allocate(Range(NL));
-  s.CV_START.allocate(Range(NL));
-  s.CS_START1.allocate(Range(NL));
-  s.CS_START2.allocate(Range(NL));
-  s.LAYER_KIND.allocate(Range(NL));
-  s.MATFLOW.allocate(Range(0, NL + 1), Range(0, NMAT), Range(0, 6));
-  s.MATREP_FLOW.allocate(Range(NMAT), Range(0, 6));
-  s.MAT_REPLIST.allocate(Range(NMAT));
-  s.FARBUF.allocate(Range(s.FX), Range(s.FY));
-  s.FARSAVE.allocate(Range(s.FX), Range(s.FY));
+  s.stores.TUNE4.allocate(Range(NL));
+  s.stores.TUNE3.allocate(Range(NL));
+  s.stores.TUNE2.allocate(Range(NL));
+  s.stores.TUNE1.allocate(Range(NL));
+  s.stores.RATE4.allocate(Range(0, NL));
+  s.stores.RATE3.allocate(Range(0, NL));
+  s.stores.RATE2.allocate(Range(0, NL));
+  s.stores.RATE1.allocate(Range(0, NL));
+  s.stores.CW_START.allocate(Range(NL));
+  s.stores.CV_START.allocate(Range(NL));
+  s.stores.CS_START1.allocate(Range(NL));
+  s.stores.CS_START2.allocate(Range(NL));
+  s.layers.LAYER_KIND.allocate(Range(NL));
+  s.balance.MATFLOW.allocate(Range(0, NL + 1), Range(0, NMAT), Range(0, 6));
+  s.balance.MATREP_FLOW.allocate(Range(NMAT), Range(0, 6));
+  s.balance.MAT_REPLIST.allocate(Range(NMAT));
+  s.fft.FARBUF.allocate(Range(s.grid.FX), Range(s.grid.FY));
+  s.fft.FARSAVE.allocate(Range(s.grid.FX), Range(s.grid.FY));
 }
 
 }  // namespace qxr

@@ -8,7 +8,7 @@ namespace qxr {
 
 void START_UP(QxrState& s) {
   qx::platform::setFlushToZeroAllThreads();
-  s.T_START = qx::platform::elapsedSeconds();
+  s.run.T_START = qx::platform::elapsedSeconds();
 }
 
 }  // namespace qxr

@@ -3,7 +3,7 @@
 
 namespace qxr {
 
-QxrState::~QxrState() {
+QxrTransforms::~QxrTransforms() {
   if (PLAN_FWD) fftw_destroy_plan(PLAN_FWD);
   if (PLAN_BWD) fftw_destroy_plan(PLAN_BWD);
   if (PLAN_FAR) fftw_destroy_plan(PLAN_FAR);

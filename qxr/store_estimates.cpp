@@ -23,23 +23,23 @@ constexpr double F32(float v) { return static_cast<double>(v); }
 
 void STORE_ESTIMATES(QxrState& s) {
   const int NL = s.st.NL;
-  auto& T1 = s.TUNE1;
-  auto& T2 = s.TUNE2;
-  auto& T3 = s.TUNE3;
-  auto& T4 = s.TUNE4;
+  auto& T1 = s.stores.TUNE1;
+  auto& T2 = s.stores.TUNE2;
+  auto& T3 = s.stores.TUNE3;
+  auto& T4 = s.stores.TUNE4;
 
   // 1. Fill fraction of a mixed layer by the incidence direction.
-  s.MIX_FILL = 0.32f;
-  if (s.THETA != 0) s.MIX_FILL = 0.62f;
-  if (std::sin(s.PHI) * std::cos(s.PHI) != 0) s.MIX_FILL = 0.99f;
-  const double mix = F32(s.MIX_FILL);
+  s.stores.MIX_FILL = 0.32f;
+  if (s.inc.THETA != 0) s.stores.MIX_FILL = 0.62f;
+  if (std::sin(s.inc.PHI) * std::cos(s.inc.PHI) != 0) s.stores.MIX_FILL = 0.99f;
+  const double mix = F32(s.stores.MIX_FILL);
 
   // 2-3. First estimates.
   for (int L = 1; L <= NL; ++L) {
-    if (s.LAYER_KIND(L) != 0) {
+    if (s.layers.LAYER_KIND(L) != 0) {
       T4(L) = T3(L) = T2(L) = 1.0;
     } else {
-      const double a = (static_cast<long long>(s.MX) * s.MY >= 1 && s.TRC > 1) ? F32(0.2f) : F32(0.1f);
+      const double a = (static_cast<long long>(s.harm.MX) * s.harm.MY >= 1 && s.hdr.TRC > 1) ? F32(0.2f) : F32(0.1f);
       T4(L) = T3(L) = a;
       T2(L) = F32(0.01f);
     }
@@ -47,7 +47,7 @@ void STORE_ESTIMATES(QxrState& s) {
   }
 
   // 4-5. Tuning pass.
-  if (s.OPT_TUNE == 1 && s.HM > 4) {
+  if (s.hdr.OPT_TUNE == 1 && s.hdr.HM > 4) {
     if (NL >= 3)
       for (int L = 1; L <= NL - 2; ++L)
         if (T1(L) == 1.0 && T1(L + 1) == 1.0 && T1(L + 2) == 1.0) T1(L) = mix;
@@ -61,15 +61,15 @@ void STORE_ESTIMATES(QxrState& s) {
             break;
           }
         if (v == 0) continue;  // no end layer: this run of layers is left alone
-        const double D = s.ZCUM(v) - s.ZCUM(i + 2);
-        const double sh = static_cast<float>(((s.LAMBDA / s.UM) / F32(0.635f)) * F32(0.4f) - F32(0.15f));
+        const double D = s.slices.ZCUM(v) - s.slices.ZCUM(i + 2);
+        const double sh = static_cast<float>(((s.inc.LAMBDA / s.UM) / F32(0.635f)) * F32(0.4f) - F32(0.15f));
         const double h = D / s.UM - sh;
         const double c =
             static_cast<float>(h * (F32(0.32f) / std::sqrt(h * h + 0.0030999979935586452)));
         T1(v) = T1(v) - c;
         const double a = F32(0.68f) / (D * D);
         for (int k = i + 3; k <= v - 1; ++k) {
-          const double z = s.ZCUM(k) - s.ZCUM(i + 2);
+          const double z = s.slices.ZCUM(k) - s.slices.ZCUM(i + 2);
           T1(k) = (F32(0.32f) - c) + a * (z * z);
         }
       }
@@ -84,8 +84,8 @@ void STORE_ESTIMATES(QxrState& s) {
   }
 
   // 7-8. Capacities.
-  const std::int64_t F = 4LL * s.NH * s.NH * NL;
-  if (static_cast<long long>(s.MX) * s.MY != 0) {
+  const std::int64_t F = 4LL * s.harm.NH * s.harm.NH * NL;
+  if (static_cast<long long>(s.harm.MX) * s.harm.MY != 0) {
     double m4 = 0, m3 = 0, m2 = 0;
     for (int L = 1; L <= NL; ++L) {
       m4 += T4(L);
@@ -95,12 +95,12 @@ void STORE_ESTIMATES(QxrState& s) {
     m4 /= NL;
     m3 /= NL;
     m2 /= NL;
-    s.CW_CAP = static_cast<std::int64_t>(static_cast<double>(F) * m4);
-    s.CV_CAP = static_cast<std::int64_t>(static_cast<double>(F) * m3);
-    s.CS_CAP = static_cast<std::int64_t>(static_cast<double>(F) * m2) + F;
+    s.stores.CW_CAP = static_cast<std::int64_t>(static_cast<double>(F) * m4);
+    s.stores.CV_CAP = static_cast<std::int64_t>(static_cast<double>(F) * m3);
+    s.stores.CS_CAP = static_cast<std::int64_t>(static_cast<double>(F) * m2) + F;
   } else {
-    s.CW_CAP = s.CV_CAP = F;
-    s.CS_CAP = 2 * F;
+    s.stores.CW_CAP = s.stores.CV_CAP = F;
+    s.stores.CS_CAP = 2 * F;
   }
 }
 

@@ -25,22 +25,22 @@ void BALANCE_SUMMARY(QxrState& s) {
   r.NREP = 0;
   for (int m : qx::reportedMaterialNumbers(st)) {
     ++r.NREP;
-    s.MAT_REPLIST(r.NREP) = m;
+    s.balance.MAT_REPLIST(r.NREP) = m;
     qx::ReportedMaterial rm;
     rm.number = m;
     rm.n = st.MAT_N(m);
     rm.k = st.MAT_K(m);
     rm.name = st.MAT_NAME(m);
     for (int f = 0; f <= 6; ++f) {
-      s.MATREP_FLOW(r.NREP, f) = s.MATFLOW(0, m, f);
-      rm.values[static_cast<std::size_t>(f)] = s.MATFLOW(0, m, f);
+      s.balance.MATREP_FLOW(r.NREP, f) = s.balance.MATFLOW(0, m, f);
+      rm.values[static_cast<std::size_t>(f)] = s.balance.MATFLOW(0, m, f);
     }
     mats.push_back(rm);
   }
 
   // 2-4. Material table with its closing empty line.
-  const qx::FaceSet faces = qx::faceSetByOrders(s.MX, s.MY);
-  qx::writeMaterialTable(*s.report, qx::MaterialTableForm::qxr(), faces, mats);
+  const qx::FaceSet faces = qx::faceSetByOrders(s.harm.MX, s.harm.MY);
+  qx::writeMaterialTable(*s.run.report, qx::MaterialTableForm::qxr(), faces, mats);
 
   // 5-8. Balance line to the console, the report and "qxr1.out".
   const float T = static_cast<float>(-r.BND_FLOW(6));
@@ -49,7 +49,7 @@ void BALANCE_SUMMARY(QxrState& s) {
   const float TR = T + R;
   const double total = A + static_cast<double>(TR);
   const qx::BalanceForm form = qx::BalanceForm::qxr();
-  qx::writeBalanceLine(*s.report, s.path("qxr1.out"), qx::balanceHead(form, faces, mats),
+  qx::writeBalanceLine(*s.run.report, s.path("qxr1.out"), qx::balanceHead(form, faces, mats),
                        qx::balanceValues(form, faces, T, R, A, total, mats));
 
   // 9. Release.
@@ -58,20 +58,20 @@ void BALANCE_SUMMARY(QxrState& s) {
   s.sv.HFLD_EX.release();
   s.sv.HFLD_EY.release();
   s.sv.HFLD_EZ.release();
-  s.ORD_B3.release();
-  s.ORD_B2.release();
-  s.ORD_B1.release();
-  s.POSMAP.release();
-  s.MATMAP.release();
-  s.FFTWORK.release();
-  s.FFTSAVE.release();
-  s.FARBUF.release();
-  s.FARSAVE.release();
-  s.INTENSITY_MAP.release();
-  s.I_MAP.release();
-  s.A_MAP.release();
-  s.SHAPE_MASK.release();
-  s.CUT_MASK.release();
+  s.orders.ORD_B3.release();
+  s.orders.ORD_B2.release();
+  s.orders.ORD_B1.release();
+  s.maps.POSMAP.release();
+  s.maps.MATMAP.release();
+  s.fft.FFTWORK.release();
+  s.fft.FFTSAVE.release();
+  s.fft.FARBUF.release();
+  s.fft.FARSAVE.release();
+  s.field.INTENSITY_MAP.release();
+  s.field.I_MAP.release();
+  s.field.A_MAP.release();
+  s.maps.SHAPE_MASK.release();
+  s.maps.CUT_MASK.release();
 }
 
 }  // namespace qxr

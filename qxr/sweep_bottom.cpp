@@ -12,7 +12,7 @@
 namespace qxr {
 
 void FRMR(QxrState& s, int& ierr) {
-  const int NH = s.NH, NL = s.st.NL, n = 2 * NH;
+  const int NH = s.harm.NH, NL = s.st.NL, n = 2 * NH;
   SolverArrays& v = s.sv;
   HALF_SPACE_COLUMNS(s, n, 0, 1.0, -1.0);
   if (SWEEP_LAYERS(s, 1, NL, n, SweepKind::FromBottom) != 0) {

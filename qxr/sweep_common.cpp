@@ -109,7 +109,7 @@ void transposeInto(const cplx* src, int lds, cplx* dst, int n) {
 }  // namespace
 
 void HALF_SPACE_COLUMNS(QxrState& s, int col0, int layer, double upper, double sign) {
-  const int NH = s.NH, N4 = 4 * NH;
+  const int NH = s.harm.NH, N4 = 4 * NH;
   cplx* S = s.sv.SWEEP_MAT.data();
   const cplx I(0.0, 1.0);
 #pragma omp parallel for schedule(static) if (NH >= 32)
@@ -118,7 +118,7 @@ void HALF_SPACE_COLUMNS(QxrState& s, int col0, int layer, double upper, double s
     for (int r = 0; r < N4; ++r) col[r] = cplx(0.0, 0.0);
   }
   for (int g = 1; g <= NH; ++g) {
-    const cplx kx = s.KX(g), ky = s.KY(g), kz = s.KZ(g, layer);
+    const cplx kx = s.harm.KX(g), ky = s.harm.KY(g), kz = s.harm.KZ(g, layer);
     cplx* cx = S + static_cast<std::size_t>(col0 + g - 1) * N4;       // column g
     cplx* cy = S + static_cast<std::size_t>(col0 + NH + g - 1) * N4;  // column NH+g
     cx[g - 1] = cplx(upper, 0.0);
@@ -135,7 +135,7 @@ void HALF_SPACE_COLUMNS(QxrState& s, int col0, int layer, double upper, double s
 
 int SWEEP_LAYER(QxrState& s, int L, int col0, SweepKind kind) {
   SolverArrays& v = s.sv;
-  const int NH = s.NH, n = 2 * NH, N4 = 4 * NH;
+  const int NH = s.harm.NH, n = 2 * NH, N4 = 4 * NH;
   const bool ident = v.W_IDENTITY(L) != 0;
   cplx* Fu = &v.SWEEP_MAT(1, col0 + 1);       // upper block, leading dimension N4
   cplx* Gl = &v.SWEEP_MAT(2 * NH + 1, col0 + 1);  // lower block
@@ -147,8 +147,8 @@ int SWEEP_LAYER(QxrState& s, int L, int col0, SweepKind kind) {
   int info = 0;
 
   // 1. W and V of the layer from the compressed stores.
-  v.CW_POS = STORE_EXPAND(v.CW, s.CW_START(L), v.CW_COUNT(L), Wm, n, n);
-  v.CV_POS = STORE_EXPAND(v.CV, s.CV_START(L), v.CV_COUNT(L), Vm, n, n);
+  v.CW_POS = STORE_EXPAND(v.CW, s.stores.CW_START(L), v.CW_COUNT(L), Wm, n, n);
+  v.CV_POS = STORE_EXPAND(v.CV, s.stores.CV_START(L), v.CV_COUNT(L), Vm, n, n);
 
   // 2. X = W^-1 F.
   copyBlock(Fu, N4, X, n, n, n);
@@ -209,8 +209,8 @@ int SWEEP_LAYER(QxrState& s, int L, int col0, SweepKind kind) {
     }
   }
   // 10-11. Store M, then the solved block.
-  v.CS_COUNT1(L) = STORE_APPEND(v.CS, X, n, n, s.CS_START1(L));
-  v.CS_COUNT2(L) = STORE_APPEND(v.CS, solveBlk, n, N4, s.CS_START2(L));
+  v.CS_COUNT1(L) = STORE_APPEND(v.CS, X, n, n, s.stores.CS_START1(L));
+  v.CS_COUNT2(L) = STORE_APPEND(v.CS, solveBlk, n, N4, s.stores.CS_START2(L));
   // 12. Z = P M.
 #pragma omp parallel for schedule(static) if (n >= 64)
   for (int j = 0; j < n; ++j) {
@@ -240,29 +240,29 @@ int SWEEP_LAYER(QxrState& s, int L, int col0, SweepKind kind) {
   }
 
   // 17. Rates and progress line.
-  s.RATE4(L) = STORE_RATE(v.CW_COUNT(L), n);
-  s.RATE3(L) = STORE_RATE(v.CV_COUNT(L), n);
-  s.RATE2(L) = STORE_RATE(v.CS_COUNT2(L), n);
-  s.RATE1(L) = STORE_RATE(v.CS_COUNT1(L), n);
-  const double mean = 0.25 * (((s.RATE4(L) + s.RATE3(L)) + s.RATE2(L)) + s.RATE1(L));
-  s.report->line(qx::fformat("(4X,'L =',I3,' / ',I3,2X,F9.6)",
+  s.stores.RATE4(L) = STORE_RATE(v.CW_COUNT(L), n);
+  s.stores.RATE3(L) = STORE_RATE(v.CV_COUNT(L), n);
+  s.stores.RATE2(L) = STORE_RATE(v.CS_COUNT2(L), n);
+  s.stores.RATE1(L) = STORE_RATE(v.CS_COUNT1(L), n);
+  const double mean = 0.25 * (((s.stores.RATE4(L) + s.stores.RATE3(L)) + s.stores.RATE2(L)) + s.stores.RATE1(L));
+  s.run.report->line(qx::fformat("(4X,'L =',I3,' / ',I3,2X,F9.6)",
                              {L, s.st.NL, static_cast<double>(static_cast<float>(mean))}));
   return 0;
 }
 
 int CARRY_LAYER(QxrState& s, int L, cplx* T, SweepKind kind) {
   SolverArrays& v = s.sv;
-  const int n = 2 * s.NH;
+  const int n = 2 * s.harm.NH;
   cplx* amp = &v.AMP_L(1, L);
   cplx* first = (kind == SweepKind::FromTop) ? amp : amp + n;   // gets T
   cplx* second = (kind == SweepKind::FromTop) ? amp + n : amp;  // gets M T
   for (int k = 0; k < 2 * n; ++k) amp[k] = cplx(0.0, 0.0);
   for (int k = 0; k < n; ++k) first[k] = T[k];
-  STORE_MATVEC(v.CS, s.CS_START1(L), v.CS_COUNT1(L), T, second, n);
+  STORE_MATVEC(v.CS, s.stores.CS_START1(L), v.CS_COUNT1(L), T, second, n);
   for (int k = 0; k < n; ++k) T[k] = v.PROP(k + 1, L) * T[k];
   cplx* B = v.MAT_B.data();
-  STORE_EXPAND(v.CS, s.CS_START2(L), v.CS_COUNT2(L), B, n, n);
-  if (isPairBlock(B, n, s.NH)) return solvePairBlocks(B, n, s.NH, T, n, 1);
+  STORE_EXPAND(v.CS, s.stores.CS_START2(L), v.CS_COUNT2(L), B, n, n);
+  if (isPairBlock(B, n, s.harm.NH)) return solvePairBlocks(B, n, s.harm.NH, T, n, 1);
   return gesv(n, 1, B, n, v.IPIV.data(), T, n);
 }
 
@@ -286,7 +286,7 @@ int signedIdentity(const cplx* A, int ld, int n) {
 
 int JOINT_SOLVE(QxrState& s) {
   SolverArrays& v = s.sv;
-  const int NH = s.NH, n = 2 * NH, N4 = 4 * NH;
+  const int NH = s.harm.NH, n = 2 * NH, N4 = 4 * NH;
   cplx* S = v.SWEEP_MAT.data();
   cplx* x = v.AMP_RHS.data();
   // A column group that still holds its half-space plane waves (upper

@@ -14,8 +14,8 @@
 namespace qxr {
 
 void FRM(QxrState& s, int& ierr) {
-  const int NH = s.NH, NL = s.st.NL, n = 2 * NH;
-  const int I = s.SRC_IFACE;
+  const int NH = s.harm.NH, NL = s.st.NL, n = 2 * NH;
+  const int I = s.inc.SRC_IFACE;
   SolverArrays& v = s.sv;
   HALF_SPACE_COLUMNS(s, 0, 0, 1.0, -1.0);
   if (SWEEP_LAYERS(s, 1, I, 0, SweepKind::FromBottom) != 0) {
@@ -27,7 +27,7 @@ void FRM(QxrState& s, int& ierr) {
     ierr = 1;
     return;
   }
-  INCIDENT_BEAM(s, s.SRC_LAYER);
+  INCIDENT_BEAM(s, s.inc.SRC_LAYER);
   if (JOINT_SOLVE(s) != 0) {
     ierr = 1;
     return;

@@ -13,7 +13,7 @@
 namespace qxr {
 
 void FRM0(QxrState& s, int& ierr) {
-  const int NH = s.NH, NL = s.st.NL, n = 2 * NH;
+  const int NH = s.harm.NH, NL = s.st.NL, n = 2 * NH;
   SolverArrays& v = s.sv;
   HALF_SPACE_COLUMNS(s, n, NL + 1, 1.0, 1.0);
   if (SWEEP_LAYERS(s, 1, NL, n, SweepKind::FromTop) != 0) {

@@ -13,21 +13,21 @@
 namespace qxr {
 
 void TRANSFORM_PLANS(QxrState& s) {
-  auto* w = reinterpret_cast<fftw_complex*>(s.FFTWORK.data());
-  if (s.PLAN_FWD) fftw_destroy_plan(s.PLAN_FWD);
-  if (s.PLAN_BWD) fftw_destroy_plan(s.PLAN_BWD);
-  if (static_cast<long long>(s.MX) * s.MY != 0) {
-    s.PLAN_FWD = fftw_plan_dft_2d(s.NY, s.NX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
-    s.PLAN_BWD = fftw_plan_dft_2d(s.NY, s.NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+  auto* w = reinterpret_cast<fftw_complex*>(s.fft.FFTWORK.data());
+  if (s.fft.PLAN_FWD) fftw_destroy_plan(s.fft.PLAN_FWD);
+  if (s.fft.PLAN_BWD) fftw_destroy_plan(s.fft.PLAN_BWD);
+  if (static_cast<long long>(s.harm.MX) * s.harm.MY != 0) {
+    s.fft.PLAN_FWD = fftw_plan_dft_2d(s.grid.NY, s.grid.NX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
+    s.fft.PLAN_BWD = fftw_plan_dft_2d(s.grid.NY, s.grid.NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
   } else {
-    const int n = static_cast<int>(s.NFFT);
-    s.PLAN_FWD = fftw_plan_dft_1d(n, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
-    s.PLAN_BWD = fftw_plan_dft_1d(n, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+    const int n = static_cast<int>(s.grid.NFFT);
+    s.fft.PLAN_FWD = fftw_plan_dft_1d(n, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
+    s.fft.PLAN_BWD = fftw_plan_dft_1d(n, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
   }
-  if (!s.PLAN_FWD || !s.PLAN_BWD)
+  if (!s.fft.PLAN_FWD || !s.fft.PLAN_BWD)
     throw qx::RunTimeError(" *** run-time error: cannot make the transform plans");
 }
 
-void SFTW(QxrState& s) { qx::SFTW(s.FFTWORK, s.FFTSAVE); }
+void SFTW(QxrState& s) { qx::SFTW(s.fft.FFTWORK, s.fft.FFTSAVE); }
 
 }  // namespace qxr

@@ -67,7 +67,7 @@ void VIEWER_START(QxrState& s, int argc, char** argv) {
   } else {
     for (int n = 0; n < 3; ++n) w[n] = qx::platform::commandWord(argc, argv, n + 1);
   }
-  const std::string text = VIEWER_COMMAND(w, s.MX, s.MY);
+  const std::string text = VIEWER_COMMAND(w, s.harm.MX, s.harm.MY);
   if (!text.empty()) qx::viewerLauncher().launch(text);
 }
 

@@ -28,21 +28,21 @@ cplx KZ_BRANCH(cplx q) {
 }
 
 void WAVENUMBER_CHECK(QxrState& s) {
-  const int NH = s.NH, NL = s.st.NL;
+  const int NH = s.harm.NH, NL = s.st.NL;
 restart:
   for (int L = 0; L <= NL + 1; ++L) {
     for (int r = 1; r <= NH; ++r) {
-      s.KX(r) = s.KX0 - static_cast<double>(s.HARM_M(r)) * s.LAMBDA / s.WIDTH_X;
-      s.KY(r) = s.KY0 - static_cast<double>(s.HARM_N(r)) * s.LAMBDA / s.WIDTH_Y;
-      const cplx q = s.CONV_EPS(r, r, L) - s.KX(r) * s.KX(r) - s.KY(r) * s.KY(r);
+      s.harm.KX(r) = s.inc.KX0 - static_cast<double>(s.harm.HARM_M(r)) * s.inc.LAMBDA / s.grid.WIDTH_X;
+      s.harm.KY(r) = s.inc.KY0 - static_cast<double>(s.harm.HARM_N(r)) * s.inc.LAMBDA / s.grid.WIDTH_Y;
+      const cplx q = s.layers.CONV_EPS(r, r, L) - s.harm.KX(r) * s.harm.KX(r) - s.harm.KY(r) * s.harm.KY(r);
       if (q.real() == 0 && q.imag() == 0) {
-        s.LAMBDA = s.LAMBDA + 1e-12;
-        s.K0 = 2 * s.PI / s.LAMBDA;
-        s.report->line(qx::fformat("('*** kzp(',I3,')=0!! Lamda was changed to ',F10.6,' (um).')",
-                                   {L, s.LAMBDA * 1e6}));
+        s.inc.LAMBDA = s.inc.LAMBDA + 1e-12;
+        s.inc.K0 = 2 * s.PI / s.inc.LAMBDA;
+        s.run.report->line(qx::fformat("('*** kzp(',I3,')=0!! Lamda was changed to ',F10.6,' (um).')",
+                                   {L, s.inc.LAMBDA * 1e6}));
         goto restart;
       }
-      s.KZ(r, L) = KZ_BRANCH(q);
+      s.harm.KZ(r, L) = KZ_BRANCH(q);
     }
   }
 }

@@ -28,11 +28,11 @@ struct FullRun {
   qxr::QxrState& s() { return rs->s; }
   std::string console() const { return rs->console.str(); }
   // Order table totals: 1 R, 2 A, 3 T.
-  double orderTotal(int k) { return s().BAL_WORK(k); }
+  double orderTotal(int k) { return s().orders.BAL_WORK(k); }
   double T() { return -s().rs.BND_FLOW(6); }
   double R() { return -s().rs.BND_FLOW(5); }
   double A() { return 1.0 + s().rs.BND_FLOW(0); }
-  double absorbed(int m) { return s().MATFLOW(0, m, 0); }
+  double absorbed(int m) { return s().balance.MATFLOW(0, m, 0); }
 };
 
 // Every phase of a run, in run order, on the qxr.dat already in the folder.
@@ -203,8 +203,8 @@ TEST(QxrBalance, FilmOfOneSliceCountsItsLowerFace) {
     EXPECT_NEAR(run.absorbed(1), r.A, 1e-3);
     EXPECT_NEAR(run.absorbed(1), run.orderTotal(2), 1e-5);
     // Its two z faces: what enters from above minus what leaves below.
-    EXPECT_NEAR(run.s().MATFLOW(0, 1, 5) + run.s().MATFLOW(0, 1, 6), r.A, 1e-3);
-    EXPECT_GT(-run.s().MATFLOW(0, 1, 6), 0.1);
+    EXPECT_NEAR(run.s().balance.MATFLOW(0, 1, 5) + run.s().balance.MATFLOW(0, 1, 6), r.A, 1e-3);
+    EXPECT_GT(-run.s().balance.MATFLOW(0, 1, 6), 0.1);
   }
 }
 
@@ -233,8 +233,8 @@ TEST(QxrBalance, AbsorbingLayerNextToAnInnerSourceSheetKeepsItsAbsorption) {
     }
     writeFile(run.dir.file("qxr.dat"), dat);
     runAll(run);
-    EXPECT_EQ(run.s().SRC_IFACE, 2);
-    EXPECT_EQ(run.s().SRC_LAYER, c.up ? 3 : 2);
+    EXPECT_EQ(run.s().inc.SRC_IFACE, 2);
+    EXPECT_EQ(run.s().inc.SRC_LAYER, c.up ? 3 : 2);
     EXPECT_NEAR(run.T(), run.orderTotal(3), 1e-5);
     EXPECT_NEAR(run.R(), run.orderTotal(1), 1e-5);
     EXPECT_NEAR(run.A(), run.orderTotal(2), 1e-5);
@@ -262,8 +262,8 @@ TEST(QxrBalance, SourceSheetOnASurfaceOfTheStackSendsItsPowerOut) {
     SCOPED_TRACE(std::string(polName(c.pol)) + " source layer " + std::to_string(c.srcLayer));
     auto run = fullRun(planarHeader(c.theta, c.pol), {material(2.0, 0.05, 1), material(1.5, 0, 1)}, {},
                        {layer(0, 0.1, {}, c.srcLayer == 1), layer(1, 0.2), layer(2, 0.1, {}, c.srcLayer == 3)});
-    ASSERT_EQ(run->s().SRC_LAYER, c.srcLayer);
-    ASSERT_EQ(run->s().SRC_IFACE, c.srcLayer == 3 ? 3 : 0);
+    ASSERT_EQ(run->s().inc.SRC_LAYER, c.srcLayer);
+    ASSERT_EQ(run->s().inc.SRC_IFACE, c.srcLayer == 3 ? 3 : 0);
     const double out = c.srcLayer == 3 ? run->orderTotal(3) : run->orderTotal(1);
     ASSERT_NEAR(out, 1.0, 1e-5);
     EXPECT_NEAR(run->T(), run->orderTotal(3), 1e-5);
@@ -294,10 +294,10 @@ TEST(QxrBalance, MaterialSumsCloseWithRidgesOneCellWide) {
     ReadState front(run.dir.path());
     qxr::QxrState& s = front.s;
     runFront(s);
-    ASSERT_NE(s.MATMAP(1, 1, 2), s.MATMAP(s.NX, 1, 2));
+    ASSERT_NE(s.maps.MATMAP(1, 1, 2), s.maps.MATMAP(s.grid.NX, 1, 2));
     int single = 0;
-    for (int i = 2; i < s.NX; ++i)
-      single += s.MATMAP(i - 1, 1, 2) != s.MATMAP(i, 1, 2) && s.MATMAP(i + 1, 1, 2) != s.MATMAP(i, 1, 2);
+    for (int i = 2; i < s.grid.NX; ++i)
+      single += s.maps.MATMAP(i - 1, 1, 2) != s.maps.MATMAP(i, 1, 2) && s.maps.MATMAP(i + 1, 1, 2) != s.maps.MATMAP(i, 1, 2);
     ASSERT_GE(single, 2);
   }
   runAll(run);
@@ -313,19 +313,19 @@ TEST(QxrBalance, MatflowNormFormsTheAbsorbedPowerOfALayer) {
   qxr::QxrState s;
   s.st.NL = 2;
   s.st.NMAT = 3;
-  s.MATFLOW.allocate(qx::Range(0, 3), qx::Range(0, 3), qx::Range(0, 6));
+  s.balance.MATFLOW.allocate(qx::Range(0, 3), qx::Range(0, 3), qx::Range(0, 6));
   // Inflows of +0.2 through -z and -0.15 through +z with D = 2.
-  s.MATFLOW(1, 3, 5) = 0.4;
-  s.MATFLOW(1, 3, 6) = -0.3;
-  s.MATFLOW(2, 3, 1) = 0.1;
+  s.balance.MATFLOW(1, 3, 5) = 0.4;
+  s.balance.MATFLOW(1, 3, 6) = -0.3;
+  s.balance.MATFLOW(2, 3, 1) = 0.1;
   qxr::MATFLOW_NORM(s, 1, 2.0);
   qxr::MATFLOW_NORM(s, 2, 2.0);
-  EXPECT_DOUBLE_EQ(s.MATFLOW(1, 3, 5), 0.2);
-  EXPECT_DOUBLE_EQ(s.MATFLOW(1, 3, 6), -0.15);
-  EXPECT_NEAR(s.MATFLOW(1, 3, 0), 0.05, 1e-15);
-  EXPECT_NEAR(s.MATFLOW(2, 3, 0), 0.05, 1e-15);
-  EXPECT_NEAR(s.MATFLOW(0, 3, 0), 0.10, 1e-15);
-  for (int m = 0; m <= 2; ++m) EXPECT_EQ(s.MATFLOW(0, m, 0), 0.0);
+  EXPECT_DOUBLE_EQ(s.balance.MATFLOW(1, 3, 5), 0.2);
+  EXPECT_DOUBLE_EQ(s.balance.MATFLOW(1, 3, 6), -0.15);
+  EXPECT_NEAR(s.balance.MATFLOW(1, 3, 0), 0.05, 1e-15);
+  EXPECT_NEAR(s.balance.MATFLOW(2, 3, 0), 0.05, 1e-15);
+  EXPECT_NEAR(s.balance.MATFLOW(0, 3, 0), 0.10, 1e-15);
+  for (int m = 0; m <= 2; ++m) EXPECT_EQ(s.balance.MATFLOW(0, m, 0), 0.0);
 }
 
 TEST(QxrBalance, TablesAndSummaryRecords) {
@@ -368,8 +368,8 @@ TEST(QxrBalance, TablesAndSummaryRecords) {
   EXPECT_EQ(summary[1].size(), 48u + 2 * (1 + 5 * 14));
   // The -z inflow of the glass is the transmitted power, its +z inflow the
   // transmitted power leaving again: the film and the glass pass T on.
-  EXPECT_NEAR(run->s().MATFLOW(0, 2, 5), run->T(), 1e-6);
-  EXPECT_NEAR(run->s().MATFLOW(0, 2, 6), -run->T(), 1e-6);
+  EXPECT_NEAR(run->s().balance.MATFLOW(0, 2, 5), run->T(), 1e-6);
+  EXPECT_NEAR(run->s().balance.MATFLOW(0, 2, 6), -run->T(), 1e-6);
 }
 
 TEST(QxrBalance, BalanceLineWithoutReportedMaterials) {

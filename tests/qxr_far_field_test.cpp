@@ -25,24 +25,24 @@ constexpr double LAMBDA = 0.6328e-6;
 struct FarState {
   qxr::QxrState s;
   FarState(int NX, int NY, double dx, double dy) {
-    s.NX = NX;
-    s.NY = NY;
-    s.IC = NX / 2 + 1;
-    s.JC = NY / 2 + 1;
-    s.DX = dx;
-    s.DY = dy;
-    s.LAMBDA = LAMBDA;
-    s.NINC = 1.0;
-    s.FX = NX == 1 ? 1 : 8 * NX;
-    s.FY = NY == 1 ? 1 : 8 * NY;
-    s.FMAX = std::max(s.FX, s.FY);
-    s.FFTWORK.allocate(qx::Range(NX), qx::Range(NY));
-    s.FFTSAVE.allocate(qx::Range(NX), qx::Range(NY));
-    s.FARBUF.allocate(qx::Range(s.FX), qx::Range(s.FY));
-    s.FARSAVE.allocate(qx::Range(s.FX), qx::Range(s.FY));
-    s.INTENSITY_MAP.allocate(qx::Range(NX == 1 ? 1 : 4 * NX), qx::Range(NY == 1 ? 1 : 4 * NY));
-    auto* w = reinterpret_cast<fftw_complex*>(s.FARBUF.data());
-    s.PLAN_FAR = fftw_plan_dft_1d(s.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
+    s.grid.NX = NX;
+    s.grid.NY = NY;
+    s.grid.IC = NX / 2 + 1;
+    s.grid.JC = NY / 2 + 1;
+    s.grid.DX = dx;
+    s.grid.DY = dy;
+    s.inc.LAMBDA = LAMBDA;
+    s.inc.NINC = 1.0;
+    s.grid.FX = NX == 1 ? 1 : 8 * NX;
+    s.grid.FY = NY == 1 ? 1 : 8 * NY;
+    s.grid.FMAX = std::max(s.grid.FX, s.grid.FY);
+    s.fft.FFTWORK.allocate(qx::Range(NX), qx::Range(NY));
+    s.fft.FFTSAVE.allocate(qx::Range(NX), qx::Range(NY));
+    s.fft.FARBUF.allocate(qx::Range(s.grid.FX), qx::Range(s.grid.FY));
+    s.fft.FARSAVE.allocate(qx::Range(s.grid.FX), qx::Range(s.grid.FY));
+    s.field.INTENSITY_MAP.allocate(qx::Range(NX == 1 ? 1 : 4 * NX), qx::Range(NY == 1 ? 1 : 4 * NY));
+    auto* w = reinterpret_cast<fftw_complex*>(s.fft.FARBUF.data());
+    s.fft.PLAN_FAR = fftw_plan_dft_1d(s.grid.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
   }
   struct Window {
     int I1, I2, J1, J2, NI, NJ;
@@ -56,8 +56,8 @@ struct FarState {
   int argmax(int n, bool alongY = false) {
     int best = 1;
     for (int k = 1; k <= n; ++k) {
-      const double v = alongY ? s.INTENSITY_MAP(1, k) : s.INTENSITY_MAP(k, 1);
-      const double b = alongY ? s.INTENSITY_MAP(1, best) : s.INTENSITY_MAP(best, 1);
+      const double v = alongY ? s.field.INTENSITY_MAP(1, k) : s.field.INTENSITY_MAP(k, 1);
+      const double b = alongY ? s.field.INTENSITY_MAP(1, best) : s.field.INTENSITY_MAP(best, 1);
       if (v > b) best = k;
     }
     return best;
@@ -109,7 +109,7 @@ TEST(QxrFre, WindowCoversThePropagatingDirections) {
   // columns reach 64 steps from the centre: a = 128, WX = 130, NI = 131.
   FarState fs(64, 1, LAMBDA / 8, 1.0);
   qxr::QxrState& s = fs.s;
-  s.INTENSITY_MAP(5, 1) = 7.0;
+  s.field.INTENSITY_MAP(5, 1) = 7.0;
   const auto w = fs.fre(1.0);  // a zero field adds zeros
   EXPECT_EQ(w.I1, 1);
   EXPECT_EQ(w.I2, 131);
@@ -117,23 +117,23 @@ TEST(QxrFre, WindowCoversThePropagatingDirections) {
   EXPECT_EQ(w.J2, 1);
   EXPECT_EQ(w.NI, 131);
   EXPECT_EQ(w.NJ, 1);
-  EXPECT_EQ(s.INTENSITY_MAP(5, 1), 7.0);
-  for (int i = 1; i <= s.NX; ++i) s.FFTWORK(i, 1) = 1.0;
-  s.INTENSITY_MAP.fill(0.0);
+  EXPECT_EQ(s.field.INTENSITY_MAP(5, 1), 7.0);
+  for (int i = 1; i <= s.grid.NX; ++i) s.fft.FFTWORK(i, 1) = 1.0;
+  s.field.INTENSITY_MAP.fill(0.0);
   // Normal incidence: the window's centre column reads the far-grid centre,
   // where a uniform field (64 ones padded into 512) puts (64/8)^2/512.
   fs.fre(1.0);
   EXPECT_EQ(fs.argmax(131), 66);
-  EXPECT_NEAR(s.INTENSITY_MAP(66, 1), 0.125, 1e-14);
+  EXPECT_NEAR(s.field.INTENSITY_MAP(66, 1), 0.125, 1e-14);
   // A second call adds the same again; FFTWORK is unchanged.
   fs.fre(1.0);
-  EXPECT_NEAR(s.INTENSITY_MAP(66, 1), 0.25, 1e-14);
-  EXPECT_EQ(s.FFTWORK(7, 1), cplx(1.0, 0.0));
+  EXPECT_NEAR(s.field.INTENSITY_MAP(66, 1), 0.25, 1e-14);
+  EXPECT_EQ(s.fft.FFTWORK(7, 1), cplx(1.0, 0.0));
   // Incidence at 30 degrees: the zero direction of the grid field is the
   // incidence direction 0.5 = 32 steps, which the window shows at column
   // 66 - 32: the window spans the direction cosines -(i - 66) e.
-  s.THETA = 30 * PI / 180;
-  s.INTENSITY_MAP.fill(0.0);
+  s.inc.THETA = 30 * PI / 180;
+  s.field.INTENSITY_MAP.fill(0.0);
   fs.fre(1.0);
   EXPECT_EQ(fs.argmax(131), 34);
 }
@@ -145,23 +145,23 @@ TEST(QxrFre, WindowWiderThanTheAccumulatorIsNarrowed) {
   // and the far columns outside the grid add nothing.
   FarState fs(64, 1, LAMBDA / 2, 1.0);
   qxr::QxrState& s = fs.s;
-  for (int i = 1; i <= s.NX; ++i) s.FFTWORK(i, 1) = 1.0;
+  for (int i = 1; i <= s.grid.NX; ++i) s.fft.FFTWORK(i, 1) = 1.0;
   auto w = fs.fre(1.0);
   EXPECT_EQ(w.NI, 255);
   EXPECT_EQ(fs.argmax(255), 128);
-  s.THETA = 80 * PI / 180;
-  s.INTENSITY_MAP.fill(0.0);
+  s.inc.THETA = 80 * PI / 180;
+  s.field.INTENSITY_MAP.fill(0.0);
   w = fs.fre(1.0);
   EXPECT_EQ(w.NI, 255);
-  EXPECT_EQ(s.INTENSITY_MAP(255, 1), 0.0);  // far column beyond FX
+  EXPECT_EQ(s.field.INTENSITY_MAP(255, 1), 0.0);  // far column beyond FX
 }
 
 TEST(QxrFre, AbsentXAxisUsesTheRowsOnly) {
   FarState fs(1, 64, 1.0, LAMBDA / 8);
   qxr::QxrState& s = fs.s;
-  for (int j = 1; j <= s.NY; ++j) s.FFTWORK(1, j) = 1.0;
-  s.THETA = 30 * PI / 180;
-  s.PHI = PI / 2;
+  for (int j = 1; j <= s.grid.NY; ++j) s.fft.FFTWORK(1, j) = 1.0;
+  s.inc.THETA = 30 * PI / 180;
+  s.inc.PHI = PI / 2;
   const auto w = fs.fre(1.0);
   EXPECT_EQ(w.NI, 1);
   EXPECT_EQ(w.I2, 1);
@@ -176,26 +176,26 @@ TEST(QxrFarField, OneOrderWritesTheBottomBlockOnly) {
   TempDir dir;
   FarState fs(32, 1, LAMBDA / 8, 1.0);
   qxr::QxrState& s = fs.s;
-  s.dir = dir.path();
+  s.run.dir = dir.path();
   writeFile(dir.file("i_far.out"), "");
-  s.MX = 1;
-  s.MY = 0;
-  s.DIGITS = 7;
-  s.N_BOT = cplx(1.5, 0);
-  s.N_TOP = 1.0;
-  s.NH = 1;
-  s.HARM_M.allocate(qx::Range(1));
-  s.HARM_N.allocate(qx::Range(1));
-  for (auto* a : {&s.ORD_B1, &s.ORD_B2, &s.ORD_B3}) a->allocate(qx::Range(-1, 1), qx::Range(0, 1));
+  s.harm.MX = 1;
+  s.harm.MY = 0;
+  s.hdr.DIGITS = 7;
+  s.inc.N_BOT = cplx(1.5, 0);
+  s.inc.N_TOP = 1.0;
+  s.harm.NH = 1;
+  s.harm.HARM_M.allocate(qx::Range(1));
+  s.harm.HARM_N.allocate(qx::Range(1));
+  for (auto* a : {&s.orders.ORD_B1, &s.orders.ORD_B2, &s.orders.ORD_B3}) a->allocate(qx::Range(-1, 1), qx::Range(0, 1));
   for (auto* a : {&s.sv.HFLD_EX, &s.sv.HFLD_EY, &s.sv.HFLD_EZ}) a->allocate(qx::Range(2));
   s.sv.AMP_V1.allocate(qx::Range(3));
   s.sv.AMP_V2.allocate(qx::Range(3));
   s.sv.AMP_V2(1) = 1.0;
-  auto* w = reinterpret_cast<fftw_complex*>(s.FFTWORK.data());
-  s.PLAN_BWD = fftw_plan_dft_1d(32, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+  auto* w = reinterpret_cast<fftw_complex*>(s.fft.FFTWORK.data());
+  s.fft.PLAN_BWD = fftw_plan_dft_1d(32, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
   qxr::FAR_FIELD(s);
-  EXPECT_EQ(s.PLAN_BWD, nullptr);
-  EXPECT_EQ(s.PLAN_FAR, nullptr);
+  EXPECT_EQ(s.fft.PLAN_BWD, nullptr);
+  EXPECT_EQ(s.fft.PLAN_FAR, nullptr);
   bool ended = true;
   const auto blocks = farBlocks(readLines(dir.file("i_far.out")), ended);
   ASSERT_EQ(blocks.size(), 1u);
@@ -230,7 +230,7 @@ TEST(QxrFarField, GratingPeaksSitWhereTheGratingEquationPutsThem) {
   qxr::FIELD_RECONSTRUCTION(s);
   qxr::MAP_FILES(s);
   qxr::FAR_FIELD(s);
-  const double e = (s.LAMBDA / s.DX) / s.FX;
+  const double e = (s.inc.LAMBDA / s.grid.DX) / s.grid.FX;
   const double alpha = std::sin(10 * PI / 180), step = 0.6328;
   const int per = 4;  // structure orders per grating order
   bool ended = false;
@@ -260,10 +260,10 @@ TEST(QxrFarField, GratingPeaksSitWhereTheGratingEquationPutsThem) {
     // Every order that carries more than a tenth of the strongest one's
     // power shows a peak within two steps of its direction.
     double strongest = 0;
-    for (int m = -s.MX; m <= s.MX; ++m) strongest = std::max(strongest, s.ORD_POWER(m, 0, side == 0 ? 3 : 1));
+    for (int m = -s.harm.MX; m <= s.harm.MX; ++m) strongest = std::max(strongest, s.orders.ORD_POWER(m, 0, side == 0 ? 3 : 1));
     int shown = 0;
-    for (int m = -s.MX; m <= s.MX; ++m) {
-      if (s.ORD_POWER(m, 0, side == 0 ? 3 : 1) < strongest / 10) continue;
+    for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
+      if (s.orders.ORD_POWER(m, 0, side == 0 ? 3 : 1) < strongest / 10) continue;
       EXPECT_EQ(m % per, 0) << m;
       ++shown;
       const double dir = alpha - (m / per) * step;
@@ -298,7 +298,7 @@ TEST(QxrFarField, BundledGratingWritesBottomBlockTopBlockAndEndRecord) {
   EXPECT_EQ(lines.size(), 2u + 2 + 2 + 1);
   // The glass side spans more directions than the air side.
   EXPECT_GT(blocks[0].n1, blocks[1].n1);
-  const double e = (s.LAMBDA / s.DX) / s.FX;
+  const double e = (s.inc.LAMBDA / s.grid.DX) / s.grid.FX;
   EXPECT_NEAR((blocks[0].n1 - 1) / 2.0 * e, 1.501, 2 * e);
   EXPECT_NEAR((blocks[1].n1 - 1) / 2.0 * e, 1.001, 2 * e);
 }
@@ -319,8 +319,8 @@ TEST(QxrFarField, BlockFormsOfTheYzAndThreeDimensionalRuns) {
     run.rs = std::make_unique<ReadState>(run.dir.path());
     qxr::QxrState& s = run.s();
     runFront(s);
-    ASSERT_GE(s.MY, 2);
-    ASSERT_EQ(s.MX, 0);
+    ASSERT_GE(s.harm.MY, 2);
+    ASSERT_EQ(s.harm.MX, 0);
     ASSERT_EQ(qxr::LAYER_SOLUTION(s), 0);
     qxr::DIFFRACTION_EFFICIENCIES(s);
     qxr::FIELD_RECONSTRUCTION(s);

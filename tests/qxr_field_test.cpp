@@ -25,30 +25,30 @@ namespace {
 struct SmallState {
   qxr::QxrState s;
   SmallState(int NX, int MX, int NY = 1, int MY = 0) {
-    s.NX = NX;
-    s.NY = NY;
-    s.IC = NX / 2 + 1;
-    s.JC = NY / 2 + 1;
-    s.MX = MX;
-    s.MY = MY;
-    s.DX = 0.1e-6;
-    s.DY = NY == 1 ? 1.0 : 0.1e-6;
+    s.grid.NX = NX;
+    s.grid.NY = NY;
+    s.grid.IC = NX / 2 + 1;
+    s.grid.JC = NY / 2 + 1;
+    s.harm.MX = MX;
+    s.harm.MY = MY;
+    s.grid.DX = 0.1e-6;
+    s.grid.DY = NY == 1 ? 1.0 : 0.1e-6;
     qx::Range ox(-MX, MX), oy = MY == 0 ? qx::Range(0, 1) : qx::Range(-MY, MY);
-    for (auto* a : {&s.ORD_A1, &s.ORD_A2, &s.ORD_A3, &s.ORD_B1, &s.ORD_B2, &s.ORD_B3,
+    for (auto* a : {&s.orders.ORD_A1, &s.orders.ORD_A2, &s.orders.ORD_A3, &s.orders.ORD_B1, &s.orders.ORD_B2, &s.orders.ORD_B3,
                     &s.rs.ORDW_A1, &s.rs.ORDW_A2, &s.rs.ORDW_A3, &s.rs.ORDW_B1, &s.rs.ORDW_B2,
                     &s.rs.ORDW_B3})
       a->allocate(ox, oy);
-    s.FFTWORK.allocate(qx::Range(NX), qx::Range(NY));
-    s.FFTSAVE.allocate(qx::Range(NX), qx::Range(NY));
-    for (auto* f : {&s.FLD_A, &s.FLD_B, &s.FLD_C})
+    s.fft.FFTWORK.allocate(qx::Range(NX), qx::Range(NY));
+    s.fft.FFTSAVE.allocate(qx::Range(NX), qx::Range(NY));
+    for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C})
       f->allocate(qx::Range(2), qx::Range(NX), qx::Range(NY), qx::Range(0, 1));
-    auto* w = reinterpret_cast<fftw_complex*>(s.FFTWORK.data());
-    s.PLAN_BWD = NY == 1 ? fftw_plan_dft_1d(NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE)
+    auto* w = reinterpret_cast<fftw_complex*>(s.fft.FFTWORK.data());
+    s.fft.PLAN_BWD = NY == 1 ? fftw_plan_dft_1d(NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE)
                          : fftw_plan_dft_2d(NY, NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
   }
   void transform() {
     qxr::SFTW(s);
-    fftw_execute(s.PLAN_BWD);
+    fftw_execute(s.fft.PLAN_BWD);
     qxr::SFTW(s);
   }
 };
@@ -104,31 +104,31 @@ TEST(QxrFieldLoops, SingleOrderGivesItsAmplitudeOnEveryCell) {
   SmallState st(16, 3);
   qxr::QxrState& s = st.s;
   // Order (0, 0) alone: unit modulus everywhere, no normalisation.
-  s.ORD_B3(0, 0) = cplx(0.6, -0.8);
+  s.orders.ORD_B3(0, 0) = cplx(0.6, -0.8);
   float pf = -1, pb = -1;
   ASSERT_TRUE(qxr::FILL_SPECTRUM(s, qxr::COMP_X, 1, true, pf, pb));
   EXPECT_FLOAT_EQ(pf, 1.0f);
   EXPECT_EQ(pb, 0.0f);
-  EXPECT_EQ(s.FFTWORK(s.IC, 1), cplx(0.6, -0.8));
+  EXPECT_EQ(s.fft.FFTWORK(s.grid.IC, 1), cplx(0.6, -0.8));
   st.transform();
-  for (int i = 1; i <= s.NX; ++i) {
-    EXPECT_NEAR(s.FFTWORK(i, 1).real(), 0.6, 1e-14);
-    EXPECT_NEAR(s.FFTWORK(i, 1).imag(), -0.8, 1e-14);
+  for (int i = 1; i <= s.grid.NX; ++i) {
+    EXPECT_NEAR(s.fft.FFTWORK(i, 1).real(), 0.6, 1e-14);
+    EXPECT_NEAR(s.fft.FFTWORK(i, 1).imag(), -0.8, 1e-14);
   }
   // The magnetic kind takes i A / Z0: 1 gives (0, 1/Z0), i gives (-1/Z0, 0).
-  s.ORD_A2(0, 0) = cplx(1, 0);
+  s.orders.ORD_A2(0, 0) = cplx(1, 0);
   s.rs.ORDW_A2(1, 0) = cplx(0, 1);
   ASSERT_TRUE(qxr::FILL_SPECTRUM(s, qxr::COMP_Y, 2, true, pf, pb));
-  EXPECT_DOUBLE_EQ(s.FFTWORK(s.IC, 1).imag(), 1 / 376.7303161621094);
-  EXPECT_EQ(s.FFTWORK(s.IC, 1).real(), 0.0);
-  EXPECT_DOUBLE_EQ(s.FFTWORK(s.IC + 1, 1).real(), -1 / 376.7303161621094);
+  EXPECT_DOUBLE_EQ(s.fft.FFTWORK(s.grid.IC, 1).imag(), 1 / 376.7303161621094);
+  EXPECT_EQ(s.fft.FFTWORK(s.grid.IC, 1).real(), 0.0);
+  EXPECT_DOUBLE_EQ(s.fft.FFTWORK(s.grid.IC + 1, 1).real(), -1 / 376.7303161621094);
   // Order (1, 0) is a wave exp(+2 pi i (i - IC)/NX) on the grid.
   st.transform();
-  const double d = 2 * 3.141592653589793 / s.NX;
-  for (int i = 1; i <= s.NX; ++i) {
+  const double d = 2 * 3.141592653589793 / s.grid.NX;
+  for (int i = 1; i <= s.grid.NX; ++i) {
     const cplx want = cplx(0, 1 / 376.7303161621094) +
-                      cplx(-1 / 376.7303161621094, 0) * std::exp(cplx(0, d * (i - s.IC)));
-    EXPECT_NEAR(std::abs(s.FFTWORK(i, 1) - want), 0.0, 1e-15);
+                      cplx(-1 / 376.7303161621094, 0) * std::exp(cplx(0, d * (i - s.grid.IC)));
+    EXPECT_NEAR(std::abs(s.fft.FFTWORK(i, 1) - want), 0.0, 1e-15);
   }
 }
 
@@ -140,17 +140,17 @@ TEST(QxrFieldLoops, SpectraWithoutPowerAreLeftOut) {
   EXPECT_FALSE(qxr::FILL_SPECTRUM(s, qxr::COMP_Z, 1, true, pf, pb));
   EXPECT_EQ(pf, 0.0f);
   // A forward half of power 1e-21 is left out, the backward half is kept.
-  s.ORD_B1(-1, 0) = cplx(std::sqrt(1e-21), 0);
+  s.orders.ORD_B1(-1, 0) = cplx(std::sqrt(1e-21), 0);
   s.rs.ORDW_B1(1, 0) = cplx(2, 0);
   ASSERT_TRUE(qxr::FILL_SPECTRUM(s, qxr::COMP_Z, 1, true, pf, pb));
   EXPECT_NEAR(pf, 1e-21f, 1e-27f);
   EXPECT_FLOAT_EQ(pb, 4.0f);
-  EXPECT_EQ(s.FFTWORK(s.IC - 1, 1), cplx(0, 0));
-  EXPECT_EQ(s.FFTWORK(s.IC + 1, 1), cplx(2, 0));
+  EXPECT_EQ(s.fft.FFTWORK(s.grid.IC - 1, 1), cplx(0, 0));
+  EXPECT_EQ(s.fft.FFTWORK(s.grid.IC + 1, 1), cplx(2, 0));
   // Orders beyond MX never reach the grid although it is wider.
-  for (int i = 1; i <= s.NX; ++i) {
-    if (std::abs(i - s.IC) > 1) {
-      EXPECT_EQ(s.FFTWORK(i, 1), cplx(0, 0));
+  for (int i = 1; i <= s.grid.NX; ++i) {
+    if (std::abs(i - s.grid.IC) > 1) {
+      EXPECT_EQ(s.fft.FFTWORK(i, 1), cplx(0, 0));
     }
   }
 }
@@ -158,23 +158,23 @@ TEST(QxrFieldLoops, SpectraWithoutPowerAreLeftOut) {
 TEST(QxrFieldLoops, ShiftMovesTheCurrentPlaneUpAndClearsIt) {
   SmallState st(4, 1, 4, 1);
   qxr::QxrState& s = st.s;
-  s.FLD_A(2, 3, 4, 1) = cplx(1, 2);
-  s.FLD_C(1, 1, 1, 1) = cplx(3, 0);
-  s.FLD_B(1, 2, 2, 0) = cplx(9, 9);
+  s.field.FLD_A(2, 3, 4, 1) = cplx(1, 2);
+  s.field.FLD_C(1, 1, 1, 1) = cplx(3, 0);
+  s.field.FLD_B(1, 2, 2, 0) = cplx(9, 9);
   qxr::FLD_SHIFT(s);
-  EXPECT_EQ(s.FLD_A(2, 3, 4, 0), cplx(1, 2));
-  EXPECT_EQ(s.FLD_C(1, 1, 1, 0), cplx(3, 0));
-  EXPECT_EQ(s.FLD_B(1, 2, 2, 0), cplx(0, 0));
-  EXPECT_EQ(s.FLD_A(2, 3, 4, 1), cplx(0, 0));
+  EXPECT_EQ(s.field.FLD_A(2, 3, 4, 0), cplx(1, 2));
+  EXPECT_EQ(s.field.FLD_C(1, 1, 1, 0), cplx(3, 0));
+  EXPECT_EQ(s.field.FLD_B(1, 2, 2, 0), cplx(0, 0));
+  EXPECT_EQ(s.field.FLD_A(2, 3, 4, 1), cplx(0, 0));
   // Two additions into slot 1 add up; clearing leaves slot 0.
-  s.FFTWORK.fill(cplx(1, 1));
+  s.fft.FFTWORK.fill(cplx(1, 1));
   qxr::ADD_FIELD(s, qxr::COMP_Y, 2);
   qxr::ADD_FIELD(s, qxr::COMP_Y, 2);
-  EXPECT_EQ(s.FLD_B(2, 4, 3, 1), cplx(2, 2));
-  EXPECT_EQ(s.FLD_B(1, 4, 3, 1), cplx(0, 0));
+  EXPECT_EQ(s.field.FLD_B(2, 4, 3, 1), cplx(2, 2));
+  EXPECT_EQ(s.field.FLD_B(1, 4, 3, 1), cplx(0, 0));
   qxr::FLD_CLEAR(s);
-  EXPECT_EQ(s.FLD_B(2, 4, 3, 1), cplx(0, 0));
-  EXPECT_EQ(s.FLD_A(2, 3, 4, 0), cplx(1, 2));
+  EXPECT_EQ(s.field.FLD_B(2, 4, 3, 1), cplx(0, 0));
+  EXPECT_EQ(s.field.FLD_A(2, 3, 4, 0), cplx(1, 2));
 }
 
 TEST(QxrCellFlows, PlaneWavesGiveTheirPoyntingFlux) {
@@ -189,16 +189,16 @@ TEST(QxrCellFlows, PlaneWavesGiveTheirPoyntingFlux) {
   SmallState st(NX, 1, 4, 1);
   qxr::QxrState& s = st.s;
   // The period of the grid holds one wavelength along x.
-  const double k0x = 2 * 3.141592653589793 / (NX * s.DX);
+  const double k0x = 2 * 3.141592653589793 / (NX * s.grid.DX);
   const double k0 = k0x / (n * std::sin(a));
   for (int slot = 0; slot <= 1; ++slot)
     for (int j = 1; j <= 4; ++j)
       for (int i = 1; i <= NX; ++i) {
-        const double x = (i - 1) * s.DX, z = slot * t;
+        const double x = (i - 1) * s.grid.DX, z = slot * t;
         const cplx e = std::exp(cplx(0, -k0 * n * (x * std::sin(a) + z * std::cos(a))));
-        s.FLD_C(1, i, j, slot) = std::cos(a) * e;
-        s.FLD_A(1, i, j, slot) = -std::sin(a) * e;
-        s.FLD_B(2, i, j, slot) = (n / Z0) * e;
+        s.field.FLD_C(1, i, j, slot) = std::cos(a) * e;
+        s.field.FLD_A(1, i, j, slot) = -std::sin(a) * e;
+        s.field.FLD_B(2, i, j, slot) = (n / Z0) * e;
       }
   for (int i : {1, 4, NX}) {
     const qxr::CellFlows f = qxr::CELL_FLOWS(s, i, 2, t, true);
@@ -207,8 +207,8 @@ TEST(QxrCellFlows, PlaneWavesGiveTheirPoyntingFlux) {
     // face averages |e|^2 = 1 exactly.
     EXPECT_NEAR(f.Fz0.real(), S * std::cos(a), 1e-15);
     EXPECT_NEAR(f.Fz1.real(), S * std::cos(a), 1e-15);
-    EXPECT_NEAR(f.Fmx.real(), S * std::sin(a) * t / s.DX, 1e-15);
-    EXPECT_NEAR(f.Fpx.real(), S * std::sin(a) * t / s.DX, 1e-15);
+    EXPECT_NEAR(f.Fmx.real(), S * std::sin(a) * t / s.grid.DX, 1e-15);
+    EXPECT_NEAR(f.Fpx.real(), S * std::sin(a) * t / s.grid.DX, 1e-15);
     EXPECT_NEAR(std::abs(f.Fmy), 0.0, 1e-15);  // no flow along y
     EXPECT_NEAR(std::abs((f.Fmx - f.Fpx) + (f.Fmy - f.Fpy) + (f.Fz0 - f.Fz1)), 0.0, 1e-15);
   }
@@ -216,12 +216,12 @@ TEST(QxrCellFlows, PlaneWavesGiveTheirPoyntingFlux) {
   EXPECT_EQ(qxr::CELL_FLOWS(s, NX, 3, t, false).Fpx, qxr::CELL_FLOWS(s, 1, 3, t, false).Fmx);
   // Without a y axis there are no y flows, and the x flows carry t/DX.
   SmallState xz(NX, 1);
-  xz.s.FLD_B(1, 2, 1, 0) = xz.s.FLD_B(1, 2, 1, 1) = 1.0;  // Ey
-  xz.s.FLD_A(2, 2, 1, 0) = xz.s.FLD_A(2, 2, 1, 1) = 1.0;  // Hz
+  xz.s.field.FLD_B(1, 2, 1, 0) = xz.s.field.FLD_B(1, 2, 1, 1) = 1.0;  // Ey
+  xz.s.field.FLD_A(2, 2, 1, 0) = xz.s.field.FLD_A(2, 2, 1, 1) = 1.0;  // Hz
   const qxr::CellFlows g = qxr::CELL_FLOWS(xz.s, 2, 1, t, false);
   EXPECT_EQ(g.Fmy, cplx(0, 0));
   // With one row, the corners (2, j) and (2, jp) are the same point.
-  EXPECT_NEAR(g.Fmx.real(), t / xz.s.DX, 1e-15);
+  EXPECT_NEAR(g.Fmx.real(), t / xz.s.grid.DX, 1e-15);
   EXPECT_EQ(g.Fpx, cplx(0, 0));
   EXPECT_EQ(g.Fz1, cplx(0, 0));
 }
@@ -244,7 +244,7 @@ TEST(QxrField, PlanarStackFieldFollowsTheTransferMatrixField) {
   h.MAP3 = 2;
   auto run = fieldRun(h, {material(2.0, 0.1), material(1.5)}, {layer(0, 0.1), layer(1, 0.2), layer(2, 0.1)});
   qxr::QxrState& s = run->s();
-  ASSERT_EQ(s.NZ, 20);
+  ASSERT_EQ(s.slices.NZ, 20);
   const double k0 = 2 * 3.141592653589793 / 0.6328;  // 1/um
   struct Film {
     cplx n;
@@ -271,20 +271,20 @@ TEST(QxrField, PlanarStackFieldFollowsTheTransferMatrixField) {
     }
     return E;
   };
-  const double N = static_cast<double>(s.NX) * s.NY * s.NZ, Z0 = 376.7303161621094;
+  const double N = static_cast<double>(s.grid.NX) * s.grid.NY * s.slices.NZ, Z0 = 376.7303161621094;
   auto expected = [&](int d) {
     // Slice d lies between planes d+1 (z = 0.02 d) and d+2.
-    const double z1 = 0.02 * d, z2 = d < s.NZ ? 0.02 * (d + 1) : 0.4;
+    const double z1 = 0.02 * d, z2 = d < s.slices.NZ ? 0.02 * (d + 1) : 0.4;
     const cplx mean = 0.5 * (field(z1) + field(z2));
-    const double n = s.st.MAT_N(s.MATMAP(1, 1, s.rs.SLICE_LAYER(d + 2)));
+    const double n = s.st.MAT_N(s.maps.MATMAP(1, 1, s.rs.SLICE_LAYER(d + 2)));
     return 0.5 * N * n / Z0 * std::norm(mean);
   };
-  const double scale = s.I_MAP(3, 1, 0) / expected(0);
-  for (int d = 0; d <= s.NZ; ++d) {
+  const double scale = s.field.I_MAP(3, 1, 0) / expected(0);
+  for (int d = 0; d <= s.slices.NZ; ++d) {
     SCOPED_TRACE(d);
-    EXPECT_NEAR(s.I_MAP(5, 1, d) / (scale * expected(d)), 1.0, 1e-5);
+    EXPECT_NEAR(s.field.I_MAP(5, 1, d) / (scale * expected(d)), 1.0, 1e-5);
     // A uniform stack gives the same value in every column.
-    EXPECT_NEAR(s.I_MAP(1, 1, d), s.I_MAP(s.NX, 1, d), 1e-9 * s.I_MAP(1, 1, d));
+    EXPECT_NEAR(s.field.I_MAP(1, 1, d), s.field.I_MAP(s.grid.NX, 1, d), 1e-9 * s.field.I_MAP(1, 1, d));
   }
 }
 
@@ -298,7 +298,7 @@ TEST(QxrField, PlanesOfTheWalkAndTheirTimingLines) {
   {
     auto run = fieldRun(h, {material(1.5)}, {layer(1, 0.2)});
     qxr::QxrState& s = run->s();
-    ASSERT_EQ(s.NZ, 4);
+    ASSERT_EQ(s.slices.NZ, 4);
     const int want[] = {0, 1, 1, 1, 1, 1, 2};
     for (int k = 0; k <= 6; ++k) EXPECT_EQ(s.rs.SLICE_LAYER(k), want[k]) << k;
     const auto lines = fieldLines(run->console());
@@ -311,7 +311,7 @@ TEST(QxrField, PlanesOfTheWalkAndTheirTimingLines) {
   {
     auto run = fieldRun(h, {material(2.0), material(1.5)}, {layer(0, 0.1), layer(1, 0.04), layer(2, 0.15)});
     qxr::QxrState& s = run->s();
-    ASSERT_EQ(s.NZ, 2 + 1 + 3);
+    ASSERT_EQ(s.slices.NZ, 2 + 1 + 3);
     // Planes 0..8: 0 | 1 (top), 2 | 3 (top of the film) | 4 (top of layer 3),
     // 5, 6, 7 (lower surface) | 8.
     const int want[] = {0, 1, 1, 2, 3, 3, 3, 3, 4};
@@ -343,7 +343,7 @@ TEST(QxrField, SameFilesWithOneAndEightThreads) {
     runPhases(run, true);
     int q = 0;
     for (const char* n : names) files[r][q++] = readFile(run.dir.file(n));
-    matflow[r] = run.s().MATFLOW(0, 1, 3);
+    matflow[r] = run.s().balance.MATFLOW(0, 1, 3);
   }
   omp_set_num_threads(saved);
   for (int q = 0; q < 15; ++q) {

@@ -55,9 +55,9 @@ TEST(QxrHarmonics, TruncationKeepsTheSuperellipseOfOrders) {
     SCOPED_TRACE("TRC = " + std::to_string(c.trc));
     Front f(orders3(c.trc));
     auto& s = f.s();
-    ASSERT_EQ(s.MX, 3);
-    ASSERT_EQ(s.MY, 3);
-    EXPECT_EQ(s.NH, c.nh);
+    ASSERT_EQ(s.harm.MX, 3);
+    ASSERT_EQ(s.harm.MY, 3);
+    EXPECT_EQ(s.harm.NH, c.nh);
     long k = 0;
     int r = 0;
     for (int n = -3; n <= 3; ++n)
@@ -65,11 +65,11 @@ TEST(QxrHarmonics, TruncationKeepsTheSuperellipseOfOrders) {
         const bool keep = c.trc == 0 ? true
                           : c.trc == 2 ? std::abs(m) + std::abs(n) <= 3
                                        : m * m + n * n <= 9;
-        EXPECT_EQ(s.HMASK(++k), keep ? 1 : 0) << "m = " << m << ", n = " << n;
+        EXPECT_EQ(s.harm.HMASK(++k), keep ? 1 : 0) << "m = " << m << ", n = " << n;
         if (keep) {
           ++r;
-          EXPECT_EQ(s.HARM_M(r), m);
-          EXPECT_EQ(s.HARM_N(r), n);
+          EXPECT_EQ(s.harm.HARM_M(r), m);
+          EXPECT_EQ(s.harm.HARM_N(r), n);
         }
       }
     const auto lines = f.consoleLines();
@@ -86,9 +86,9 @@ TEST(QxrHarmonics, TwoDimensionalRunKeepsEveryHarmonic) {
   Header h = orders3(2.0);
   h.PY = 0;
   Front f(h);
-  EXPECT_EQ(f.s().MX, 3);
-  EXPECT_EQ(f.s().MY, 0);
-  EXPECT_EQ(f.s().NH, 7);
+  EXPECT_EQ(f.s().harm.MX, 3);
+  EXPECT_EQ(f.s().harm.MY, 0);
+  EXPECT_EQ(f.s().harm.NH, 7);
   EXPECT_EQ(f.consoleLines().back(), "    Matrix size (1D)=   7,   Truncation rate=1.000");
 }
 
@@ -135,41 +135,41 @@ TEST(QxrHarmonics, WindowsAndCutIndices) {
   {
     Front f(h);
     auto& s = f.s();
-    ASSERT_EQ(s.NX, 32);
+    ASSERT_EQ(s.grid.NX, 32);
     // DX = 0.7/31 um; the margin of 0.1 um is 4.43 cells.
-    EXPECT_EQ(s.WIN_I1, 5);
-    EXPECT_EQ(s.WIN_I2, 28);
-    EXPECT_EQ(s.WIN_J1, 5);
-    EXPECT_EQ(s.WIN_J2, 28);
-    EXPECT_EQ(s.ICUT, static_cast<int>(0.1e-6 / s.DX + 17));
-    EXPECT_EQ(s.JCUT, 1);
-    EXPECT_EQ(s.MAP_I1, 5);
-    EXPECT_EQ(s.MAP_I2, 28);
-    EXPECT_EQ(s.NWX, 24);
-    EXPECT_EQ(s.NWY, 24);
+    EXPECT_EQ(s.grid.WIN_I1, 5);
+    EXPECT_EQ(s.grid.WIN_I2, 28);
+    EXPECT_EQ(s.grid.WIN_J1, 5);
+    EXPECT_EQ(s.grid.WIN_J2, 28);
+    EXPECT_EQ(s.grid.ICUT, static_cast<int>(0.1e-6 / s.grid.DX + 17));
+    EXPECT_EQ(s.grid.JCUT, 1);
+    EXPECT_EQ(s.grid.MAP_I1, 5);
+    EXPECT_EQ(s.grid.MAP_I2, 28);
+    EXPECT_EQ(s.grid.NWX, 24);
+    EXPECT_EQ(s.grid.NWY, 24);
   }
   h.FULLMAP = 1;
   h.XCUT = 9999;  // far outside: clamped to the last column
   {
     Front f(h);
     auto& s = f.s();
-    EXPECT_EQ(s.MAP_I1, 1);
-    EXPECT_EQ(s.MAP_J1, 1);
-    EXPECT_EQ(s.MAP_I2, 32);
-    EXPECT_EQ(s.MAP_J2, 32);
-    EXPECT_EQ(s.NWX, 32);
-    EXPECT_EQ(s.ICUT, 32);
+    EXPECT_EQ(s.grid.MAP_I1, 1);
+    EXPECT_EQ(s.grid.MAP_J1, 1);
+    EXPECT_EQ(s.grid.MAP_I2, 32);
+    EXPECT_EQ(s.grid.MAP_J2, 32);
+    EXPECT_EQ(s.grid.NWX, 32);
+    EXPECT_EQ(s.grid.ICUT, 32);
   }
   // y-z run: the x axis is absent and its window is the single column 1.
   h.PX = 0;
   {
     Front f(h);
     auto& s = f.s();
-    EXPECT_EQ(s.NX, 1);
-    EXPECT_EQ(s.WIN_I1, 1);
-    EXPECT_EQ(s.WIN_I2, 1);
-    EXPECT_EQ(s.ICUT, 1);
-    EXPECT_GT(s.WIN_J1, 1);
+    EXPECT_EQ(s.grid.NX, 1);
+    EXPECT_EQ(s.grid.WIN_I1, 1);
+    EXPECT_EQ(s.grid.WIN_I2, 1);
+    EXPECT_EQ(s.grid.ICUT, 1);
+    EXPECT_GT(s.grid.WIN_J1, 1);
   }
 }
 
@@ -187,16 +187,16 @@ TEST(QxrHarmonics, PolarisationIsATransverseUnitVector) {
     Front f(h, {layer(1, 0.1), layer(0, 0.1)});
     auto& s = f.s();
     SCOPED_TRACE("theta " + std::to_string(c.theta));
-    const double n = s.NINC.real();
-    EXPECT_NEAR(std::abs(s.KX0 * s.KX0 + s.KY0 * s.KY0 + s.KZ0 * s.KZ0), n * n, 1e-12);
-    EXPECT_EQ(s.KX0.imag(), 0.0);
-    const qxr::cplx dot = s.KX0 * s.POL1 + s.KY0 * s.POL2 + s.KZ0 * s.POL3;
+    const double n = s.inc.NINC.real();
+    EXPECT_NEAR(std::abs(s.inc.KX0 * s.inc.KX0 + s.inc.KY0 * s.inc.KY0 + s.inc.KZ0 * s.inc.KZ0), n * n, 1e-12);
+    EXPECT_EQ(s.inc.KX0.imag(), 0.0);
+    const qxr::cplx dot = s.inc.KX0 * s.inc.POL1 + s.inc.KY0 * s.inc.POL2 + s.inc.KZ0 * s.inc.POL3;
     EXPECT_NEAR(std::abs(dot), 0.0, 1e-12);
-    EXPECT_NEAR(std::abs(s.POL1 * s.POL1 + s.POL2 * s.POL2 + s.POL3 * s.POL3), 1.0, 1e-12);
+    EXPECT_NEAR(std::abs(s.inc.POL1 * s.inc.POL1 + s.inc.POL2 * s.inc.POL2 + s.inc.POL3 * s.inc.POL3), 1.0, 1e-12);
     if (c.theta == 0) {
-      EXPECT_EQ(s.POL3, qxr::cplx(0, 0));
-      EXPECT_NEAR(s.POL1.real(), std::cos(c.psi * s.PI / 180), 1e-15);
-      EXPECT_NEAR(s.POL2.real(), std::sin(c.psi * s.PI / 180), 1e-15);
+      EXPECT_EQ(s.inc.POL3, qxr::cplx(0, 0));
+      EXPECT_NEAR(s.inc.POL1.real(), std::cos(c.psi * s.PI / 180), 1e-15);
+      EXPECT_NEAR(s.inc.POL2.real(), std::sin(c.psi * s.PI / 180), 1e-15);
     }
   }
 }

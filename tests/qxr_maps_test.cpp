@@ -62,12 +62,12 @@ std::vector<long long> numbers(const std::string& line) {
 struct LevelState {
   qxr::QxrState s;
   LevelState(int NX, int NZ, int digits) {
-    s.NX = NX;
-    s.NY = 1;
-    s.NZ = NZ;
-    s.DIGITS = digits;
-    s.I_MAP.allocate(qx::Range(0, NX), qx::Range(0, 1), qx::Range(-1, NZ + 1));
-    s.A_MAP.allocate(qx::Range(0, NX), qx::Range(0, 1), qx::Range(-1, NZ + 1));
+    s.grid.NX = NX;
+    s.grid.NY = 1;
+    s.slices.NZ = NZ;
+    s.hdr.DIGITS = digits;
+    s.field.I_MAP.allocate(qx::Range(0, NX), qx::Range(0, 1), qx::Range(-1, NZ + 1));
+    s.field.A_MAP.allocate(qx::Range(0, NX), qx::Range(0, 1), qx::Range(-1, NZ + 1));
   }
   // The level steps of the map phase without its files.
   void levels() {
@@ -78,8 +78,8 @@ struct LevelState {
     qxr::MAP_MIN(s);
     r.LEVEL_MAX_I -= r.LEVEL_MIN_I;
     r.LEVEL_MAX_A -= r.LEVEL_MIN_A;
-    s.EXP_I = qx::levelExponent(r.LEVEL_MAX_I, s.DIGITS);
-    r.EXP_A = qx::levelExponent(r.LEVEL_MAX_A, s.DIGITS);
+    s.layers.EXP_I = qx::levelExponent(r.LEVEL_MAX_I, s.hdr.DIGITS);
+    r.EXP_A = qx::levelExponent(r.LEVEL_MAX_A, s.hdr.DIGITS);
     r.LEVEL_BASE_I = r.LEVEL_BASE_A = qx::LEVEL_BASE_START;
     qxr::MAP_LEVELS(s);
   }
@@ -103,12 +103,12 @@ TEST(QxrMapLevels, ExponentsAndBasesFollowTheSpanOfTheFilledCells) {
     LevelState ls(4, 3, c.digits);
     qxr::QxrState& s = ls.s;
     for (int d = 0; d <= 3; ++d)
-      for (int i = 1; i <= 4; ++i) s.I_MAP(i, 1, d) = c.lo + (c.hi - c.lo) * ((i + d) % 2);
+      for (int i = 1; i <= 4; ++i) s.field.I_MAP(i, 1, d) = c.lo + (c.hi - c.lo) * ((i + d) % 2);
     // Entries outside the filled cells take no part.
-    s.I_MAP(0, 1, 1) = s.I_MAP(2, 1, -1) = s.I_MAP(2, 1, 4) = s.I_MAP(2, 0, 2) = 1e30;
+    s.field.I_MAP(0, 1, 1) = s.field.I_MAP(2, 1, -1) = s.field.I_MAP(2, 1, 4) = s.field.I_MAP(2, 0, 2) = 1e30;
     ls.levels();
-    EXPECT_EQ(s.EXP_I, c.exp);
-    EXPECT_EQ(s.I_MAP(0, 1, 1), 1e30);
+    EXPECT_EQ(s.layers.EXP_I, c.exp);
+    EXPECT_EQ(s.field.I_MAP(0, 1, 1), 1e30);
     // A lossless structure: all-zero A_MAP, E = 0, base 0.
     EXPECT_EQ(s.rs.EXP_A, 0);
     EXPECT_EQ(s.rs.LEVEL_BASE_A, 0);
@@ -120,23 +120,23 @@ TEST(QxrMapLevels, NegativeValuesAndSaturatedLevels) {
   // and 2.5; the base is trunc(-3.7) = -3 and 2.5 is written as 5.
   LevelState ls(2, 0, 1);
   qxr::QxrState& s = ls.s;
-  s.I_MAP(1, 1, 0) = -3.7e-6;
-  s.I_MAP(2, 1, 0) = 2.5e-6;
+  s.field.I_MAP(1, 1, 0) = -3.7e-6;
+  s.field.I_MAP(2, 1, 0) = 2.5e-6;
   ls.levels();
-  EXPECT_EQ(s.EXP_I, 6);
+  EXPECT_EQ(s.layers.EXP_I, 6);
   EXPECT_EQ(s.rs.LEVEL_BASE_I, -3);
-  EXPECT_EQ(qx::writtenLevel(s.I_MAP(1, 1, 0), s.rs.LEVEL_BASE_I), 0);
-  EXPECT_EQ(qx::writtenLevel(s.I_MAP(2, 1, 0), s.rs.LEVEL_BASE_I), 5);
+  EXPECT_EQ(qx::writtenLevel(s.field.I_MAP(1, 1, 0), s.rs.LEVEL_BASE_I), 0);
+  EXPECT_EQ(qx::writtenLevel(s.field.I_MAP(2, 1, 0), s.rs.LEVEL_BASE_I), 5);
   // A nearly constant map far from zero: the exponent follows the span, the
   // scaled values leave the 32-bit range; levels and base saturate instead
   // of taking undefined values.
   LevelState big(2, 0, 7);
-  big.s.I_MAP(1, 1, 0) = 1.5e9;
-  big.s.I_MAP(2, 1, 0) = 1.5e9 + 10;
+  big.s.field.I_MAP(1, 1, 0) = 1.5e9;
+  big.s.field.I_MAP(2, 1, 0) = 1.5e9 + 10;
   big.levels();
-  EXPECT_EQ(big.s.EXP_I, 6);
+  EXPECT_EQ(big.s.layers.EXP_I, 6);
   EXPECT_EQ(big.s.rs.LEVEL_BASE_I, qx::LEVEL_BASE_START);
-  EXPECT_EQ(qx::writtenLevel(big.s.I_MAP(2, 1, 0), big.s.rs.LEVEL_BASE_I),
+  EXPECT_EQ(qx::writtenLevel(big.s.field.I_MAP(2, 1, 0), big.s.rs.LEVEL_BASE_I),
             std::numeric_limits<std::int32_t>::max());
 }
 
@@ -152,8 +152,8 @@ TEST(QxrMaps, SlabExampleWritesItsXzMapsExactly) {
   auto run = exampleRun(
       "slab",
       [&](qxr::QxrState& s) {
-        imap = s.I_MAP;
-        amap = s.A_MAP;
+        imap = s.field.I_MAP;
+        amap = s.field.A_MAP;
       },
       stale);
   const int rowsOf[3] = {4, 10, 6};

@@ -45,9 +45,9 @@ TEST(QxrOutputReset, EmptiesTheRunsFilesAndDeletesTheOtherPlanes) {
     writeFile(dir.file("i_xy_f.out"), "not ours\n");
 
     qxr::QxrState s;
-    s.dir = dir.path();
-    s.MX = c.MX;
-    s.MY = c.MY;
+    s.run.dir = dir.path();
+    s.harm.MX = c.MX;
+    s.harm.MY = c.MY;
     qxr::OUTPUT_RESET(s);
 
     for (const auto& f : others) {
@@ -73,9 +73,9 @@ TEST(QxrOutputReset, EmptiesTheRunsFilesAndDeletesTheOtherPlanes) {
 TEST(QxrOutputReset, CreatesTheFilesInAnEmptyFolder) {
   TempDir dir;
   qxr::QxrState s;
-  s.dir = dir.path();
-  s.MX = 3;
-  s.MY = 0;
+  s.run.dir = dir.path();
+  s.harm.MX = 3;
+  s.harm.MY = 0;
   qxr::OUTPUT_RESET(s);
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
@@ -98,15 +98,15 @@ TEST(QxrOutputReset, EndStageClosesEveryFileOfTheRunsPlanesAndEpsOut) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     qxr::QxrState s;
-    s.dir = dir.path();
-    s.MX = c.MX;
-    s.MY = c.MY;
+    s.run.dir = dir.path();
+    s.harm.MX = c.MX;
+    s.harm.MY = c.MY;
     std::ostringstream console;
-    s.report = std::make_shared<qx::Report>(&console);
-    s.report->openOrThrow(dir.file("qxr.out"));
+    s.run.report = std::make_shared<qx::Report>(&console);
+    s.run.report->openOrThrow(dir.file("qxr.out"));
     qxr::OUTPUT_RESET(s);
     qxr::END_STAGE(s);
-    EXPECT_FALSE(s.report->isOpen());
+    EXPECT_FALSE(s.run.report->isOpen());
     std::set<std::string> expect = {"qxr.out", "qxr1.out", "qxr2.out", "i_far.out", "eps.out"};
     for (const auto& f : mapNames(c.planes)) expect.insert(f);
     std::set<std::string> names;

@@ -30,12 +30,12 @@ struct FrontRun {
 template <class F>
 cplx dft(const qxr::QxrState& s, int m, int n, F f) {
   cplx sum = 0;
-  for (int j = 1; j <= s.NY; ++j)
-    for (int i = 1; i <= s.NX; ++i) {
-      const double ph = -2 * PI * (double(m) * (i - s.IC) / s.NX + double(n) * (j - s.JC) / s.NY);
+  for (int j = 1; j <= s.grid.NY; ++j)
+    for (int i = 1; i <= s.grid.NX; ++i) {
+      const double ph = -2 * PI * (double(m) * (i - s.grid.IC) / s.grid.NX + double(n) * (j - s.grid.JC) / s.grid.NY);
       sum += f(i, j) * cplx(std::cos(ph), std::sin(ph));
     }
-  return sum / double(s.NX * s.NY);
+  return sum / double(s.grid.NX * s.grid.NY);
 }
 
 cplx epsOf(const qxr::QxrState& s, int mat) {
@@ -53,13 +53,13 @@ std::vector<long long> parseRow(const std::string& line) {
 
 // A small hand-made state for the grid loops: NX x NY cells, one layer.
 void smallState(qxr::QxrState& s, int NX, int NY) {
-  s.NX = NX;
-  s.NY = NY;
-  s.IC = NX / 2 + 1;
-  s.JC = NY / 2 + 1;
-  s.WIN_I1 = s.WIN_J1 = 1;
-  s.WIN_I2 = NX;
-  s.WIN_J2 = NY;
+  s.grid.NX = NX;
+  s.grid.NY = NY;
+  s.grid.IC = NX / 2 + 1;
+  s.grid.JC = NY / 2 + 1;
+  s.grid.WIN_I1 = s.grid.WIN_J1 = 1;
+  s.grid.WIN_I2 = NX;
+  s.grid.WIN_J2 = NY;
   s.st.NL = 1;
   s.st.NMAT = 3;
   s.st.LAY_BG.allocate(qx::Range(0, 2));
@@ -70,9 +70,9 @@ void smallState(qxr::QxrState& s, int NX, int NY) {
   s.st.EL_MAT(1) = 2;
   s.st.ELEM_LIST(2, 1) = 2;  // position 2: element 2 of material 3
   s.st.EL_MAT(2) = 3;
-  s.POSMAP.allocate(qx::Range(NX), qx::Range(NY));
-  s.MATMAP.allocate(qx::Range(0, NX + 1), qx::Range(0, NY + 1), qx::Range(0, 2));
-  s.MRG_EXT.allocate(qx::Range(NX), qx::Range(NY), qx::Range(1));
+  s.maps.POSMAP.allocate(qx::Range(NX), qx::Range(NY));
+  s.maps.MATMAP.allocate(qx::Range(0, NX + 1), qx::Range(0, NY + 1), qx::Range(0, 2));
+  s.maps.MRG_EXT.allocate(qx::Range(NX), qx::Range(NY), qx::Range(1));
 }
 
 }  // namespace
@@ -81,14 +81,14 @@ TEST(QxrPermittivity, EpsOutOfALamellarGrating) {
   FrontRun f("lamellar");
   auto& s = f.s();
   qxr::END_STAGE(s);
-  ASSERT_EQ(s.MX, 3);
-  ASSERT_EQ(s.NX, 16);
+  ASSERT_EQ(s.harm.MX, 3);
+  ASSERT_EQ(s.grid.NX, 16);
   // Grating layer: cells 6..12 of 16 (centred on IC = 9) hold n = 1.7,
   // k = 0.1, the others air.  The spectrum of such a box is the Dirichlet
   // kernel: c_m = eps_air [m = 0] + d sin(7 pi m / 16) / (16 sin(pi m / 16)).
   const cplx d = cplx(1.7, -0.1) * cplx(1.7, -0.1) - 1.0;
   for (int i = 1; i <= 16; ++i)
-    ASSERT_EQ(s.MATMAP(i, 1, 1), (i >= 6 && i <= 12) ? 1 : 0) << "cell " << i;
+    ASSERT_EQ(s.maps.MATMAP(i, 1, 1), (i >= 6 && i <= 12) ? 1 : 0) << "cell " << i;
   const auto lines = readLines(f.dir.file("eps.out"));
   ASSERT_EQ(lines.size(), 7u);
   // DIGITS = 1 + 4; the largest coefficient is |c_0| = 1.83, so E = 5.
@@ -109,19 +109,19 @@ TEST(QxrPermittivity, EpsOutOfALamellarGrating) {
   EXPECT_EQ(lines[4], " 0 0 0 0 0 0 100000 0 0 0 0 0 0");
   EXPECT_EQ(lines[5], lines[4]);
   EXPECT_EQ(lines[6], " c");
-  EXPECT_EQ(s.LAYER_KIND(1), 1);
-  EXPECT_EQ(s.LAYER_KIND(2), 0);
+  EXPECT_EQ(s.layers.LAYER_KIND(1), 1);
+  EXPECT_EQ(s.layers.LAYER_KIND(2), 0);
 }
 
 TEST(QxrPermittivity, ConvolutionMatricesOfAnAsymmetricLayerAreItsDirectTransform) {
   FrontRun f("triangle");
   auto& s = f.s();
-  ASSERT_EQ(s.MX, 2);
-  ASSERT_EQ(s.MY, 2);
-  ASSERT_EQ(s.NH, 25);
+  ASSERT_EQ(s.harm.MX, 2);
+  ASSERT_EQ(s.harm.MY, 2);
+  ASSERT_EQ(s.harm.NH, 25);
   const int L = 2;
-  auto eps = [&](int i, int j) { return epsOf(s, s.MATMAP(i, j, L)); };
-  auto inv = [&](int i, int j) { return 1.0 / epsOf(s, s.MATMAP(i, j, L)); };
+  auto eps = [&](int i, int j) { return epsOf(s, s.maps.MATMAP(i, j, L)); };
+  auto inv = [&](int i, int j) { return 1.0 / epsOf(s, s.maps.MATMAP(i, j, L)); };
   // The triangle makes orders +m and -m differ.
   const cplx c10 = dft(s, 1, 0, eps), cm10 = dft(s, -1, 0, eps);
   const cplx c01 = dft(s, 0, 1, eps), c0m1 = dft(s, 0, -1, eps);
@@ -129,22 +129,22 @@ TEST(QxrPermittivity, ConvolutionMatricesOfAnAsymmetricLayerAreItsDirectTransfor
   ASSERT_GT(std::abs(c01 - c0m1), 1e-3);
   ASSERT_GT(std::abs(c10 - std::conj(cm10)), 1e-3);
   double worst = 0, worst_inv = 0;
-  for (int c = 1; c <= s.NH; ++c)
-    for (int r = 1; r <= s.NH; ++r) {
-      const int dm = s.HARM_M(r) - s.HARM_M(c), dn = s.HARM_N(r) - s.HARM_N(c);
-      worst = std::max(worst, std::abs(s.CONV_EPS(r, c, L) - dft(s, dm, dn, eps)));
-      worst_inv = std::max(worst_inv, std::abs(s.CONV_INV(r, c, L) - dft(s, dm, dn, inv)));
+  for (int c = 1; c <= s.harm.NH; ++c)
+    for (int r = 1; r <= s.harm.NH; ++r) {
+      const int dm = s.harm.HARM_M(r) - s.harm.HARM_M(c), dn = s.harm.HARM_N(r) - s.harm.HARM_N(c);
+      worst = std::max(worst, std::abs(s.layers.CONV_EPS(r, c, L) - dft(s, dm, dn, eps)));
+      worst_inv = std::max(worst_inv, std::abs(s.layers.CONV_INV(r, c, L) - dft(s, dm, dn, inv)));
     }
   EXPECT_LT(worst, 1e-12);
   EXPECT_LT(worst_inv, 1e-12);
   // Harmonic r = 1 is (m, n) = (-2, -2); entry (1, 2) is coefficient (-1, 0).
-  EXPECT_EQ(s.HARM_M(1), -2);
-  EXPECT_EQ(s.HARM_M(2), -1);
-  EXPECT_LT(std::abs(s.CONV_EPS(1, 2, L) - cm10), 1e-12);
-  EXPECT_LT(std::abs(s.CONV_EPS(2, 1, L) - c10), 1e-12);
-  EXPECT_EQ(s.LAYER_KIND(L), 1);
-  EXPECT_EQ(s.LAYER_KIND(1), 0);
-  EXPECT_EQ(s.LAYER_KIND(3), 0);
+  EXPECT_EQ(s.harm.HARM_M(1), -2);
+  EXPECT_EQ(s.harm.HARM_M(2), -1);
+  EXPECT_LT(std::abs(s.layers.CONV_EPS(1, 2, L) - cm10), 1e-12);
+  EXPECT_LT(std::abs(s.layers.CONV_EPS(2, 1, L) - c10), 1e-12);
+  EXPECT_EQ(s.layers.LAYER_KIND(L), 1);
+  EXPECT_EQ(s.layers.LAYER_KIND(1), 0);
+  EXPECT_EQ(s.layers.LAYER_KIND(3), 0);
   // "eps.out": the 3-D block of this layer holds the levels of every
   // coefficient in rows n = -4..4, columns m = -4..4.
   const auto lines = readLines(f.dir.file("eps.out"));
@@ -160,7 +160,7 @@ TEST(QxrPermittivity, ConvolutionMatricesOfAnAsymmetricLayerAreItsDirectTransfor
   double M = 0;
   for (int n = -4; n <= 4; ++n)
     for (int m = -4; m <= 4; ++m) M = std::max(M, std::abs(dft(s, m, n, eps)));
-  EXPECT_EQ(E, s.DIGITS - static_cast<int>(std::log10(M)));
+  EXPECT_EQ(E, s.hdr.DIGITS - static_cast<int>(std::log10(M)));
   for (int n = -4; n <= 4; ++n) {
     const auto row = parseRow(lines[11 + n + 4]);
     ASSERT_EQ(row.size(), 9u);
@@ -176,33 +176,33 @@ TEST(QxrPermittivity, HalfSpaceMatricesUseTheRaisedIndex) {
   auto& s = f.s();
   const int NL = s.st.NL;
   const cplx t = cplx(1.0 + 0.0010000000474974513, 0.0);
-  for (int c = 1; c <= s.NH; ++c)
-    for (int r = 1; r <= s.NH; ++r) {
+  for (int c = 1; c <= s.harm.NH; ++c)
+    for (int r = 1; r <= s.harm.NH; ++r) {
       if (r == c) {
-        EXPECT_EQ(s.CONV_EPS(r, r, 0), t * t);
-        EXPECT_EQ(s.CONV_EPS(r, r, NL + 1), t * t);
-        EXPECT_LT(std::abs(s.CONV_INV(r, r, 0) * t * t - 1.0), 1e-15);
-        EXPECT_EQ(s.NN_WORK(r, r), cplx(1, 0));
+        EXPECT_EQ(s.layers.CONV_EPS(r, r, 0), t * t);
+        EXPECT_EQ(s.layers.CONV_EPS(r, r, NL + 1), t * t);
+        EXPECT_LT(std::abs(s.layers.CONV_INV(r, r, 0) * t * t - 1.0), 1e-15);
+        EXPECT_EQ(s.layers.NN_WORK(r, r), cplx(1, 0));
       } else {
-        EXPECT_EQ(s.CONV_EPS(r, c, 0), cplx(0, 0));
-        EXPECT_EQ(s.CONV_INV(r, c, NL + 1), cplx(0, 0));
-        EXPECT_EQ(s.NN_WORK(r, c), cplx(0, 0));
+        EXPECT_EQ(s.layers.CONV_EPS(r, c, 0), cplx(0, 0));
+        EXPECT_EQ(s.layers.CONV_INV(r, c, NL + 1), cplx(0, 0));
+        EXPECT_EQ(s.layers.NN_WORK(r, c), cplx(0, 0));
       }
     }
-  for (int j = 1; j <= s.NY; ++j)
-    for (int i = 1; i <= s.NX; ++i) {
-      EXPECT_EQ(s.MATMAP(i, j, 0), s.MAT_TOP);
-      EXPECT_EQ(s.MATMAP(i, j, NL + 1), s.MAT_BOT);
+  for (int j = 1; j <= s.grid.NY; ++j)
+    for (int i = 1; i <= s.grid.NX; ++i) {
+      EXPECT_EQ(s.maps.MATMAP(i, j, 0), s.inc.MAT_TOP);
+      EXPECT_EQ(s.maps.MATMAP(i, j, NL + 1), s.inc.MAT_BOT);
     }
 }
 
 TEST(QxrPermittivity, MarginRampAndItsCornerSplit) {
   qxr::QxrState s;
   smallState(s, 12, 12);
-  s.WIN_I1 = s.WIN_J1 = 4;  // margins three cells wide
-  s.WIN_I2 = s.WIN_J2 = 9;
-  s.MRG_KMAX_X = 2;
-  s.MRG_KMAX_Y = 3;
+  s.grid.WIN_I1 = s.grid.WIN_J1 = 4;  // margins three cells wide
+  s.grid.WIN_I2 = s.grid.WIN_J2 = 9;
+  s.grid.MRG_KMAX_X = 2;
+  s.grid.MRG_KMAX_Y = 3;
   qxr::MARGIN_EXT(s, 1);
   const double q1 = double(1.0f / 3.0f), q2 = double(2.0f / 3.0f);
   struct Cell {
@@ -220,68 +220,68 @@ TEST(QxrPermittivity, MarginRampAndItsCornerSplit) {
       {10, 1, 3.0},
       {1, 10, 2.0},  {1, 11, 3 * q2},  {1, 12, 3.0}, {12, 12, 3.0},
   };
-  for (const auto& c : cells) EXPECT_EQ(s.MRG_EXT(c.i, c.j, 1), c.v) << c.i << ", " << c.j;
+  for (const auto& c : cells) EXPECT_EQ(s.maps.MRG_EXT(c.i, c.j, 1), c.v) << c.i << ", " << c.j;
   // No cell carries the sum of both ramps.
   for (int j = 1; j <= 12; ++j)
-    for (int i = 1; i <= 12; ++i) EXPECT_LE(s.MRG_EXT(i, j, 1), 3.0);
+    for (int i = 1; i <= 12; ++i) EXPECT_LE(s.maps.MRG_EXT(i, j, 1), 3.0);
 
   // x margins only (a y-less model): the ramp depends on i alone.
   qxr::QxrState x;
   smallState(x, 12, 1);
-  x.WIN_I1 = 5;
-  x.WIN_I2 = 8;
-  x.MRG_KMAX_X = 1;
+  x.grid.WIN_I1 = 5;
+  x.grid.WIN_I2 = 8;
+  x.grid.MRG_KMAX_X = 1;
   qxr::MARGIN_EXT(x, 1);
   const double ex[12] = {1.0, 0.75, 0.5, 0.25, 0, 0, 0, 0, 0.25, 0.5, 0.75, 1.0};
-  for (int i = 1; i <= 12; ++i) EXPECT_EQ(x.MRG_EXT(i, 1, 1), ex[i - 1]) << i;
+  for (int i = 1; i <= 12; ++i) EXPECT_EQ(x.maps.MRG_EXT(i, 1, 1), ex[i - 1]) << i;
 }
 
 TEST(QxrPermittivity, WindowEdgesRepeatTheirInnerNeighbours) {
   qxr::QxrState s;
   smallState(s, 8, 8);
-  s.MX = s.MY = 1;
-  s.POSMAP.fill(0);
-  for (int i = 1; i <= 8; ++i) s.POSMAP(i, 1) = 1;  // element 1 on the first row only
-  for (int j = 1; j <= 8; ++j) s.POSMAP(8, j) = 2;  // element 2 on the last column only
-  s.POSMAP(3, 2) = 1;
+  s.harm.MX = s.harm.MY = 1;
+  s.maps.POSMAP.fill(0);
+  for (int i = 1; i <= 8; ++i) s.maps.POSMAP(i, 1) = 1;  // element 1 on the first row only
+  for (int j = 1; j <= 8; ++j) s.maps.POSMAP(8, j) = 2;  // element 2 on the last column only
+  s.maps.POSMAP(3, 2) = 1;
   qxr::LAYER_MAP(s, 1);
-  EXPECT_EQ(s.MATMAP(5, 1, 1), 2);
+  EXPECT_EQ(s.maps.MATMAP(5, 1, 1), 2);
   qxr::WIN_EDGE_Y(s, 1);
   qxr::WIN_EDGE_X(s, 1);
-  for (int i = 2; i <= 7; ++i) EXPECT_EQ(s.MATMAP(i, 1, 1), i == 3 ? 2 : 1) << i;
-  for (int j = 1; j <= 8; ++j) EXPECT_EQ(s.MATMAP(8, j, 1), s.MATMAP(7, j, 1)) << j;
-  EXPECT_EQ(s.MATMAP(8, 4, 1), 1);  // the column element is gone
-  EXPECT_EQ(s.MATMAP(1, 2, 1), 1);
-  EXPECT_EQ(s.MATMAP(3, 1, 1), 2);  // row 1 repeats row 2
+  for (int i = 2; i <= 7; ++i) EXPECT_EQ(s.maps.MATMAP(i, 1, 1), i == 3 ? 2 : 1) << i;
+  for (int j = 1; j <= 8; ++j) EXPECT_EQ(s.maps.MATMAP(8, j, 1), s.maps.MATMAP(7, j, 1)) << j;
+  EXPECT_EQ(s.maps.MATMAP(8, 4, 1), 1);  // the column element is gone
+  EXPECT_EQ(s.maps.MATMAP(1, 2, 1), 1);
+  EXPECT_EQ(s.maps.MATMAP(3, 1, 1), 2);  // row 1 repeats row 2
 
   // A window two rows high: both rows end with what row WIN_J2 had.
   qxr::QxrState t;
   smallState(t, 4, 6);
-  t.WIN_J1 = 3;
-  t.WIN_J2 = 4;
-  t.POSMAP.fill(0);
-  for (int i = 1; i <= 4; ++i) t.POSMAP(i, 3) = 1;
-  t.POSMAP(2, 4) = 2;
+  t.grid.WIN_J1 = 3;
+  t.grid.WIN_J2 = 4;
+  t.maps.POSMAP.fill(0);
+  for (int i = 1; i <= 4; ++i) t.maps.POSMAP(i, 3) = 1;
+  t.maps.POSMAP(2, 4) = 2;
   qxr::LAYER_MAP(t, 1);
   qxr::WIN_EDGE_Y(t, 1);
   for (int i = 1; i <= 4; ++i) {
-    EXPECT_EQ(t.MATMAP(i, 3, 1), i == 2 ? 3 : 1) << i;
-    EXPECT_EQ(t.MATMAP(i, 4, 1), i == 2 ? 3 : 1) << i;
+    EXPECT_EQ(t.maps.MATMAP(i, 3, 1), i == 2 ? 3 : 1) << i;
+    EXPECT_EQ(t.maps.MATMAP(i, 4, 1), i == 2 ? 3 : 1) << i;
   }
   // Margins: rows and columns outside the window copy the nearest window
   // cell along each axis; the corners take the window's corner cell.
-  t.MATMAP(1, 3, 1) = 2;
+  t.maps.MATMAP(1, 3, 1) = 2;
   qxr::MARGIN_MAP_Y(t, 1);
-  t.WIN_I1 = 2;
-  t.WIN_I2 = 3;
+  t.grid.WIN_I1 = 2;
+  t.grid.WIN_I2 = 3;
   qxr::MARGIN_MAP_X(t, 1);
   for (int j = 1; j <= 6; ++j) {
-    EXPECT_EQ(t.MATMAP(1, j, 1), t.MATMAP(2, j, 1)) << j;
-    EXPECT_EQ(t.MATMAP(4, j, 1), t.MATMAP(3, j, 1)) << j;
+    EXPECT_EQ(t.maps.MATMAP(1, j, 1), t.maps.MATMAP(2, j, 1)) << j;
+    EXPECT_EQ(t.maps.MATMAP(4, j, 1), t.maps.MATMAP(3, j, 1)) << j;
   }
-  EXPECT_EQ(t.MATMAP(1, 1, 1), t.MATMAP(2, 3, 1));
-  EXPECT_EQ(t.MATMAP(4, 6, 1), t.MATMAP(3, 4, 1));
-  EXPECT_EQ(t.MATMAP(2, 6, 1), 3);
+  EXPECT_EQ(t.maps.MATMAP(1, 1, 1), t.maps.MATMAP(2, 3, 1));
+  EXPECT_EQ(t.maps.MATMAP(4, 6, 1), t.maps.MATMAP(3, 4, 1));
+  EXPECT_EQ(t.maps.MATMAP(2, 6, 1), 3);
 }
 
 TEST(QxrPermittivity, CellPermittivityAndItsInverse) {
@@ -293,20 +293,20 @@ TEST(QxrPermittivity, CellPermittivityAndItsInverse) {
   s.st.MAT_K(1) = 1;
   s.st.MAT_N(2) = 1.5;
   s.st.MAT_K(2) = 0;
-  s.MATMAP(1, 1, 1) = 1;
-  s.MATMAP(2, 1, 1) = 2;
-  s.FFTWORK.allocate(qx::Range(2), qx::Range(1));
+  s.maps.MATMAP(1, 1, 1) = 1;
+  s.maps.MATMAP(2, 1, 1) = 2;
+  s.fft.FFTWORK.allocate(qx::Range(2), qx::Range(1));
   qxr::EPS_GRID(s, 1);
-  EXPECT_EQ(s.FFTWORK(1, 1), cplx(0, -2));
-  EXPECT_EQ(s.FFTWORK(2, 1), cplx(2.25, 0));
+  EXPECT_EQ(s.fft.FFTWORK(1, 1), cplx(0, -2));
+  EXPECT_EQ(s.fft.FFTWORK(2, 1), cplx(2.25, 0));
   qxr::INV_EPS_GRID(s, 1);
-  EXPECT_EQ(s.FFTWORK(1, 1), cplx(0, 0.5));
-  EXPECT_EQ(s.FFTWORK(2, 1).real(), 2.25 / (2.25 * 2.25));
+  EXPECT_EQ(s.fft.FFTWORK(1, 1), cplx(0, 0.5));
+  EXPECT_EQ(s.fft.FFTWORK(2, 1).real(), 2.25 / (2.25 * 2.25));
   // With a margin the cell's k grows by its margin extinction.
-  s.MARGIN = 0.1;
-  s.MRG_EXT(2, 1, 1) = 0.5;
+  s.hdr.MARGIN = 0.1;
+  s.maps.MRG_EXT(2, 1, 1) = 0.5;
   qxr::EPS_GRID(s, 1);
-  EXPECT_EQ(s.FFTWORK(2, 1), cplx(2.25 - 0.25, -1.5));
+  EXPECT_EQ(s.fft.FFTWORK(2, 1), cplx(2.25 - 0.25, -1.5));
 }
 
 namespace {
@@ -360,8 +360,8 @@ TEST(QxrPermittivity, EpsOutBlockLayoutByKindOfRun) {
     h.PY = c.PY;
     h.DX = 0.05;
     EpsRun run(h, {material(1.5)}, {}, {layer(0, 0.1), layer(1, 0.1)});
-    ASSERT_EQ(run.s().MX, c.MX);
-    ASSERT_EQ(run.s().MY, c.MY);
+    ASSERT_EQ(run.s().harm.MX, c.MX);
+    ASSERT_EQ(run.s().harm.MY, c.MY);
     const auto ls = run.lines();
     ASSERT_EQ(ls.size(), static_cast<std::size_t>(2 * (1 + c.rows) + 1));
     for (int b = 0; b < 2; ++b) {
@@ -393,14 +393,14 @@ TEST(QxrPermittivity, EpsOutRowsOfAYzRunHoldTheOrdersAlongY) {
   EpsRun run(h, {material(1.5, 0.1)}, {element(1, 0, 2, 0.5, 0.5, 1.0, 1.0)},
              {layer(0, 0.1, {1}), layer(1, 0.1)});
   auto& s = run.s();
-  ASSERT_EQ(s.MX, 0);
-  ASSERT_EQ(s.MY, 3);
-  ASSERT_EQ(s.NX, 1);
-  ASSERT_EQ(s.LAYER_KIND(1), 1);
-  auto eps = [&](int i, int j) { return epsOf(s, s.MATMAP(i, j, 1)); };
+  ASSERT_EQ(s.harm.MX, 0);
+  ASSERT_EQ(s.harm.MY, 3);
+  ASSERT_EQ(s.grid.NX, 1);
+  ASSERT_EQ(s.layers.LAYER_KIND(1), 1);
+  auto eps = [&](int i, int j) { return epsOf(s, s.maps.MATMAP(i, j, 1)); };
   double M = 0;
   for (int n = -6; n <= 6; ++n) M = std::max(M, std::abs(dft(s, 0, n, eps)));
-  const int E = s.DIGITS - static_cast<int>(std::log10(M));
+  const int E = s.hdr.DIGITS - static_cast<int>(std::log10(M));
   const auto ls = run.lines();
   ASSERT_EQ(ls.size(), 2u * 14 + 1);
   EXPECT_EQ(ls[0], "         2        13        12        12" + fmtI("%10ld", -E) + "         0");

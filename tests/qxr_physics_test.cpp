@@ -232,10 +232,10 @@ TEST(QxrPhysics, LamellarGratingTEMatchesCoupledWaveReference) {
                               GRATING_LAYERS);
     ASSERT_EQ(run->rc, 0) << run->console();
     auto& s = run->s();
-    SCOPED_TRACE("MX = " + std::to_string(s.MX));
-    const double fill = soltest::paintedCells(s, 2, 1) / static_cast<double>(s.NX);
+    SCOPED_TRACE("MX = " + std::to_string(s.harm.MX));
+    const double fill = soltest::paintedCells(s, 2, 1) / static_cast<double>(s.grid.NX);
     EXPECT_NEAR(fill, 0.5, 1e-3);
-    const ref::GratingResult r = ref::gratingRTA(gratingCase(Pol::TE, s.MX, fill));
+    const ref::GratingResult r = ref::gratingRTA(gratingCase(Pol::TE, s.harm.MX, fill));
     for (int m = -2; m <= 2; ++m) {
       SCOPED_TRACE("order " + std::to_string(m));
       EXPECT_NEAR(run->R(m), r.r(m), 1e-4);
@@ -263,9 +263,9 @@ TEST(QxrPhysics, LamellarGratingTMConvergesToTheInverseRuleResult) {
                               GRATING_LAYERS);
     ASSERT_EQ(run->rc, 0) << run->console();
     auto& s = run->s();
-    SCOPED_TRACE("MX = " + std::to_string(s.MX));
-    fill = soltest::paintedCells(s, 2, 1) / static_cast<double>(s.NX);
-    const ref::GratingResult same = ref::gratingRTA(gratingCase(Pol::TM, s.MX, fill));
+    SCOPED_TRACE("MX = " + std::to_string(s.harm.MX));
+    fill = soltest::paintedCells(s, 2, 1) / static_cast<double>(s.grid.NX);
+    const ref::GratingResult same = ref::gratingRTA(gratingCase(Pol::TM, s.harm.MX, fill));
     for (int m = -2; m <= 2; ++m) {
       EXPECT_NEAR(run->R(m), same.r(m), 1e-5);
       EXPECT_NEAR(run->T(m), same.t(m), 1e-5);
@@ -297,11 +297,11 @@ TEST(QxrPhysics, GratingAlongYAndCrossedRunAgreeWithTheXGrating) {
   const auto runY = solveRun(hy, GRATING_MATS, {element(1, 0, 1, 0, 0.5, 0, 1.0)}, GRATING_LAYERS);
   ASSERT_EQ(runY->rc, 0) << runY->console();
   auto& sy = runY->s();
-  ASSERT_EQ(sy.MX, 0);
+  ASSERT_EQ(sy.harm.MX, 0);
   int cells = 0;
-  for (int j = 1; j <= sy.NY; ++j) cells += sy.MATMAP(1, j, 2) == 1 ? 1 : 0;
-  const double fill = cells / static_cast<double>(sy.NY);
-  const ref::GratingResult r = ref::gratingRTA(gratingCase(Pol::TE, sy.MY, fill));
+  for (int j = 1; j <= sy.grid.NY; ++j) cells += sy.maps.MATMAP(1, j, 2) == 1 ? 1 : 0;
+  const double fill = cells / static_cast<double>(sy.grid.NY);
+  const ref::GratingResult r = ref::gratingRTA(gratingCase(Pol::TE, sy.harm.MY, fill));
   for (int n = -2; n <= 2; ++n) {
     EXPECT_NEAR(runY->R(0, n), r.r(n), 1e-4);
     EXPECT_NEAR(runY->T(0, n), r.t(n), 1e-4);
@@ -320,13 +320,13 @@ TEST(QxrPhysics, GratingAlongYAndCrossedRunAgreeWithTheXGrating) {
   const auto run2 = solveRun(h2, GRATING_MATS, {element(1, 0, 1, 0, 0.5, 0, 1.0)}, GRATING_LAYERS);
   ASSERT_EQ(run3->rc, 0) << run3->console();
   ASSERT_EQ(run2->rc, 0) << run2->console();
-  ASSERT_GE(run3->s().MX, 1);
-  ASSERT_EQ(run3->s().MY, run2->s().MY);
-  ASSERT_EQ(run3->s().NY, run2->s().NY);
+  ASSERT_GE(run3->s().harm.MX, 1);
+  ASSERT_EQ(run3->s().harm.MY, run2->s().harm.MY);
+  ASSERT_EQ(run3->s().grid.NY, run2->s().grid.NY);
   for (int n = -2; n <= 2; ++n) {
     EXPECT_NEAR(run3->R(0, n), run2->R(0, n), TIGHT);
     EXPECT_NEAR(run3->T(0, n), run2->T(0, n), TIGHT);
-    for (int m = 1; m <= run3->s().MX; ++m) EXPECT_LT(std::fabs(run3->T(m, n)), 1e-9);
+    for (int m = 1; m <= run3->s().harm.MX; ++m) EXPECT_LT(std::fabs(run3->T(m, n)), 1e-9);
   }
   expectLosslessTotals(*run3);
 }
@@ -349,9 +349,9 @@ TEST(QxrPhysics, CrossedGratingKeepsTheSymmetriesOfTheLattice) {
   const auto ry = solveRun(h, mats, elems, layers);
   ASSERT_EQ(rx->rc, 0) << rx->console();
   ASSERT_EQ(ry->rc, 0) << ry->console();
-  const int MX = rx->s().MX;
+  const int MX = rx->s().harm.MX;
   ASSERT_GE(MX, 2);
-  ASSERT_EQ(rx->s().MY, MX);
+  ASSERT_EQ(rx->s().harm.MY, MX);
   for (int n = -1; n <= 1; ++n) {
     for (int m = -1; m <= 1; ++m) {
       SCOPED_TRACE("order " + std::to_string(m) + "," + std::to_string(n));
@@ -384,8 +384,8 @@ TEST(QxrPhysics, LightFromBelowGivesTheSameZeroOrderTransmission) {
       const auto run = solveRun(h, mats, GRATING_ELEMS, layers);
       ASSERT_EQ(run->rc, 0) << run->console();
       auto& s = run->s();
-      const double fill = soltest::paintedCells(s, 2, 1) / static_cast<double>(s.NX);
-      ref::GratingCase c = gratingCase(pol, s.MX, fill);
+      const double fill = soltest::paintedCells(s, 2, 1) / static_cast<double>(s.grid.NX);
+      ref::GratingCase c = gratingCase(pol, s.harm.MX, fill);
       c.layers = {{0.1, 1.0, 1.0, 0}, {0.2, 1.0, 1.5, fill}, {0.1, 2.0, 2.0, 0}, {0.1, 1.5, 1.5, 0}};
       c.from_bottom = below;
       const ref::GratingResult r = ref::gratingRTA(c);
@@ -449,7 +449,7 @@ TEST(QxrPhysics, ObliqueAzimuthKeepsThePlaneOfIncidence) {
     const auto run = solveRun(h, {material(2.0, 0.05), material(1.5)}, {},
                               {layer(0, 0.1), layer(1, 0.25), layer(2, 0.1)});
     ASSERT_EQ(run->rc, 0) << run->console();
-    ASSERT_GE(run->s().MY, 1);
+    ASSERT_GE(run->s().harm.MY, 1);
     ref::PlanarCase p;
     p.n_top = 1.0;
     p.n_bot = 1.5;

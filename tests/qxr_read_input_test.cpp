@@ -45,13 +45,13 @@ TEST(QxrReadInput, HighestOrdersAndGridShape) {
     Read rd(h);
     auto& s = rd.s();
     SCOPED_TRACE("HM = " + std::to_string(c.HM));
-    EXPECT_EQ(s.MX, c.MX);
-    EXPECT_EQ(s.MY, c.MY);
-    EXPECT_EQ(s.NX, c.NX);
-    EXPECT_EQ(s.NY, c.NY);
-    EXPECT_EQ(s.IC, c.NX / 2 + 1);
-    EXPECT_EQ(s.JC, c.NY / 2 + 1);
-    EXPECT_EQ(s.HMASK.size(), static_cast<std::size_t>((2 * c.MX + 1) * (2 * c.MY + 1)));
+    EXPECT_EQ(s.harm.MX, c.MX);
+    EXPECT_EQ(s.harm.MY, c.MY);
+    EXPECT_EQ(s.grid.NX, c.NX);
+    EXPECT_EQ(s.grid.NY, c.NY);
+    EXPECT_EQ(s.grid.IC, c.NX / 2 + 1);
+    EXPECT_EQ(s.grid.JC, c.NY / 2 + 1);
+    EXPECT_EQ(s.harm.HMASK.size(), static_cast<std::size_t>((2 * c.MX + 1) * (2 * c.MY + 1)));
   }
 }
 
@@ -67,17 +67,17 @@ TEST(QxrReadInput, MissingXPeriodTakesTheYPeriod) {
   h.MARGIN = 0.1;
   Read rd(h);
   auto& s = rd.s();
-  EXPECT_EQ(s.MX, 0);
-  EXPECT_EQ(s.MY, 2 * 4 + 1);  // aY = (2 + 0.2) * 2 / 0.5 = 8.8
-  EXPECT_DOUBLE_EQ(s.PX, 2e-6);
-  EXPECT_EQ(s.NX, 1);
-  EXPECT_EQ(s.DX, 1.0);
-  EXPECT_EQ(s.MARGIN_X, 0.0);
-  EXPECT_EQ(s.MRG_KMAX_X, 0.0);
-  EXPECT_DOUBLE_EQ(s.MARGIN_Y, 0.1e-6);
-  EXPECT_DOUBLE_EQ(s.MRG_KMAX_Y, 2 * 0.5e-6 / (s.PI * 1e-6));
-  EXPECT_EQ(s.WX, 0.7);
-  EXPECT_EQ(s.PHI, s.PI / 2);
+  EXPECT_EQ(s.harm.MX, 0);
+  EXPECT_EQ(s.harm.MY, 2 * 4 + 1);  // aY = (2 + 0.2) * 2 / 0.5 = 8.8
+  EXPECT_DOUBLE_EQ(s.grid.PX, 2e-6);
+  EXPECT_EQ(s.grid.NX, 1);
+  EXPECT_EQ(s.grid.DX, 1.0);
+  EXPECT_EQ(s.grid.MARGIN_X, 0.0);
+  EXPECT_EQ(s.grid.MRG_KMAX_X, 0.0);
+  EXPECT_DOUBLE_EQ(s.grid.MARGIN_Y, 0.1e-6);
+  EXPECT_DOUBLE_EQ(s.grid.MRG_KMAX_Y, 2 * 0.5e-6 / (s.PI * 1e-6));
+  EXPECT_EQ(s.grid.WX, 0.7);
+  EXPECT_EQ(s.inc.PHI, s.PI / 2);
 }
 
 TEST(QxrReadInput, MissingYPeriod) {
@@ -88,12 +88,12 @@ TEST(QxrReadInput, MissingYPeriod) {
   h.WY = 0.9;
   Read rd(h);
   auto& s = rd.s();
-  EXPECT_EQ(s.MY, 0);
-  EXPECT_EQ(s.NY, 1);
-  EXPECT_EQ(s.DY, 1.0);
-  EXPECT_EQ(s.PHI, 0.0);
-  EXPECT_EQ(s.WY, 0.4);
-  EXPECT_DOUBLE_EQ(s.PY, s.PX);
+  EXPECT_EQ(s.harm.MY, 0);
+  EXPECT_EQ(s.grid.NY, 1);
+  EXPECT_EQ(s.grid.DY, 1.0);
+  EXPECT_EQ(s.inc.PHI, 0.0);
+  EXPECT_EQ(s.grid.WY, 0.4);
+  EXPECT_DOUBLE_EQ(s.grid.PY, s.grid.PX);
 }
 
 TEST(QxrReadInput, TransformExponentAndItsReset) {
@@ -118,9 +118,9 @@ TEST(QxrReadInput, TransformExponentAndItsReset) {
     Read rd(h);
     auto& s = rd.s();
     SCOPED_TRACE("HM = " + std::to_string(c.HM));
-    EXPECT_EQ(s.MX, c.MX);
-    EXPECT_EQ(s.MEXP, c.MEXP);
-    EXPECT_EQ(s.NFFT, 1L << c.MEXP);
+    EXPECT_EQ(s.harm.MX, c.MX);
+    EXPECT_EQ(s.grid.MEXP, c.MEXP);
+    EXPECT_EQ(s.grid.NFFT, 1L << c.MEXP);
     const std::string line = "Reset !  m=" + fmtI("%2ld", c.MEXP) + "\n";
     EXPECT_EQ(rd.console(), c.reset ? line : std::string());
     const std::string report = readFile(rd.dir.file("qxr.out"));
@@ -135,12 +135,12 @@ TEST(QxrReadInput, GridPointsSitAtBothEndsOfTheWidth) {
   h.DX = 0.75;
   Read rd(h);
   auto& s = rd.s();
-  EXPECT_EQ(s.NX, 4);
-  EXPECT_EQ(s.IC, 3);
-  EXPECT_DOUBLE_EQ(s.DX, 1e-6);
-  EXPECT_EQ(s.FX, 32);
-  EXPECT_EQ(s.FY, 1);
-  EXPECT_EQ(s.FMAX, 32);
+  EXPECT_EQ(s.grid.NX, 4);
+  EXPECT_EQ(s.grid.IC, 3);
+  EXPECT_DOUBLE_EQ(s.grid.DX, 1e-6);
+  EXPECT_EQ(s.grid.FX, 32);
+  EXPECT_EQ(s.grid.FY, 1);
+  EXPECT_EQ(s.grid.FMAX, 32);
 }
 
 TEST(QxrReadInput, SliceCounts) {
@@ -157,15 +157,15 @@ TEST(QxrReadInput, SliceCounts) {
     auto& s = rd.s();
     SCOPED_TRACE("thickness " + std::to_string(c.thick));
     const int n1 = c.dz > 0 ? static_cast<int>(std::ceil(0.2 / c.dz)) : 1;
-    ASSERT_EQ(s.NZ, n1 + c.n);
-    for (int k = n1 + 1; k <= s.NZ; ++k) EXPECT_DOUBLE_EQ(s.SLICE_DZ(k), c.thick * 1e-6 / c.n);
-    EXPECT_DOUBLE_EQ(s.ZCUM(2), 0.2e-6 + c.thick * 1e-6);
-    EXPECT_EQ(s.ZCUM(0), 0.0);
-    EXPECT_DOUBLE_EQ(s.ZCUM(-1), -c.dz * 1e-6);
-    EXPECT_DOUBLE_EQ(s.ZCUM(3), s.ZCUM(2) + c.dz * 1e-6);
-    EXPECT_DOUBLE_EQ(s.PLANE_STEP(0), c.dz * 1e-6);
-    EXPECT_DOUBLE_EQ(s.PLANE_STEP(1), 2 * c.dz * 1e-6);
-    EXPECT_DOUBLE_EQ(s.PLANE_STEP(s.NZ + 2), c.dz * 1e-6);
+    ASSERT_EQ(s.slices.NZ, n1 + c.n);
+    for (int k = n1 + 1; k <= s.slices.NZ; ++k) EXPECT_DOUBLE_EQ(s.slices.SLICE_DZ(k), c.thick * 1e-6 / c.n);
+    EXPECT_DOUBLE_EQ(s.slices.ZCUM(2), 0.2e-6 + c.thick * 1e-6);
+    EXPECT_EQ(s.slices.ZCUM(0), 0.0);
+    EXPECT_DOUBLE_EQ(s.slices.ZCUM(-1), -c.dz * 1e-6);
+    EXPECT_DOUBLE_EQ(s.slices.ZCUM(3), s.slices.ZCUM(2) + c.dz * 1e-6);
+    EXPECT_DOUBLE_EQ(s.slices.PLANE_STEP(0), c.dz * 1e-6);
+    EXPECT_DOUBLE_EQ(s.slices.PLANE_STEP(1), 2 * c.dz * 1e-6);
+    EXPECT_DOUBLE_EQ(s.slices.PLANE_STEP(s.slices.NZ + 2), c.dz * 1e-6);
     EXPECT_DOUBLE_EQ(s.st.THICK(2), c.thick * 1e-6);
   }
 }
@@ -189,11 +189,11 @@ TEST(QxrReadInput, SourceLayerAndIncidenceMedium) {
             {material(1.5), material(2.0, 0.1)});
     auto& s = rd.s();
     SCOPED_TRACE("theta " + std::to_string(c.theta));
-    EXPECT_EQ(s.SRC_LAYER, c.src);
-    EXPECT_EQ(s.SRC_IFACE, c.iface);
-    const qxr::cplx expect = c.src == 0 ? s.N_TOP : c.src == 3 ? s.N_BOT
+    EXPECT_EQ(s.inc.SRC_LAYER, c.src);
+    EXPECT_EQ(s.inc.SRC_IFACE, c.iface);
+    const qxr::cplx expect = c.src == 0 ? s.inc.N_TOP : c.src == 3 ? s.inc.N_BOT
                              : c.src == 1 ? qxr::cplx(1.5, 0) : qxr::cplx(2.0, -0.1);
-    EXPECT_EQ(s.NINC, expect);
+    EXPECT_EQ(s.inc.NINC, expect);
   }
 }
 
@@ -201,41 +201,41 @@ TEST(QxrReadInput, LosslessHalfSpaceIndexHasPositiveZeroImaginaryPart) {
   Header h;
   Read rd(h, {layer(1, 0.1), layer(2, 0.1)}, {material(1.5), material(2.0, 0.25)});
   auto& s = rd.s();
-  EXPECT_EQ(s.N_TOP, qxr::cplx(1.5, 0));
-  EXPECT_FALSE(std::signbit(s.N_TOP.imag()));
-  EXPECT_EQ(s.N_BOT, qxr::cplx(2.0, -0.25));
-  EXPECT_DOUBLE_EQ(s.K0, 2 * s.PI / 0.6328e-6);
+  EXPECT_EQ(s.inc.N_TOP, qxr::cplx(1.5, 0));
+  EXPECT_FALSE(std::signbit(s.inc.N_TOP.imag()));
+  EXPECT_EQ(s.inc.N_BOT, qxr::cplx(2.0, -0.25));
+  EXPECT_DOUBLE_EQ(s.inc.K0, 2 * s.PI / 0.6328e-6);
 }
 
 TEST(QxrReadInput, RunArrayShapesOfAnXzRun) {
   Header h;  // PY = 0, no margin, one layer
   Read rd(h);
   auto& s = rd.s();
-  ASSERT_EQ(s.MY, 0);
-  EXPECT_EQ(s.INC_SPEC.lo(1), -s.MX);
-  EXPECT_EQ(s.INC_SPEC.hi(1), s.MX);
-  EXPECT_EQ(s.INC_SPEC.lo(2), 0);
-  EXPECT_EQ(s.INC_SPEC.hi(2), 1);
-  EXPECT_EQ(s.EPS_COEF.lo(1), -2 * s.MX);
-  EXPECT_EQ(s.EPS_COEF.hi(2), 1);
-  EXPECT_EQ(s.INTENSITY_MAP.extent(1), 4 * s.NX);
-  EXPECT_EQ(s.INTENSITY_MAP.extent(2), 1);
-  EXPECT_EQ(s.FARBUF.extent(1), 8 * s.NX);
-  EXPECT_EQ(s.FARBUF.extent(2), 1);
-  EXPECT_EQ(s.MRG_EXT.size(), 1u);
-  EXPECT_EQ(s.BAL_WORK.size(), 7u);
-  EXPECT_EQ(s.RATE1.lo(1), 0);
-  EXPECT_EQ(s.RATE1.hi(1), 1);
-  EXPECT_EQ(s.MATFLOW.lo(1), 0);
-  EXPECT_EQ(s.MATFLOW.hi(1), 2);
-  EXPECT_EQ(s.MATMAP.lo(1), 0);
-  EXPECT_EQ(s.MATMAP.hi(1), s.NX + 1);
-  EXPECT_EQ(s.MATMAP.hi(3), 2);
-  EXPECT_EQ(s.I_MAP.lo(3), -1);
-  EXPECT_EQ(s.I_MAP.hi(3), s.NZ + 1);
-  EXPECT_EQ(s.FLD_A.extent(1), 2);
-  EXPECT_EQ(s.FLD_A.lo(4), 0);
-  EXPECT_EQ(s.FLD_A.hi(4), 1);
+  ASSERT_EQ(s.harm.MY, 0);
+  EXPECT_EQ(s.orders.INC_SPEC.lo(1), -s.harm.MX);
+  EXPECT_EQ(s.orders.INC_SPEC.hi(1), s.harm.MX);
+  EXPECT_EQ(s.orders.INC_SPEC.lo(2), 0);
+  EXPECT_EQ(s.orders.INC_SPEC.hi(2), 1);
+  EXPECT_EQ(s.layers.EPS_COEF.lo(1), -2 * s.harm.MX);
+  EXPECT_EQ(s.layers.EPS_COEF.hi(2), 1);
+  EXPECT_EQ(s.field.INTENSITY_MAP.extent(1), 4 * s.grid.NX);
+  EXPECT_EQ(s.field.INTENSITY_MAP.extent(2), 1);
+  EXPECT_EQ(s.fft.FARBUF.extent(1), 8 * s.grid.NX);
+  EXPECT_EQ(s.fft.FARBUF.extent(2), 1);
+  EXPECT_EQ(s.maps.MRG_EXT.size(), 1u);
+  EXPECT_EQ(s.orders.BAL_WORK.size(), 7u);
+  EXPECT_EQ(s.stores.RATE1.lo(1), 0);
+  EXPECT_EQ(s.stores.RATE1.hi(1), 1);
+  EXPECT_EQ(s.balance.MATFLOW.lo(1), 0);
+  EXPECT_EQ(s.balance.MATFLOW.hi(1), 2);
+  EXPECT_EQ(s.maps.MATMAP.lo(1), 0);
+  EXPECT_EQ(s.maps.MATMAP.hi(1), s.grid.NX + 1);
+  EXPECT_EQ(s.maps.MATMAP.hi(3), 2);
+  EXPECT_EQ(s.field.I_MAP.lo(3), -1);
+  EXPECT_EQ(s.field.I_MAP.hi(3), s.slices.NZ + 1);
+  EXPECT_EQ(s.field.FLD_A.extent(1), 2);
+  EXPECT_EQ(s.field.FLD_A.lo(4), 0);
+  EXPECT_EQ(s.field.FLD_A.hi(4), 1);
 }
 
 TEST(QxrReadInput, HeaderValuesInRunUnits) {
@@ -248,12 +248,40 @@ TEST(QxrReadInput, HeaderValuesInRunUnits) {
   h.X0 = 0.1;
   Read rd(h);
   auto& s = rd.s();
-  EXPECT_EQ(s.THETA, 30 * s.PI / 180);
-  EXPECT_EQ(s.PSI, 45 * s.PI / 180);
-  EXPECT_EQ(s.DIGITS, 6);
-  EXPECT_DOUBLE_EQ(s.XOFF, 0.125e-6);
-  EXPECT_DOUBLE_EQ(s.YCUT, -0.25e-6);
-  EXPECT_DOUBLE_EQ(s.X0, 0.1e-6);
-  EXPECT_DOUBLE_EQ(s.LAMBDA, 0.6328e-6);
-  EXPECT_DOUBLE_EQ(s.DZ, 0.02e-6);
+  EXPECT_EQ(s.inc.THETA, 30 * s.PI / 180);
+  EXPECT_EQ(s.inc.PSI, 45 * s.PI / 180);
+  EXPECT_EQ(s.hdr.DIGITS, 6);
+  EXPECT_DOUBLE_EQ(s.grid.XOFF, 0.125e-6);
+  EXPECT_DOUBLE_EQ(s.grid.YCUT, -0.25e-6);
+  EXPECT_DOUBLE_EQ(s.grid.X0, 0.1e-6);
+  EXPECT_DOUBLE_EQ(s.inc.LAMBDA, 0.6328e-6);
+  EXPECT_DOUBLE_EQ(s.slices.DZ, 0.02e-6);
+}
+
+// The header group keeps what the file says; the run converts its own
+// copies (metres, radians) and overrides them along an absent axis.
+TEST(QxrReadInput, HeaderKeepsTheFileUnits) {
+  Header h;
+  h.PX = 0;
+  h.PY = 2;
+  h.LAMBDA = 0.5;
+  h.THETA = 30;
+  h.PHI = 17;
+  h.WX = 0.3;
+  h.WY = 0.7;
+  h.XOFF = 0.25;
+  Read rd(h);
+  const auto& s = rd.s();
+  EXPECT_EQ(s.hdr.PX, 0.0);
+  EXPECT_EQ(s.hdr.PY, 2.0);
+  EXPECT_EQ(s.hdr.LAMBDA, 0.5);
+  EXPECT_EQ(s.hdr.THETA, 30.0);
+  EXPECT_EQ(s.hdr.PHI, 17.0);
+  EXPECT_EQ(s.hdr.WX, 0.3);
+  EXPECT_EQ(s.hdr.XOFF, 0.25);
+  EXPECT_DOUBLE_EQ(s.grid.PX, 2e-6);
+  EXPECT_DOUBLE_EQ(s.inc.LAMBDA, 0.5e-6);
+  EXPECT_DOUBLE_EQ(s.inc.THETA, 30 * 3.141592653589793 / 180);
+  EXPECT_EQ(s.grid.WX, 0.7);
+  EXPECT_DOUBLE_EQ(s.grid.XOFF, 0.25e-6);
 }

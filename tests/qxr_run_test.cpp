@@ -170,20 +170,20 @@ TEST(QxrRun, SameArraysWithOneAndEightThreads) {
   omp_set_num_threads(omp_get_num_procs());
   const auto& s = a->s;
   const auto& t = b->s;
-  ASSERT_NE(s.MARGIN, 0.0);
-  ASSERT_EQ(s.NH, 41);  // TRC = 2 diamond of MX = MY = 4
+  ASSERT_NE(s.hdr.MARGIN, 0.0);
+  ASSERT_EQ(s.harm.NH, 41);  // TRC = 2 diamond of MX = MY = 4
   auto same = [](const auto& x, const auto& y) {
     return x.size() == y.size() &&
            std::memcmp(x.data(), y.data(), x.size() * sizeof(*x.data())) == 0;
   };
-  EXPECT_TRUE(same(s.MATMAP, t.MATMAP));
-  EXPECT_TRUE(same(s.MRG_EXT, t.MRG_EXT));
-  EXPECT_TRUE(same(s.CONV_EPS, t.CONV_EPS));
-  EXPECT_TRUE(same(s.CONV_INV, t.CONV_INV));
-  EXPECT_TRUE(same(s.KZ, t.KZ));
+  EXPECT_TRUE(same(s.maps.MATMAP, t.maps.MATMAP));
+  EXPECT_TRUE(same(s.maps.MRG_EXT, t.maps.MRG_EXT));
+  EXPECT_TRUE(same(s.layers.CONV_EPS, t.layers.CONV_EPS));
+  EXPECT_TRUE(same(s.layers.CONV_INV, t.layers.CONV_INV));
+  EXPECT_TRUE(same(s.harm.KZ, t.harm.KZ));
   // The margin ramp reaches the full extra extinction at the outer cells.
-  EXPECT_EQ(s.MRG_EXT(1, s.NY / 2, 2), s.MRG_KMAX_X);
-  EXPECT_EQ(s.MRG_EXT(s.NX / 2, 1, 2), s.MRG_KMAX_Y);
+  EXPECT_EQ(s.maps.MRG_EXT(1, s.grid.NY / 2, 2), s.grid.MRG_KMAX_X);
+  EXPECT_EQ(s.maps.MRG_EXT(s.grid.NX / 2, 1, 2), s.grid.MRG_KMAX_Y);
 }
 
 namespace {

@@ -231,8 +231,8 @@ TEST(QxrLayerModes, HomogeneousLayerHasIdentityModesInClosedForm) {
   Prepared p(smallHeader(20), {material(2.0), material(1.5)}, {},
              {layer(0, 0.1), layer(1, 0.25), layer(2, 0.1)});
   auto& s = p.s();
-  s.sv.allocate(s.NH, s.st.NL);
-  const int NH = s.NH, n = 2 * NH, L = 2;
+  s.sv.allocate(s.harm.NH, s.st.NL);
+  const int NH = s.harm.NH, n = 2 * NH, L = 2;
   int ierr = 0;
   qxr::LAYER_MODES(s, L, ierr);
   ASSERT_EQ(ierr, 0);
@@ -241,13 +241,13 @@ TEST(QxrLayerModes, HomogeneousLayerHasIdentityModesInClosedForm) {
     for (int r = 1; r <= n; ++r) EXPECT_EQ(s.sv.MODE_W(r, j), cplx(r == j ? 1.0 : 0.0));
   // gamma^2 = kx^2 + ky^2 - eps for both polarisations, in harmonic order.
   for (int i = 1; i <= NH; ++i) {
-    const cplx kz2 = s.CONV_EPS(i, i, L) - s.KX(i) * s.KX(i) - s.KY(i) * s.KY(i);
+    const cplx kz2 = s.layers.CONV_EPS(i, i, L) - s.harm.KX(i) * s.harm.KX(i) - s.harm.KY(i) * s.harm.KY(i);
     for (int j : {i, NH + i}) {
       const cplx g = s.sv.EIG_VAL(j, L);
       EXPECT_NEAR(std::abs(g * g + kz2), 0.0, 1e-12);
       EXPECT_GE(g.real(), 0.0);
       // PROP = exp(-gamma K0 d); lossless propagating modes keep |PROP| = 1.
-      const cplx pr = std::exp(-g * s.K0 * s.st.THICK(L));
+      const cplx pr = std::exp(-g * s.inc.K0 * s.st.THICK(L));
       EXPECT_NEAR(std::abs(s.sv.PROP(j, L) - pr), 0.0, 1e-12);
       if (kz2.real() > 0) {
         EXPECT_NEAR(std::abs(s.sv.PROP(j, L)), 1.0, 1e-12);
@@ -267,19 +267,19 @@ TEST(QxrLayerModes, ZeroEigenvalueStopsTheLayerButNaNDoesNot) {
   Prepared p(smallHeader(0), {material(2.0), material(1.5)}, {},
              {layer(0, 0.1), layer(1, 0.25), layer(2, 0.1)});
   auto& s = p.s();
-  s.sv.allocate(s.NH, s.st.NL);
+  s.sv.allocate(s.harm.NH, s.st.NL);
   // A permittivity of 0 makes the x mode of the zero order exactly zero.
-  for (int r = 1; r <= s.NH; ++r) {
-    s.CONV_EPS(r, r, 2) = 0.0;
-    s.CONV_INV(r, r, 2) = 1.0;
+  for (int r = 1; r <= s.harm.NH; ++r) {
+    s.layers.CONV_EPS(r, r, 2) = 0.0;
+    s.layers.CONV_INV(r, r, 2) = 1.0;
   }
   int ierr = 0;
   qxr::LAYER_MODES(s, 2, ierr);
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(grep(p.console(), "^ w=0\\.0!!  Lamda must be shifted\\.$").size(), 1u);
-  EXPECT_EQ(s.CW_START(2), 0);  // nothing of the layer stored
+  EXPECT_EQ(s.stores.CW_START(2), 0);  // nothing of the layer stored
   // A NaN eigenvalue is no failure.
-  s.CONV_EPS(2, 2, 3) = cplx(NaN, 0);
+  s.layers.CONV_EPS(2, 2, 3) = cplx(NaN, 0);
   ierr = 0;
   qxr::LAYER_MODES(s, 3, ierr);
   EXPECT_EQ(ierr, 0);
@@ -289,8 +289,8 @@ TEST(QxrLayerModes, ZeroEigenvalueStopsTheLayerButNaNDoesNot) {
 TEST(QxrLayerModes, MixedLayerSolvesItsEigenproblem) {
   Prepared p(smallGratingHeader(), G_MATS, G_ELEMS, G_LAYERS);
   auto& s = p.s();
-  s.sv.allocate(s.NH, s.st.NL);
-  const int NH = s.NH, n = 2 * NH, L = 2;
+  s.sv.allocate(s.harm.NH, s.st.NL);
+  const int NH = s.harm.NH, n = 2 * NH, L = 2;
   int ierr = 0;
   qxr::LAYER_MODES(s, L, ierr);
   ASSERT_EQ(ierr, 0);
@@ -298,20 +298,20 @@ TEST(QxrLayerModes, MixedLayerSolvesItsEigenproblem) {
   auto P = [&](int r, int c) -> cplx {
     const bool ry = r > NH, cy = c > NH;
     const int i = ry ? r - NH : r, j = cy ? c - NH : c;
-    const cplx C = s.CONV_INV(i, j, L), I = (i == j) ? 1.0 : 0.0;
-    if (!ry && !cy) return s.KX(i) * C * s.KY(j);
-    if (!ry && cy) return I - s.KX(i) * C * s.KX(j);
-    if (ry && !cy) return s.KY(i) * C * s.KY(j) - I;
-    return -(s.KY(i) * C * s.KX(j));
+    const cplx C = s.layers.CONV_INV(i, j, L), I = (i == j) ? 1.0 : 0.0;
+    if (!ry && !cy) return s.harm.KX(i) * C * s.harm.KY(j);
+    if (!ry && cy) return I - s.harm.KX(i) * C * s.harm.KX(j);
+    if (ry && !cy) return s.harm.KY(i) * C * s.harm.KY(j) - I;
+    return -(s.harm.KY(i) * C * s.harm.KX(j));
   };
   auto Q = [&](int r, int c) -> cplx {
     const bool ry = r > NH, cy = c > NH;
     const int i = ry ? r - NH : r, j = cy ? c - NH : c;
-    const cplx E = s.CONV_EPS(i, j, L), I = (i == j) ? 1.0 : 0.0;
-    if (!ry && !cy) return s.KX(i) * I * s.KY(j);
-    if (!ry && cy) return E - s.KX(i) * I * s.KX(j);
-    if (ry && !cy) return s.KY(i) * I * s.KY(j) - E;
-    return -(s.KY(i) * I * s.KX(j));
+    const cplx E = s.layers.CONV_EPS(i, j, L), I = (i == j) ? 1.0 : 0.0;
+    if (!ry && !cy) return s.harm.KX(i) * I * s.harm.KY(j);
+    if (!ry && cy) return E - s.harm.KX(i) * I * s.harm.KX(j);
+    if (ry && !cy) return s.harm.KY(i) * I * s.harm.KY(j) - E;
+    return -(s.harm.KY(i) * I * s.harm.KX(j));
   };
   std::vector<cplx> QW(static_cast<std::size_t>(n) * n);
   double worst = 0, worstV = 0;
@@ -342,15 +342,15 @@ TEST(QxrLayerModes, MixedLayerSolvesItsEigenproblem) {
 TEST(QxrLayerModes, NonFiniteMixedLayerFailsCleanly) {
   Prepared p(smallGratingHeader(), G_MATS, G_ELEMS, G_LAYERS);
   auto& s = p.s();
-  s.sv.allocate(s.NH, s.st.NL);
-  s.CONV_INV(1, 2, 2) = cplx(NaN, 0);
+  s.sv.allocate(s.harm.NH, s.st.NL);
+  s.layers.CONV_INV(1, 2, 2) = cplx(NaN, 0);
   int ierr = 0;
   testing::internal::CaptureStdout();
   qxr::LAYER_MODES(s, 2, ierr);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(ierr, 1);
   EXPECT_EQ(out, "");  // no message of the linear-algebra library
-  EXPECT_EQ(s.CW_START(2), 0);
+  EXPECT_EQ(s.stores.CW_START(2), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -362,18 +362,18 @@ TEST(QxrIncidentBeam, PlaneWaveAndPointSourceSpectra) {
   {
     Prepared p(h, G_MATS, G_ELEMS, G_LAYERS);
     auto& s = p.s();
-    s.sv.allocate(s.NH, s.st.NL);
+    s.sv.allocate(s.harm.NH, s.st.NL);
     qxr::INCIDENT_BEAM(s, 0);
-    for (int m = -s.MX; m <= s.MX; ++m) {
+    for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
       if (m == 0) {
-        EXPECT_GT(std::abs(s.INC_SPEC(0, 0)), 0.0);
-        EXPECT_NEAR(s.INC_SPEC(0, 0).imag(), 0.0, 1e-15);  // the phase at (0, 0) is 1
+        EXPECT_GT(std::abs(s.orders.INC_SPEC(0, 0)), 0.0);
+        EXPECT_NEAR(s.orders.INC_SPEC(0, 0).imag(), 0.0, 1e-15);  // the phase at (0, 0) is 1
       } else {
-        EXPECT_EQ(s.INC_SPEC(m, 0), cplx(0.0));
+        EXPECT_EQ(s.orders.INC_SPEC(m, 0), cplx(0.0));
       }
     }
-    for (int k = 1; k <= 4 * s.NH; ++k) {
-      const bool zeroOrder = (k - 1) % s.NH + 1 == s.MX + 1;
+    for (int k = 1; k <= 4 * s.harm.NH; ++k) {
+      const bool zeroOrder = (k - 1) % s.harm.NH + 1 == s.harm.MX + 1;
       if (!zeroOrder) {
         EXPECT_EQ(s.sv.AMP_RHS(k), cplx(0.0)) << k;
       }
@@ -382,11 +382,11 @@ TEST(QxrIncidentBeam, PlaneWaveAndPointSourceSpectra) {
   h.WX = h.WY = 0;  // point source
   Prepared p(h, G_MATS, G_ELEMS, G_LAYERS);
   auto& s = p.s();
-  s.sv.allocate(s.NH, s.st.NL);
+  s.sv.allocate(s.harm.NH, s.st.NL);
   qxr::INCIDENT_BEAM(s, 0);
-  const double a0 = std::abs(s.INC_SPEC(0, 0));
-  for (int m = -s.MX; m <= s.MX; ++m) {
-    const cplx a = s.INC_SPEC(m, 0);
+  const double a0 = std::abs(s.orders.INC_SPEC(0, 0));
+  for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
+    const cplx a = s.orders.INC_SPEC(m, 0);
     EXPECT_NEAR(std::abs(a), a0, 1e-14);
     const cplx ph = std::exp(cplx(0, -2 * 3.141592653589793 * m * 0.3 / 1.0));
     EXPECT_NEAR(std::abs(a / a0 - ph), 0.0, 1e-12) << m;
@@ -398,25 +398,25 @@ TEST(QxrIncidentBeam, SampledBeamCarriesUnitPowerAndEmptyProfileIsRefused) {
   h.WX = h.WY = 0.4;  // Gaussian of 0.4 periods
   Prepared p(h, G_MATS, G_ELEMS, G_LAYERS);
   auto& s = p.s();
-  s.sv.allocate(s.NH, s.st.NL);
+  s.sv.allocate(s.harm.NH, s.st.NL);
   qxr::INCIDENT_BEAM(s, 0);
   // The z power of the kept harmonics with the final amplitudes is 1.
   const cplx I(0, 1);
-  const cplx Hx0 = I * (s.POL2 * s.KZ0 - s.POL3 * s.KY0), Hy0 = I * (s.POL3 * s.KX0 - s.POL1 * s.KZ0);
+  const cplx Hx0 = I * (s.inc.POL2 * s.inc.KZ0 - s.inc.POL3 * s.inc.KY0), Hy0 = I * (s.inc.POL3 * s.inc.KX0 - s.inc.POL1 * s.inc.KZ0);
   double Pz = 0;
-  for (int k = 1; k <= s.NH; ++k) {
-    const cplx a = s.INC_SPEC(k - 1 - s.MX, 0);
-    const cplx Ex = s.POL1 * a, Ey = s.POL2 * a, Hx = Hx0 * a, Hy = Hy0 * a;
-    const cplx C = s.CONV_INV(k, k, 0), q = s.KZ(k, 0) / s.KZ0;
-    const cplx Ez = I * C * (s.KY(k) * Hx - s.KX(k) * Hy), Hz = I * (s.KY(k) * Ex - s.KX(k) * Ey);
+  for (int k = 1; k <= s.harm.NH; ++k) {
+    const cplx a = s.orders.INC_SPEC(k - 1 - s.harm.MX, 0);
+    const cplx Ex = s.inc.POL1 * a, Ey = s.inc.POL2 * a, Hx = Hx0 * a, Hy = Hy0 * a;
+    const cplx C = s.layers.CONV_INV(k, k, 0), q = s.harm.KZ(k, 0) / s.inc.KZ0;
+    const cplx Ez = I * C * (s.harm.KY(k) * Hx - s.harm.KX(k) * Hy), Hz = I * (s.harm.KY(k) * Ex - s.harm.KX(k) * Ey);
     Pz += 0.5 * (std::fabs((C * q).real()) * (std::norm(Hx) + std::norm(Hy) + std::norm(Hz)) +
                  std::fabs(q.real()) * (std::norm(Ex) + std::norm(Ey) + std::norm(Ez)));
   }
   EXPECT_NEAR(Pz, 1.0, 1e-12);
   // A Gaussian spectrum: largest at the zero order, falling off, symmetric.
-  EXPECT_GT(std::abs(s.INC_SPEC(0, 0)), std::abs(s.INC_SPEC(1, 0)));
-  EXPECT_GT(std::abs(s.INC_SPEC(1, 0)), std::abs(s.INC_SPEC(2, 0)));
-  EXPECT_NEAR(std::abs(s.INC_SPEC(1, 0)), std::abs(s.INC_SPEC(-1, 0)), 1e-9);
+  EXPECT_GT(std::abs(s.orders.INC_SPEC(0, 0)), std::abs(s.orders.INC_SPEC(1, 0)));
+  EXPECT_GT(std::abs(s.orders.INC_SPEC(1, 0)), std::abs(s.orders.INC_SPEC(2, 0)));
+  EXPECT_NEAR(std::abs(s.orders.INC_SPEC(1, 0)), std::abs(s.orders.INC_SPEC(-1, 0)), 1e-9);
 
   // A line beam (WX = 0) whose coordinate 0 falls between grid points
   // (x = -X0 + (i - IC) DX never 0) has no nonzero cell: refused.
@@ -428,7 +428,7 @@ TEST(QxrIncidentBeam, SampledBeamCarriesUnitPowerAndEmptyProfileIsRefused) {
   hl.WY = 0.5;
   hl.X0 = 0.013;
   Prepared pl(hl, G_MATS, {element(1, 0, 2, 0.5, 0.5, 1.0, 1.0)}, G_LAYERS);
-  ASSERT_EQ(pl.s().WX, 0.0);
+  ASSERT_EQ(pl.s().grid.WX, 0.0);
   EXPECT_THROW(qxr::BEAM_CHECK(pl.s()), qx::InputError);
 }
 
@@ -498,13 +498,13 @@ TEST(QxrLayerSolution, ReportLinesOfASuccessfulSolution) {
   EXPECT_EQ(ls[heading + 8], "    Average" + std::string(7, ' ') + " 0.166667");
   EXPECT_EQ(ls[heading + 9], "* Diffractive power distributions...");
   EXPECT_EQ(static_cast<long>(ls.size()), heading + 10);
-  EXPECT_EQ(p.s().CONV_EPS.size(), 0u);  // released after the sweep
+  EXPECT_EQ(p.s().layers.CONV_EPS.size(), 0u);  // released after the sweep
 }
 
 TEST(QxrLayerSolution, EigenFailureEndsWithFxError) {
   Prepared p(smallGratingHeader(), G_MATS, G_ELEMS,
              {layer(0, 0.1), layer(0, 0.2, {1}), layer(0, 0.2, {1}), layer(1, 0.1)});
-  p.s().CONV_EPS(2, 1, 3) = cplx(NaN, 0);  // layer 3 of 4 is mixed
+  p.s().layers.CONV_EPS(2, 1, 3) = cplx(NaN, 0);  // layer 3 of 4 is mixed
   EXPECT_EQ(qxr::LAYER_SOLUTION(p.s()), 1);
   qxr::END_STAGE(p.s());
   const auto ls = lines(p.console());
@@ -525,7 +525,7 @@ TEST(QxrLayerSolution, SweepFailureEndsWithFrmErrorAfterTheAverageLine) {
     auto& s = p.s();
     ASSERT_EQ(qxr::EIGEN_LOOP(s), 0);
     // W of the mixed layer 2 made singular in its store.
-    for (std::int64_t k = s.CW_START(2); k < s.CW_START(2) + s.sv.CW_COUNT(2); ++k)
+    for (std::int64_t k = s.stores.CW_START(2); k < s.stores.CW_START(2) + s.sv.CW_COUNT(2); ++k)
       s.sv.CW.VAL[k - 1] = 0.0f;
     EXPECT_EQ(qxr::SWEEP_SELECTION(s), 1);
     const auto ls = lines(p.console());
@@ -536,7 +536,7 @@ TEST(QxrLayerSolution, SweepFailureEndsWithFrmErrorAfterTheAverageLine) {
     EXPECT_EQ(ls[n - 3].substr(0, 11), "    Average");
     // One layer was folded in before the failing one.
     EXPECT_EQ(grep(p.console(), "^    L =  \\d /   3 +\\d\\.\\d{6}$").size(), 1u);
-    EXPECT_EQ(s.CONV_EPS.size(), 0u);
+    EXPECT_EQ(s.layers.CONV_EPS.size(), 0u);
   }
 }
 
@@ -553,8 +553,8 @@ TEST(QxrLayerSolution, ResultsDoNotDependOnTheThreadCount) {
                               {layer(0, 0.1), layer(0, 0.2, {1, 2}), layer(2, 0.1)});
     ASSERT_EQ(run->rc, 0);
     std::vector<double> v;
-    for (int n = -run->s().MY; n <= run->s().MY; ++n)
-      for (int m = -run->s().MX; m <= run->s().MX; ++m) v.push_back(run->T(m, n)), v.push_back(run->R(m, n));
+    for (int n = -run->s().harm.MY; n <= run->s().harm.MY; ++n)
+      for (int m = -run->s().harm.MX; m <= run->s().harm.MX; ++m) v.push_back(run->T(m, n)), v.push_back(run->R(m, n));
     if (first.empty()) {
       first = v;
     } else {
@@ -577,8 +577,8 @@ TEST(QxrEfficiencies, OrderLinesListOrdersWithPowerMFastestThenTheTotalRow) {
                             {layer(0, 0.1), layer(0, 0.2, {1}), layer(1, 0.1)});
   ASSERT_EQ(run->rc, 0);
   auto& s = run->s();
-  ASSERT_EQ(s.MX, 1);
-  ASSERT_EQ(s.MY, 1);
+  ASSERT_EQ(s.harm.MX, 1);
+  ASSERT_EQ(s.harm.MY, 1);
   const auto ls = lines(run->console());
   const auto head = std::find(ls.begin(), ls.end(), "* Diffractive power distributions...");
   ASSERT_NE(head, ls.end());
@@ -630,15 +630,15 @@ TEST(QxrEfficiencies, LowestOrderFileLayouts) {
     SCOPED_TRACE(std::to_string(c.MX) + "," + std::to_string(c.MY));
     TempDir dir;
     qxr::QxrState s;
-    s.dir = dir.path();
-    s.MX = c.MX;
-    s.MY = c.MY;
-    s.ORD_POWER.allocate(c.MX ? qx::Range(-c.MX, c.MX) : qx::Range(0, 1),
+    s.run.dir = dir.path();
+    s.harm.MX = c.MX;
+    s.harm.MY = c.MY;
+    s.orders.ORD_POWER.allocate(c.MX ? qx::Range(-c.MX, c.MX) : qx::Range(0, 1),
                          c.MY ? qx::Range(-c.MY, c.MY) : qx::Range(0, 1), qx::Range(1, 5));
     for (int n = -c.MY; n <= c.MY; ++n)
       for (int m = -c.MX; m <= c.MX; ++m) {
-        s.ORD_POWER(m, n, 1) = 0.1 + 0.01 * m + 0.001 * n;
-        s.ORD_POWER(m, n, 3) = 0.5 + 0.01 * m + 0.001 * n;
+        s.orders.ORD_POWER(m, n, 1) = 0.1 + 0.01 * m + 0.001 * n;
+        s.orders.ORD_POWER(m, n, 3) = 0.5 + 0.01 * m + 0.001 * n;
       }
     writeFile(dir.file("qxr2.out"), "");
     qxr::LOWEST_ORDER_FILE(s);
@@ -647,13 +647,13 @@ TEST(QxrEfficiencies, LowestOrderFileLayouts) {
   // Both axes: nine pairs, m fastest; the fifth R and T belong to (0, 0).
   TempDir dir;
   qxr::QxrState s;
-  s.dir = dir.path();
-  s.MX = s.MY = 2;
-  s.ORD_POWER.allocate(qx::Range(-2, 2), qx::Range(-2, 2), qx::Range(1, 5));
+  s.run.dir = dir.path();
+  s.harm.MX = s.harm.MY = 2;
+  s.orders.ORD_POWER.allocate(qx::Range(-2, 2), qx::Range(-2, 2), qx::Range(1, 5));
   for (int n = -2; n <= 2; ++n)
     for (int m = -2; m <= 2; ++m) {
-      s.ORD_POWER(m, n, 1) = 0.1 + 0.01 * m + 0.001 * n;
-      s.ORD_POWER(m, n, 3) = 0.5 + 0.01 * m + 0.001 * n;
+      s.orders.ORD_POWER(m, n, 1) = 0.1 + 0.01 * m + 0.001 * n;
+      s.orders.ORD_POWER(m, n, 3) = 0.5 + 0.01 * m + 0.001 * n;
     }
   writeFile(dir.file("qxr2.out"), "");
   qxr::LOWEST_ORDER_FILE(s);
@@ -697,14 +697,14 @@ TEST(QxrEfficiencies, OrderLineRecordsTheFivePowersOfItsOrder) {
     return std::string(b);
   };
   std::vector<std::string> expect;
-  for (int n = -s.MY; n <= s.MY; ++n)
-    for (int m = -s.MX; m <= s.MX; ++m) {
+  for (int n = -s.harm.MY; n <= s.harm.MY; ++n)
+    for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
       if (!(std::fabs(run->R(m, n)) > 1e-6 || std::fabs(run->A(m, n)) > 1e-6 ||
             std::fabs(run->T(m, n)) > 1e-6))
         continue;
-      expect.push_back(fmtI("%5ld", m) + fmtI("%5ld", n) + "  " + e(10, s.ORD_POWER(m, n, 1)) +
-                       e(10, s.ORD_POWER(m, n, 2)) + e(10, s.ORD_POWER(m, n, 3)) +
-                       e(10, s.ORD_POWER(m, n, 4)) + e(12, s.ORD_POWER(m, n, 5)));
+      expect.push_back(fmtI("%5ld", m) + fmtI("%5ld", n) + "  " + e(10, s.orders.ORD_POWER(m, n, 1)) +
+                       e(10, s.orders.ORD_POWER(m, n, 2)) + e(10, s.orders.ORD_POWER(m, n, 3)) +
+                       e(10, s.orders.ORD_POWER(m, n, 4)) + e(12, s.orders.ORD_POWER(m, n, 5)));
     }
   ASSERT_GE(expect.size(), 3u);
   const auto ls = lines(run->console());

@@ -140,8 +140,8 @@ struct ReadState {
   qxr::QxrState s;
   std::ostringstream console;
   explicit ReadState(const std::string& dir) {
-    s.dir = dir;
-    s.report = std::make_shared<qx::Report>(&console);
+    s.run.dir = dir;
+    s.run.report = std::make_shared<qx::Report>(&console);
     qxr::READ_INPUT(s);
   }
 };

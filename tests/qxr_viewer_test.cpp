@@ -30,9 +30,9 @@ std::vector<std::string> startViewer(const TempDir& dir, int mx, int my,
   Recording rec;
   qxr::QxrState local;
   qxr::QxrState& s = keep ? *keep : local;
-  s.dir = dir.path();
-  s.MX = mx;
-  s.MY = my;
+  s.run.dir = dir.path();
+  s.harm.MX = mx;
+  s.harm.MY = my;
   std::vector<char*> argv;
   std::string prog = "qxr";
   argv.push_back(&prog[0]);
@@ -117,8 +117,8 @@ TEST(QxrViewer, WordsReachTheViewerAsLiteralArguments) {
   qx::SpawnLauncher launcher(false);
   qx::setViewerLauncher(&launcher);
   qxr::QxrState s;
-  s.MX = 1;
-  s.MY = 0;
+  s.harm.MX = 1;
+  s.harm.MY = 0;
   std::string a0 = "qxr", a1 = "i_xz", a2 = ";touch x", a3 = "$(touch y)";
   char* argv[] = {&a0[0], &a1[0], &a2[0], &a3[0], nullptr};
   qxr::VIEWER_START(s, 4, argv);

@@ -42,14 +42,14 @@ TEST(QxrWavenumber, LosslessEvanescentOrdersDecay) {
   ReadState r(dir.path());
   auto& s = r.s;
   runFront(s);
-  ASSERT_EQ(s.NH, 3);
+  ASSERT_EQ(s.harm.NH, 3);
   // Orders -1 and +1 have |KX| = 0.6328/0.5 > 1: evanescent in the air of
   // the top half-space and of layer 1, propagating in the slab (n = 1.5).
   int evanescent = 0;
   for (int L = 0; L <= s.st.NL + 1; ++L)
-    for (int r = 1; r <= s.NH; ++r) {
-      const cplx q = s.CONV_EPS(r, r, L) - s.KX(r) * s.KX(r) - s.KY(r) * s.KY(r);
-      const cplx kz = s.KZ(r, L);
+    for (int r = 1; r <= s.harm.NH; ++r) {
+      const cplx q = s.layers.CONV_EPS(r, r, L) - s.harm.KX(r) * s.harm.KX(r) - s.harm.KY(r) * s.harm.KY(r);
+      const cplx kz = s.harm.KZ(r, L);
       if (q.real() < 0) {
         ++evanescent;
         EXPECT_EQ(kz.real(), 0.0) << "L = " << L << ", r = " << r;
@@ -59,17 +59,17 @@ TEST(QxrWavenumber, LosslessEvanescentOrdersDecay) {
       }
     }
   EXPECT_EQ(evanescent, 4);
-  EXPECT_DOUBLE_EQ(s.KX(1).real(), 0.6328 / 0.5);
-  EXPECT_DOUBLE_EQ(s.KX(3).real(), -0.6328 / 0.5);
+  EXPECT_DOUBLE_EQ(s.harm.KX(1).real(), 0.6328 / 0.5);
+  EXPECT_DOUBLE_EQ(s.harm.KX(3).real(), -0.6328 / 0.5);
 
   // A permittivity whose zero imaginary part carries a negative sign (as a
   // transform may leave it) gives the same decaying orders.
-  for (int r = 1; r <= s.NH; ++r)
-    s.CONV_EPS(r, r, 1) = cplx(s.CONV_EPS(r, r, 1).real(), -0.0);
+  for (int r = 1; r <= s.harm.NH; ++r)
+    s.layers.CONV_EPS(r, r, 1) = cplx(s.layers.CONV_EPS(r, r, 1).real(), -0.0);
   qxr::WAVENUMBER_CHECK(s);
-  EXPECT_LT(s.KZ(1, 1).imag(), 0.0);
-  EXPECT_LT(s.KZ(3, 1).imag(), 0.0);
-  EXPECT_GT(s.KZ(2, 1).real(), 0.0);
+  EXPECT_LT(s.harm.KZ(1, 1).imag(), 0.0);
+  EXPECT_LT(s.harm.KZ(3, 1).imag(), 0.0);
+  EXPECT_GT(s.harm.KZ(2, 1).real(), 0.0);
 }
 
 TEST(QxrWavenumber, ExactlyZeroZWaveNumberMovesTheWavelength) {
@@ -84,13 +84,13 @@ TEST(QxrWavenumber, ExactlyZeroZWaveNumberMovesTheWavelength) {
   const std::string line = "*** kzp(  2)=0!! Lamda was changed to   0.500001 (um).\n";
   EXPECT_NE(console.find(line), std::string::npos) << console;
   EXPECT_EQ(console.find("*** kzp("), console.rfind("*** kzp("));  // one move
-  EXPECT_EQ(s.LAMBDA, 0.5e-6 + 1e-12);
-  EXPECT_EQ(s.K0, 2 * s.PI / (0.5e-6 + 1e-12));
+  EXPECT_EQ(s.inc.LAMBDA, 0.5e-6 + 1e-12);
+  EXPECT_EQ(s.inc.K0, 2 * s.PI / (0.5e-6 + 1e-12));
   // The incidence direction and the permittivity keep the input wavelength.
-  EXPECT_EQ(s.KX0, cplx(0, 0));
-  EXPECT_EQ(s.CONV_EPS(1, 1, 2), cplx(1, 0));
-  EXPECT_DOUBLE_EQ(s.KX(1).real(), (0.5e-6 + 1e-12) / 0.5e-6);
-  EXPECT_NE(s.KZ(1, 2), cplx(0, 0));
+  EXPECT_EQ(s.inc.KX0, cplx(0, 0));
+  EXPECT_EQ(s.layers.CONV_EPS(1, 1, 2), cplx(1, 0));
+  EXPECT_DOUBLE_EQ(s.harm.KX(1).real(), (0.5e-6 + 1e-12) / 0.5e-6);
+  EXPECT_NE(s.harm.KZ(1, 2), cplx(0, 0));
   const std::string report = readFile(dir.file("qxr.out"));
   EXPECT_NE(report.find(line), std::string::npos);
 }

@@ -21,10 +21,10 @@ struct SolvedRun {
 
   qxr::QxrState& s() { return rs->s; }
   std::string console() const { return rs->console.str(); }
-  double R(int m, int n = 0) { return s().ORD_POWER(m, n, 1); }
-  double A(int m, int n = 0) { return s().ORD_POWER(m, n, 2); }
-  double T(int m, int n = 0) { return s().ORD_POWER(m, n, 3); }
-  double total(int k) { return s().BAL_WORK(k); }  // 1 R, 2 A, 3 T, 4 R+T, 5 R+A+T
+  double R(int m, int n = 0) { return s().orders.ORD_POWER(m, n, 1); }
+  double A(int m, int n = 0) { return s().orders.ORD_POWER(m, n, 2); }
+  double T(int m, int n = 0) { return s().orders.ORD_POWER(m, n, 3); }
+  double total(int k) { return s().orders.BAL_WORK(k); }  // 1 R, 2 A, 3 T, 4 R+T, 5 R+A+T
 };
 
 // Writes qxr.dat, reads it, runs the front phases and LAYER_SOLUTION; with
@@ -50,7 +50,7 @@ inline std::unique_ptr<SolvedRun> solveRun(const qxrtest::Header& h,
 // Number of cells of layer L whose material is `mat` along the grid row j.
 inline int paintedCells(qxr::QxrState& s, int L, int mat, int j = 1) {
   int n = 0;
-  for (int i = 1; i <= s.NX; ++i) n += s.MATMAP(i, j, L) == mat ? 1 : 0;
+  for (int i = 1; i <= s.grid.NX; ++i) n += s.maps.MATMAP(i, j, L) == mat ? 1 : 0;
   return n;
 }
 

@@ -15,6 +15,7 @@
 #include "map_file.h"
 #include "materials.h"
 #include "raster.h"
+#include "report_records.h"
 #include "structure.h"
 
 namespace qx {
@@ -35,6 +36,7 @@ struct Profile {
   BalanceForm balance;
   MaterialTableForm material_table;
   BalanceBlank balance_blank = BalanceBlank::None;
+  TimingForm timing;
 
   // The map form for the header's DIGITS (value read + 4).
   MapForm mapForm(int digits) const;

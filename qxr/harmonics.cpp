@@ -32,7 +32,7 @@ std::string RUN_HEADER(const QxrState& s) {
       "4X,'Grid size   (dx/dy/dz) =',F7.4,'/',F7.4,'/',F7.4,'(um), m=',I2,/,"
       "4X,'Harmonics factor hm/trc=',F4.1,'/',F4.2,',',3X,'Harmonics number (x/y)=',I4,'/',I4,/,"
       "4X,'Matrix size (1D)=',I4,',',3X,'Truncation rate=',F5.3)",
-      {s.PX / s.UM, s.PY / s.UM, s.ZCUM(s.st.NL) / s.UM, s.DX / s.UM, s.DY / s.UM, s.DZ / s.UM,
+      {s.PX / qx::qxr_const::UM, s.PY / qx::qxr_const::UM, s.ZCUM(s.st.NL) / qx::qxr_const::UM, s.DX / qx::qxr_const::UM, s.DY / qx::qxr_const::UM, s.DZ / qx::qxr_const::UM,
        s.MEXP, s.HM, s.TRC, s.MX, s.MY, s.NH, static_cast<double>(rate)});
 }
 

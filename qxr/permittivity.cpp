@@ -25,6 +25,7 @@
 #include "level_scale.h"
 #include "phases.h"
 #include "platform.h"
+#include "profile.h"
 #include "raster.h"
 
 namespace qxr {
@@ -115,11 +116,11 @@ void HALF_SPACE_MATRICES(QxrState& s) {
   for (int c = 1; c <= NH; ++c)
     for (int r = 1; r <= NH; ++r) {
       const bool d = r == c;
-      s.NN_WORK(r, c) = d ? s.CONE : s.CZERO;
-      s.CONV_EPS(r, c, 0) = d ? t2 : s.CZERO;
-      s.CONV_INV(r, c, 0) = d ? it2 : s.CZERO;
-      s.CONV_EPS(r, c, NL + 1) = d ? b2 : s.CZERO;
-      s.CONV_INV(r, c, NL + 1) = d ? ib2 : s.CZERO;
+      s.NN_WORK(r, c) = d ? qx::qxr_const::CONE : qx::qxr_const::CZERO;
+      s.CONV_EPS(r, c, 0) = d ? t2 : qx::qxr_const::CZERO;
+      s.CONV_INV(r, c, 0) = d ? it2 : qx::qxr_const::CZERO;
+      s.CONV_EPS(r, c, NL + 1) = d ? b2 : qx::qxr_const::CZERO;
+      s.CONV_INV(r, c, NL + 1) = d ? ib2 : qx::qxr_const::CZERO;
     }
 }
 
@@ -139,7 +140,7 @@ void LAYER_SPECTRUM(QxrState& s, int L) {
   g.WIN_I2 = s.WIN_I2;
   g.WIN_J1 = s.WIN_J1;
   g.WIN_J2 = s.WIN_J2;
-  qx::RasterOptions opt;  // the qxr form
+  const qx::RasterOptions& opt = qx::qxrProfile().raster;
   qx::IND(s.st, L, g, opt, s.POSMAP, s.SHAPE_MASK, s.CUT_MASK);
 
   // 3-4. Material map, window edges, margins.

@@ -12,6 +12,8 @@
 //   - lengths are metres and angles radians once READ_INPUT has converted
 //     them (it says where a value is still in micrometres);
 //   - complex indices are n - ik with k >= 0 for absorption;
+//   - the program's constants (UM, PI, DEG, Z0, C0, CI, CONE, CZERO) are
+//     qx::qxr_const (constants.h), not members;
 //   - arrays are qx::FArray with inclusive index ranges, first index
 //     fastest; an index range written n alone is 1..n;
 //   - harmonic (m, n), m = -MX..MX, n = -MY..MY, is entry
@@ -26,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "constants.h"
 #include "farray.h"
 #include "results_state.h"
 #include "solver_state.h"
@@ -44,14 +47,6 @@ struct QxrState {
   QxrState(const QxrState&) = delete;
   QxrState& operator=(const QxrState&) = delete;
   ~QxrState();
-
-  // ---- Constants, set by READ_INPUT ------------------------------------
-  double UM = 1e-6;
-  double PI = 3.141592653589793;
-  double DEG = 0.017453292519943295;
-  double Z0 = 376.7303161621094;
-  double C0 = 299792458.0;
-  cplx CI{0.0, 1.0}, CONE{1.0, 0.0}, CZERO{0.0, 0.0};
 
   // ---- Header of "qxr.dat" ---------------------------------------------
   double HM = 0, TRC = 0, MARGIN = 0;   // MARGIN stays in micrometres

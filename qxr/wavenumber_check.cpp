@@ -37,7 +37,7 @@ restart:
       const cplx q = s.CONV_EPS(r, r, L) - s.KX(r) * s.KX(r) - s.KY(r) * s.KY(r);
       if (q.real() == 0 && q.imag() == 0) {
         s.LAMBDA = s.LAMBDA + 1e-12;
-        s.K0 = 2 * s.PI / s.LAMBDA;
+        s.K0 = 2 * qx::qxr_const::PI / s.LAMBDA;
         s.report->line(qx::fformat("('*** kzp(',I3,')=0!! Lamda was changed to ',F10.6,' (um).')",
                                    {L, s.LAMBDA * 1e6}));
         goto restart;

@@ -462,6 +462,25 @@ TEST(StructureSection, ElementNumbersAndMaskNumbersOutsideTheListsAreKept) {
   EXPECT_EQ(s.LAYER_MIXED(1), 1);
 }
 
+TEST(StructureSection, UsedMaterialsFromTheListsInQxrAndQxbOnly) {
+  TempDir dir;
+  const std::string path = dir.write(
+      "in.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), matLine("", 0, 2.0, 0, 0), kMaskTitle,
+                 kElemTitle, elemLine(2, 0, 0, 1), elemLine(2, 0, 0, 0), kLayTitle,
+                 layLine(1, 1.0, {1, 2})});
+  struct Case {
+    const qx::Profile& profile;
+    std::vector<int> used;  // MAT_USED(0..2)
+  };
+  for (const Case& c : {Case{qxr(), {1, 1, 1}}, Case{qxb(), {1, 1, 1}}, Case{qxf(), {0, 0, 0}}}) {
+    const qx::Structure s = readSection(path, c.profile);
+    EXPECT_EQ(s.EL_MAT(1), 2) << c.profile.input_name;
+    EXPECT_EQ(s.EL_MAT(2), 0) << c.profile.input_name;  // subtype 0 in every program
+    EXPECT_EQ((std::vector<int>{s.MAT_USED(0), s.MAT_USED(1), s.MAT_USED(2)}), c.used)
+        << c.profile.input_name;
+  }
+}
+
 TEST(StructureSection, WideIntegersFitTheTablesOfQxfAndQxb) {
   for (const auto& opt : {qxf(), qxb()}) {
     const qx::Structure s = readSection(fixture("wide_integer.dat"), opt);

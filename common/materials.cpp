@@ -15,13 +15,12 @@
 #include <climits>
 #include <cmath>
 
+#include "constants.h"
 #include "fixed_read.h"
 
 namespace qx {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // A single-precision table constant used in double precision.
 constexpr double sp(float v) { return static_cast<double>(v); }
@@ -121,7 +120,9 @@ const BuiltinModel kModels[BUILTIN_MODELS + 1] = {
 };
 
 // Reference wavelength term (1/lambda_d^2) and spread (1/lambda_F^2 -
-// 1/lambda_C^2) of the Abbe step, single-precision constants.
+// 1/lambda_C^2) of the Abbe step, single-precision constants.  All three
+// programs use these (through ABBE_STEP), so they live here and nowhere
+// else.
 constexpr double kAbbeCentre = sp(2.896646738052368f);
 constexpr double kAbbeSpread = sp(1.909654140472412f);
 
@@ -229,7 +230,7 @@ const DispersionTerm* builtinTerms(int code, int* count) {
 std::complex<double> builtinPermittivity(int code, double lambda_um) {
   int count = 0;
   const DispersionTerm* t = builtinTerms(code, &count);
-  const double w = 2 * kPi / lambda_um;
+  const double w = 2 * shared_const::PI / lambda_um;
   std::complex<double> eps(1.0, 0.0);
   for (int j = 0; j < count; ++j)
     eps += std::complex<double>(t[j].S, 0.0) /

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixed_read.h"
+#include "constants.h"
 #include "input_error.h"
 #include "structure.h"
 
@@ -30,7 +31,7 @@ std::string baseName(const std::string& path) {
 
 }  // namespace
 
-void readOutlineFile(const std::string& path, Structure& s, const StructureOptions& /*opt*/) {
+void readOutlineFile(const std::string& path, Structure& s) {
   const std::string file = baseName(path);
   std::vector<std::vector<Triangle>> outlines(MAX_OUTLINES + 1);
   int current = 0;  // no outline before the first numbered line
@@ -69,8 +70,8 @@ void readOutlineFile(const std::string& path, Structure& s, const StructureOptio
     }
     double x[4], y[4];
     for (int i = 0; i < 4; ++i) {
-      x[i] = c[2 * i] * UM_METRES;
-      y[i] = c[2 * i + 1] * UM_METRES;
+      x[i] = c[2 * i] * shared_const::UM;
+      y[i] = c[2 * i + 1] * shared_const::UM;
     }
     tri.push_back(Triangle{{x[0], x[1], x[2]}, {y[0], y[1], y[2]}});
     tri.push_back(Triangle{{x[2], x[3], x[0]}, {y[2], y[3], y[0]}});

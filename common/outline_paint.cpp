@@ -124,7 +124,8 @@ void paintOutline(const Structure& st, const ShapeRecord& r, const RasterGrid& g
   const long long bh = jb2 - jb1 + 1;
   std::vector<std::uint8_t> hit(static_cast<std::size_t>(bw * bh), 0);
 
-#pragma omp parallel for schedule(static) if (bw * bh * ntests >= PARALLEL_MIN_WORK)
+  // The work of the test loop is one triangle test per cell and triangle.
+#pragma omp parallel for schedule(static) if (parallelWorth(bw * bh * ntests))
   for (long long j = jb1; j <= jb2; ++j) {
     for (long long i = ib1; i <= ib2; ++i) {
       const double x = (i - g.IC) * g.DX - r.XC - x0;
@@ -148,7 +149,7 @@ void paintOutline(const Structure& st, const ShapeRecord& r, const RasterGrid& g
   if (dis.empty() || djs.empty()) return;
 
 #pragma omp parallel for schedule(static) \
-    if (static_cast<long long>(g.WIN_J2 - g.WIN_J1 + 1) * (g.WIN_I2 - g.WIN_I1 + 1) >= PARALLEL_MIN_WORK)
+    if (parallelWorth(static_cast<long long>(g.WIN_J2 - g.WIN_J1 + 1) * (g.WIN_I2 - g.WIN_I1 + 1)))
   for (long long jt = g.WIN_J1; jt <= g.WIN_J2; ++jt) {
     for (long long dj : djs) {
       const long long j = jt + dj;

@@ -15,10 +15,10 @@ Profile makeQxr() {
   p.summary_name = "qxr1.out";
   p.PI = qxr_const::PI;
   p.DEG = qxr_const::DEG;
-  p.structure.program = Program::Qxr;
   p.structure.materials_end_at_eof = true;
   p.structure.int16_tables = true;
   p.structure.signed_model_codes = false;
+  p.structure.mark_used_materials = true;
   p.structure.input_name = p.input_name;
   p.materials.nk_decimals = 6;
   p.materials.abbe_weight_single = true;
@@ -30,6 +30,7 @@ Profile makeQxr() {
   p.raster.DEG = qxr_const::DEG;
   p.balance = BalanceForm::qxr();
   p.material_table = MaterialTableForm::qxr();
+  p.timing = TimingForm::qxr();
   p.balance_blank = BalanceBlank::None;
   return p;
 }
@@ -42,10 +43,10 @@ Profile makeQxf() {
   p.summary_name = "qxf1.out";
   p.PI = qxf_const::PI;
   p.DEG = qxf_const::DEG;
-  p.structure.program = Program::Qxf;
   p.structure.materials_end_at_eof = true;
   p.structure.int16_tables = false;
   p.structure.signed_model_codes = true;
+  p.structure.mark_used_materials = false;
   p.structure.input_name = p.input_name;
   p.materials.nk_decimals = 4;
   p.materials.abbe_weight_single = true;
@@ -57,6 +58,7 @@ Profile makeQxf() {
   p.raster.DEG = qxf_const::DEG;
   p.balance = BalanceForm::qxf();
   p.material_table = MaterialTableForm::qxf();
+  p.timing = TimingForm::qxf();
   p.balance_blank = BalanceBlank::ConsoleBeforeOpen;
   return p;
 }
@@ -69,10 +71,10 @@ Profile makeQxb() {
   p.summary_name = "qxb1.out";
   p.PI = qxb_const::PI;
   p.DEG = qxb_const::DEG;
-  p.structure.program = Program::Qxb;
   p.structure.materials_end_at_eof = false;
   p.structure.int16_tables = false;
   p.structure.signed_model_codes = false;
+  p.structure.mark_used_materials = true;
   p.structure.input_name = p.input_name;
   p.materials.nk_decimals = 6;
   p.materials.abbe_weight_single = false;
@@ -84,6 +86,7 @@ Profile makeQxb() {
   p.raster.DEG = qxb_const::DEG;
   p.balance = BalanceForm::qxb();
   p.material_table = MaterialTableForm::qxb();
+  p.timing = TimingForm::qxb();
   p.balance_blank = BalanceBlank::ReportAfterOpen;
   return p;
 }

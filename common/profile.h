@@ -3,10 +3,13 @@
 // the material models' variants and the forms of the shared records.
 //
 // Each program takes its profile once (qxrProfile(), qxfProfile(),
-// qxbProfile()) and hands the parts to the shared code; its tests and its
-// fuzz target take the same profile, so that they exercise exactly the
-// variants the program runs.  The numeric constants of each program are in
-// constants.h.
+// qxbProfile()) and hands the parts to the shared code: the structure
+// section is read by a StructureReader made from the profile
+// (structure_reader.h), the rasteriser and the material models take its
+// raster and materials parts, the report writers its forms.  The tests and
+// the fuzz targets take the same profiles, so that they exercise exactly the
+// variants the programs run; no option set is assembled anywhere else.  The
+// numeric constants of each program are in constants.h.
 #pragma once
 
 #include <string>
@@ -15,6 +18,7 @@
 #include "map_file.h"
 #include "materials.h"
 #include "raster.h"
+#include "report_records.h"
 #include "structure.h"
 
 namespace qx {
@@ -25,7 +29,8 @@ struct Profile {
   std::string report_name;   // "qxr.out", ...
   std::string summary_name;  // "qxr1.out", ...
 
-  // Angle constant of the element conversion and the shape tests.
+  // Angle constants of the program (constants.h): DEG converts the element
+  // angles; the raster part carries both for the shape tests.
   double PI = 0, DEG = 0;
 
   StructureOptions structure;
@@ -35,6 +40,7 @@ struct Profile {
   BalanceForm balance;
   MaterialTableForm material_table;
   BalanceBlank balance_blank = BalanceBlank::None;
+  TimingForm timing;  // the run-time line
 
   // The map form for the header's DIGITS (value read + 4).
   MapForm mapForm(int digits) const;

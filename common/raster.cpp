@@ -10,8 +10,8 @@
 #include <string>
 
 #include "outline_paint.h"
-#include "shapes.h"
 #include "parallel.h"
+#include "shapes.h"
 
 namespace qx {
 
@@ -20,6 +20,7 @@ namespace {
 using ByteMap = FArray<std::int8_t, 2>;
 
 constexpr double MIN_SIZE = 1e-10;  // metres; smaller parametric elements paint nothing (qxr)
+constexpr long SHAPE_TEST_WORK = 16;
 
 void requireWindow(const RasterGrid& g, const ByteMap& m, const char* name) {
   if (g.WIN_I1 > g.WIN_I2 || g.WIN_J1 > g.WIN_J2) return;
@@ -33,14 +34,14 @@ long windowCells(const RasterGrid& g) {
 }
 
 void fillWindow(const RasterGrid& g, ByteMap& m, std::int8_t v) {
-#pragma omp parallel for schedule(static) if (windowCells(g) >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (parallelWorth(windowCells(g)))
   for (int j = g.WIN_J1; j <= g.WIN_J2; ++j)
     for (int i = g.WIN_I1; i <= g.WIN_I2; ++i) m(i, j) = v;
 }
 
 // 1 becomes 0, anything else 1.
 void complementWindow(const RasterGrid& g, ByteMap& m) {
-#pragma omp parallel for schedule(static) if (windowCells(g) >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (parallelWorth(windowCells(g)))
   for (int j = g.WIN_J1; j <= g.WIN_J2; ++j)
     for (int i = g.WIN_I1; i <= g.WIN_I2; ++i) m(i, j) = m(i, j) == 1 ? 0 : 1;
 }
@@ -85,7 +86,8 @@ void paintParametric(const ShapeRecord& rec, int shape, const RasterGrid& g, con
                      double y0, ByteMap& mask) {
   const ParametricShape ps(shape, rec, opt.PI, opt.DEG);
   if (!ps.paints()) return;
-#pragma omp parallel for schedule(static) if (windowCells(g) >= PARALLEL_MIN_WORK / 16)
+  // A shape test costs about as much as SHAPE_TEST_WORK cell writes.
+#pragma omp parallel for schedule(static) if (parallelWorth(SHAPE_TEST_WORK * windowCells(g)))
   for (int j = g.WIN_J1; j <= g.WIN_J2; ++j) {
     const double y = (j - g.JC) * g.DY - y0;
     for (int i = g.WIN_I1; i <= g.WIN_I2; ++i) {
@@ -126,7 +128,7 @@ void clearPositions(const RasterGrid& g, const RasterOptions& opt, ByteMap& POSM
   if (opt.clear_whole_grid) {
     if (POSMAP.empty()) return;
     const long i1 = POSMAP.lo(1), i2 = POSMAP.hi(1), j1 = POSMAP.lo(2), j2 = POSMAP.hi(2);
-#pragma omp parallel for schedule(static) if (static_cast<long>(POSMAP.size()) >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (parallelWorth(static_cast<long long>(POSMAP.size())))
     for (long j = j1; j <= j2; ++j)
       for (long i = i1; i <= i2; ++i) POSMAP(i, j) = 0;
     return;
@@ -161,7 +163,7 @@ void paintElement(const Structure& st, int e, int pos, const RasterGrid& g, cons
   }
 
   const std::int8_t value = static_cast<std::int8_t>(pos);
-#pragma omp parallel for schedule(static) if (windowCells(g) >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (parallelWorth(windowCells(g)))
   for (int j = g.WIN_J1; j <= g.WIN_J2; ++j)
     for (int i = g.WIN_I1; i <= g.WIN_I2; ++i)
       if (SHAPE_MASK(i, j) == 1 && CUT_MASK(i, j) == 1) POSMAP(i, j) = value;

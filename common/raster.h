@@ -27,6 +27,7 @@
 
 #include <cstdint>
 
+#include "constants.h"
 #include "farray.h"
 #include "structure.h"
 
@@ -42,8 +43,9 @@ struct RasterGrid {
   int WIN_I1 = 1, WIN_I2 = 1, WIN_J1 = 1, WIN_J2 = 1;
 };
 
-// What differs between the programs' forms of the rasteriser.  The defaults
-// are the qxr form.
+// What differs between the programs' forms of the rasteriser.  Each
+// program's values are in its profile (profile.h); the defaults are the qxr
+// form.
 struct RasterOptions {
   // qxr: a parametric element whose A or B is below 1e-10 m paints nothing.
   // qxf and qxb hand such an element to its shape test like any other.
@@ -65,8 +67,8 @@ struct RasterOptions {
   double sample_dx = 0, sample_dy = 0;
   // Angle constants of the shape tests: qxr and qxb use the double values,
   // qxf single-precision values widened to double.
-  double PI = 3.141592653589793;
-  double DEG = 3.141592653589793 / 180;
+  double PI = qxr_const::PI;
+  double DEG = qxr_const::DEG;
 };
 
 // The position map and the two work masks.

@@ -27,6 +27,8 @@
 
 #include <vector>
 
+#include "constants.h"
+
 namespace qx {
 
 // The values of one element or mask record (lengths in metres, angle in
@@ -39,9 +41,10 @@ struct ShapeRecord {
 class ParametricShape {
  public:
   // shape: the shape number |sub|; a number outside 1..17 tests false
-  // everywhere.  PI and DEG are the program's angle constants.
-  ParametricShape(int shape, const ShapeRecord& r, double PI = 3.141592653589793,
-                  double DEG = 3.141592653589793 / 180);
+  // everywhere.  PI and DEG are the program's angle constants (the
+  // rasteriser passes those of its options; the defaults are qxr's).
+  ParametricShape(int shape, const ShapeRecord& r, double PI = qxr_const::PI,
+                  double DEG = qxr_const::DEG);
 
   // False when the test is false at every point (shape number outside the
   // table, no stripes, no rings); callers may then skip the cell loop.

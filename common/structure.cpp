@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "constants.h"
 #include "input_error.h"
 #include "materials.h"
 
@@ -285,23 +286,23 @@ void convertElements(Structure& s, int first, int last, bool x_absent, bool y_ab
   last = std::min(last, MAX_ELEMENTS);
   for (int e = first; e <= last; ++e) {
     s.EL_ANG(e) = s.EL_ANG(e) * deg;
-    s.EL_PX(e) = s.EL_PX(e) == 0 ? 1.0 : s.EL_PX(e) * UM_METRES;
-    s.EL_PY(e) = s.EL_PY(e) == 0 ? 1.0 : s.EL_PY(e) * UM_METRES;
+    s.EL_PX(e) = s.EL_PX(e) == 0 ? 1.0 : s.EL_PX(e) * shared_const::UM;
+    s.EL_PY(e) = s.EL_PY(e) == 0 ? 1.0 : s.EL_PY(e) * shared_const::UM;
     // Sizes: 1 m along an absent axis; a positive size gets a tiny excess
     // so that a shape exactly one grid step wide covers its cell; sizes of
     // 0 or less stay as typed.
     if (x_absent) {
       s.EL_A(e) = 1.0;
     } else if (s.EL_A(e) > 0) {
-      s.EL_A(e) = s.EL_A(e) * UM_METRES + 1e-11;
+      s.EL_A(e) = s.EL_A(e) * shared_const::UM + 1e-11;
     }
     if (y_absent) {
       s.EL_B(e) = 1.0;
     } else if (s.EL_B(e) > 0) {
-      s.EL_B(e) = s.EL_B(e) * UM_METRES + 1e-11;
+      s.EL_B(e) = s.EL_B(e) * shared_const::UM + 1e-11;
     }
-    s.EL_XC(e) = s.EL_XC(e) * UM_METRES;
-    s.EL_YC(e) = s.EL_YC(e) * UM_METRES;
+    s.EL_XC(e) = s.EL_XC(e) * shared_const::UM;
+    s.EL_YC(e) = s.EL_YC(e) * shared_const::UM;
   }
 }
 

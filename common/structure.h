@@ -11,12 +11,13 @@
 // Lengths are metres and angles radians after conversion; THICK stays in
 // micrometres until the program's reader converts it.
 //
-// Reading order (each program's reader interleaves its own steps):
-//   readMaterialList, assignModelCodes, readMaskList,
-//   convertElements(-NMASK..-1), readElementList, readLayerList,
-//   squeezeElementLists, readOutlineFile, markUsedMaterials (or only
-//   applySubtypeZeroRule), convertElements(1..NELEM), setHalfSpaces,
-//   countLayerElements.
+// Reading order: readMaterialList, assignModelCodes, readMaskList,
+//   convertElements(-NMASK..-1), readElementList, convertElements(1..NELEM),
+//   readLayerList, squeezeElementLists, readOutlineFile, markUsedMaterials
+//   (or only applySubtypeZeroRule), setHalfSpaces, countLayerElements.
+// The programs run it through StructureReader (structure_reader.h), which
+// takes the options from the program's profile and leaves room between its
+// steps for the program's own.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +30,9 @@ namespace qx {
 
 enum class Program { Qxr, Qxf, Qxb };
 
-// What differs between the readers of the three programs.
+// What differs between the readers of the three programs; each program's
+// values are in its profile (profile.h).
 struct StructureOptions {
-  Program program = Program::Qxr;
   // qxr and qxf end the material list at the end of the file; qxb reads on
   // (a file ending inside the list counts 200 materials).
   bool materials_end_at_eof = true;
@@ -42,6 +43,10 @@ struct StructureOptions {
   // every name as written; qxr and qxb store codes without sign and the
   // built-in names without the dash.
   bool signed_model_codes = false;
+  // qxr and qxb mark the used materials from the layer lists after the
+  // outline file; qxf only clears the flags there (it marks them from its
+  // material maps) and applies the subtype-0 rule.
+  bool mark_used_materials = true;
   std::string input_name = "qxr.dat";  // for messages
 };
 
@@ -52,12 +57,6 @@ constexpr int MAX_LIST = 100;       // element positions per layer
 constexpr int MAX_LAYERS = 9999;    // layers of the stack
 constexpr int MAX_OUTLINES = 400;
 constexpr int MAX_TRIANGLES = 1000; // per outline
-
-// Length and angle units of the element conversion.  qxr and qxb use pi/180
-// in double precision, qxf the single-precision pi divided by 180.
-constexpr double UM_METRES = 1e-6;
-constexpr double DEG_DOUBLE = 0.017453292519943295;
-constexpr double DEG_QXF = 0.017453293005625408;
 
 struct Structure {
   // Name of the input file, for messages of the later checks.
@@ -120,9 +119,9 @@ void readLayerList(LineReader& in, Structure& s, const StructureOptions& opt);
 // Unit conversion of elements first..last (masks -NMASK..-1, structure
 // elements 1..NELEM): angle to radians with deg, periods 0 -> 1 m else
 // micrometres to metres, sizes 1 m along an absent axis, else positive
-// values to metres + 1e-11 and others unchanged, centre to metres.
-void convertElements(Structure& s, int first, int last, bool x_absent, bool y_absent,
-                     double deg = DEG_DOUBLE);
+// values to metres + 1e-11 and others unchanged, centre to metres.  deg is
+// the program's degree (qxf's differs from the double-precision one).
+void convertElements(Structure& s, int first, int last, bool x_absent, bool y_absent, double deg);
 
 // One pass per layer 1..NL over positions 1..k-1 that closes up each zero
 // entry (two adjacent zeros leave one behind).
@@ -130,7 +129,7 @@ void squeezeElementLists(Structure& s);
 
 // "sub.dat": quadrilaterals (1X,I4,8F10.4) stored as triangle pairs.  A
 // missing file is created empty.
-void readOutlineFile(const std::string& path, Structure& s, const StructureOptions& opt);
+void readOutlineFile(const std::string& path, Structure& s);
 
 // Elements with subtype 0 get material 0.
 void applySubtypeZeroRule(Structure& s);

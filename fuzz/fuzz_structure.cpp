@@ -2,8 +2,8 @@
 //
 // The input is written both as the input file (its first line stands for
 // the program header) and as the outline file "sub.dat" in a private
-// temporary directory, and read with the options of one of the three
-// programs (chosen by the input's length).  Refusals (InputError) are the
+// temporary directory, and read by the structure reader of one of the three
+// programs' profiles (chosen by the input's length).  Refusals (InputError) are the
 // expected outcome of bad input; anything else that goes wrong aborts.
 // After a successful read the derived tables are checked for the ranges
 // that the layer painting and the run phases rely on.  Every file is written
@@ -18,7 +18,7 @@
 #include <string>
 
 #include "input_error.h"
-#include "structure.h"
+#include "structure_reader.h"
 
 namespace {
 
@@ -50,25 +50,12 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size) {
   std::fclose(f);
 }
 
-qx::StructureOptions optionsFor(size_t variant) {
-  qx::StructureOptions o;
+const qx::Profile& profileFor(size_t variant) {
   switch (variant % 3) {
-    case 0:
-      break;  // qxr
-    case 1:
-      o.program = qx::Program::Qxf;
-      o.int16_tables = false;
-      o.signed_model_codes = true;
-      o.input_name = "qxf.dat";
-      break;
-    default:
-      o.program = qx::Program::Qxb;
-      o.materials_end_at_eof = false;
-      o.int16_tables = false;
-      o.input_name = "qxb.dat";
-      break;
+    case 0: return qx::qxrProfile();
+    case 1: return qx::qxfProfile();
+    default: return qx::qxbProfile();
   }
-  return o;
 }
 
 void checkTables(const qx::Structure& s, const qx::StructureOptions& opt) {
@@ -90,6 +77,9 @@ void checkTables(const qx::Structure& s, const qx::StructureOptions& opt) {
     }
   }
   for (int L = 1; L <= s.NL; ++L) check(s.THICK(L) > 0);
+  // The used-material flags: from the layer lists, or all clear (qxf).
+  for (int m = 0; m <= s.NMAT; ++m) check(s.MAT_USED(m) == 0 || s.MAT_USED(m) == 1);
+  for (int L = 1; L <= s.NL; ++L) check(s.MAT_USED(s.LAY_BG(L)) == (opt.mark_used_materials ? 1 : 0));
   for (int e = 1; e <= s.NELEM; ++e) {
     if (s.EL_SUB(e) == 0) check(s.EL_MAT(e) == 0);
   }
@@ -109,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeFile(input, data, size);
   writeFile(sub, data, size);
 
-  const qx::StructureOptions opt = optionsFor(size);
+  const qx::Profile& profile = profileFor(size);
   // One structure for all runs: every reader refills the tables it owns, and
   // reusing their storage keeps the runs fast.
   static qx::Structure s;
@@ -118,24 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(in.is_open());
     std::string header;
     in.next(header);
-    qx::readMaterialList(in, s, opt);
-    qx::assignModelCodes(s, opt);
-    qx::readMaskList(in, s, opt);
-    const bool x_absent = size % 5 == 0, y_absent = size % 7 == 0;
-    qx::convertElements(s, -s.NMASK, -1, x_absent, y_absent);
-    qx::readElementList(in, s, opt);
-    qx::readLayerList(in, s, opt);
-    qx::squeezeElementLists(s);
-    qx::readOutlineFile(sub, s, opt);
-    qx::markUsedMaterials(s);
-    qx::convertElements(s, 1, s.NELEM, x_absent, y_absent,
-                        opt.program == qx::Program::Qxf ? qx::DEG_QXF : qx::DEG_DOUBLE);
-    qx::setHalfSpaces(s, size % 2 ? 1e-6 : 0.0, 0.0);
-    qx::countLayerElements(s);
+    qx::StructureReader reader(profile, in, s);
+    reader.readAll(size % 5 == 0, size % 7 == 0, sub, size % 2 ? 1e-6 : 0.0, 0.0);
   } catch (const qx::InputError& e) {
     check(e.what()[0] != '\0');
     return 0;
   }
-  checkTables(s, opt);
+  checkTables(s, profile.structure);
   return 0;
 }

@@ -108,7 +108,7 @@ void SLICE_CELLS(QxrState& s, const SliceStep& step) {
   const bool maps = k >= 2 && step.part != SliceStep::BELOW_SOURCE;
   const bool means = maps && opt >= 1 && opt <= 3;
   const int Lmap = s.rs.SLICE_LAYER(k);
-  const double Z0 = s.Z0;
+  const double Z0 = qx::qxr_const::Z0;
 
 #pragma omp parallel for schedule(static) if (64L * NX * NY >= PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j) {

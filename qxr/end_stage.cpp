@@ -2,6 +2,7 @@
 // the run's planes and to "eps.out", the run-time line, the report closed.
 #include "phases.h"
 #include "platform.h"
+#include "profile.h"
 #include "report.h"
 #include "report_records.h"
 
@@ -15,7 +16,7 @@ void endMark(const QxrState& s, const std::string& name) {
 
 std::string TIMING_LINE(const QxrState& s) {
   const double now = static_cast<float>(qx::platform::elapsedSeconds());
-  return qx::TIMING_LINE(now - s.run.T_START, qx::TimingForm::qxr());
+  return qx::TIMING_LINE(now - s.run.T_START, qx::qxrProfile().timing);
 }
 
 void END_STAGE(QxrState& s) {

@@ -74,7 +74,7 @@ bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float
   const qx::FArray<cplx, 2>& F = orders(s, c, kind, false);
   const qx::FArray<cplx, 2>* B = backward ? &orders(s, c, kind, true) : nullptr;
   const int MX = s.harm.MX, MY = s.harm.MY, IC = s.grid.IC, JC = s.grid.JC, NX = s.grid.NX, NY = s.grid.NY;
-  const double Z0 = s.Z0;
+  const double Z0 = qx::qxr_const::Z0;
 
   // Power of each half over the cells that carry an order, in the order of
   // the grid cells (rows j, then columns i), summed in single precision.

@@ -32,7 +32,7 @@ std::string RUN_HEADER(const QxrState& s) {
       "4X,'Grid size   (dx/dy/dz) =',F7.4,'/',F7.4,'/',F7.4,'(um), m=',I2,/,"
       "4X,'Harmonics factor hm/trc=',F4.1,'/',F4.2,',',3X,'Harmonics number (x/y)=',I4,'/',I4,/,"
       "4X,'Matrix size (1D)=',I4,',',3X,'Truncation rate=',F5.3)",
-      {s.grid.PX / s.UM, s.grid.PY / s.UM, s.slices.ZCUM(s.st.NL) / s.UM, s.grid.DX / s.UM, s.grid.DY / s.UM, s.slices.DZ / s.UM,
+      {s.grid.PX / qx::qxr_const::UM, s.grid.PY / qx::qxr_const::UM, s.slices.ZCUM(s.st.NL) / qx::qxr_const::UM, s.grid.DX / qx::qxr_const::UM, s.grid.DY / qx::qxr_const::UM, s.slices.DZ / qx::qxr_const::UM,
        s.grid.MEXP, s.hdr.HM, s.hdr.TRC, s.harm.MX, s.harm.MY, s.harm.NH, static_cast<double>(rate)});
 }
 

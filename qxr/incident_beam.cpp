@@ -75,7 +75,7 @@ bool pointOrPlane(const QxrState& s) {
 void BEAM_CHECK(QxrState& s) {
   if (s.inc.KZ0 == cplx(0.0, 0.0)) {
     std::ostringstream m;
-    m << "the incidence direction has no z component (KZ0 = 0 for THETA = " << s.inc.THETA / s.DEG
+    m << "the incidence direction has no z component (KZ0 = 0 for THETA = " << s.inc.THETA / qx::qxr_const::DEG
       << " degrees): the incident beam carries no power";
     throw qx::InputError("qxr.dat", 7, m.str());
   }
@@ -88,8 +88,8 @@ void BEAM_CHECK(QxrState& s) {
   }
   if (!any) {
     std::ostringstream m;
-    m << "the sampled beam (WX = " << s.grid.WX << ", WY = " << s.grid.WY << ", X0 = " << s.grid.X0 / s.UM
-      << " um, Y0 = " << s.grid.Y0 / s.UM << " um) has no nonzero cell on the grid";
+    m << "the sampled beam (WX = " << s.grid.WX << ", WY = " << s.grid.WY << ", X0 = " << s.grid.X0 / qx::qxr_const::UM
+      << " um, Y0 = " << s.grid.Y0 / qx::qxr_const::UM << " um) has no nonzero cell on the grid";
     throw qx::InputError("qxr.dat", 9, m.str());
   }
 }
@@ -106,7 +106,7 @@ void INCIDENT_BEAM(QxrState& s, int SRC) {
         const double a = (point || (m == 0 && n == 0)) ? 1.0 : 0.0;
         const double fm = static_cast<double>(static_cast<float>(m));
         const double fn = static_cast<double>(static_cast<float>(n));
-        const cplx ph = std::exp(-2.0 * s.PI * I * (fm * s.grid.X0 / s.grid.PX + fn * s.grid.Y0 / s.grid.PY));
+        const cplx ph = std::exp(-2.0 * qx::qxr_const::PI * I * (fm * s.grid.X0 / s.grid.PX + fn * s.grid.Y0 / s.grid.PY));
         s.orders.INC_SPEC(m, n) = a * ph;
         P += std::norm(s.orders.INC_SPEC(m, n));
       }

@@ -26,6 +26,7 @@
 
 #include "map_file.h"
 #include "platform.h"
+#include "profile.h"
 #include "results.h"
 
 namespace qxr {
@@ -120,7 +121,7 @@ void MAP_FILES(QxrState& s) {
   r.LEVEL_BASE_I = r.LEVEL_BASE_A = qx::LEVEL_BASE_START;
   MAP_LEVELS(s);
 
-  const qx::MapForm form = qx::MapForm::qxr(s.hdr.DIGITS);
+  const qx::MapForm form = qx::qxrProfile().mapForm(s.hdr.DIGITS);
   const char prefixes[5] = {'i', 'a', 'm', 'n', 'k'};
   using qx::MapPlane;
   std::vector<MapPlane> planes;
@@ -171,15 +172,15 @@ void MAP_FILES(QxrState& s) {
   };
 
   // Headers of the vertical maps.
-  const double depth = (s.slices.ZCUM(NL) - s.slices.ZCUM(0)) / s.UM;
+  const double depth = (s.slices.ZCUM(NL) - s.slices.ZCUM(0)) / qx::qxr_const::UM;
   for (MapPlane p : planes) {
     long n1 = s.grid.NWX;
-    double e1 = (s.grid.NWX - 1) * s.grid.DX / s.UM;
+    double e1 = (s.grid.NWX - 1) * s.grid.DX / qx::qxr_const::UM;
     if (p == MapPlane::YZ) {
       n1 = s.grid.NWY;
-      e1 = (s.grid.NWY - 1) * s.grid.DY / s.UM;
+      e1 = (s.grid.NWY - 1) * s.grid.DY / qx::qxr_const::UM;
     } else if (p == MapPlane::Z045 || p == MapPlane::Z135) {
-      e1 = (s.grid.NWX - 1) * s.grid.DDIAG / s.UM;
+      e1 = (s.grid.NWX - 1) * s.grid.DDIAG / qx::qxr_const::UM;
     }
     for (int q = 0; q < 5; ++q) files[index(p)][q].record(header(q, n1, NZ, e1, depth));
   }
@@ -192,7 +193,7 @@ void MAP_FILES(QxrState& s) {
     if (threeD && LAY >= 1 && LAY <= NL && (d == 1 || NEXT != LAY)) {
       for (int q = 0; q < 5; ++q) {
         MapText& f = files[index(MapPlane::XY)][q];
-        f.record(header(q, s.grid.NWX, s.grid.NWY, (s.grid.NWX - 1) * s.grid.DX / s.UM, (s.grid.NWY - 1) * s.grid.DY / s.UM));
+        f.record(header(q, s.grid.NWX, s.grid.NWY, (s.grid.NWX - 1) * s.grid.DX / qx::qxr_const::UM, (s.grid.NWY - 1) * s.grid.DY / qx::qxr_const::UM));
         for (int j = s.grid.MAP_J1; j <= s.grid.MAP_J2; ++j) {
           row.clear();
           for (int i = s.grid.MAP_I1; i <= s.grid.MAP_I2; ++i) row.push_back(level(q, i, j, d, LAY));

@@ -24,8 +24,8 @@
 #include "input_error.h"
 #include "level_scale.h"
 #include "phases.h"
-#include "profile.h"
 #include "platform.h"
+#include "profile.h"
 #include "raster.h"
 
 namespace qxr {
@@ -116,19 +116,20 @@ void HALF_SPACE_MATRICES(QxrState& s) {
   for (int c = 1; c <= NH; ++c)
     for (int r = 1; r <= NH; ++r) {
       const bool d = r == c;
-      s.layers.NN_WORK(r, c) = d ? s.CONE : s.CZERO;
-      s.layers.CONV_EPS(r, c, 0) = d ? t2 : s.CZERO;
-      s.layers.CONV_INV(r, c, 0) = d ? it2 : s.CZERO;
-      s.layers.CONV_EPS(r, c, NL + 1) = d ? b2 : s.CZERO;
-      s.layers.CONV_INV(r, c, NL + 1) = d ? ib2 : s.CZERO;
+      s.layers.NN_WORK(r, c) = d ? qx::qxr_const::CONE : qx::qxr_const::CZERO;
+      s.layers.CONV_EPS(r, c, 0) = d ? t2 : qx::qxr_const::CZERO;
+      s.layers.CONV_INV(r, c, 0) = d ? it2 : qx::qxr_const::CZERO;
+      s.layers.CONV_EPS(r, c, NL + 1) = d ? b2 : qx::qxr_const::CZERO;
+      s.layers.CONV_INV(r, c, NL + 1) = d ? ib2 : qx::qxr_const::CZERO;
     }
 }
 
 void LAYER_SPECTRUM(QxrState& s, int L) {
   // 1-2. Kind reset and the element positions of the layer.
   s.layers.LAYER_KIND(L) = 0;
-  qx::IND(s.st, L, s.grid.raster(), qx::qxrProfile().raster, s.maps.POSMAP, s.maps.SHAPE_MASK,
-          s.maps.CUT_MASK);
+  const qx::RasterGrid g = s.grid.raster();
+  const qx::RasterOptions& opt = qx::qxrProfile().raster;
+  qx::IND(s.st, L, g, opt, s.maps.POSMAP, s.maps.SHAPE_MASK, s.maps.CUT_MASK);
 
   // 3-4. Material map, window edges, margins.
   LAYER_MAP(s, L);

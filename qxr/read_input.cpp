@@ -22,17 +22,23 @@
 #include <cmath>
 #include <string>
 
+#include "constants.h"
 #include "fortran_format.h"
 #include "input_error.h"
 #include "materials.h"
 #include "phases.h"
+#include "profile.h"
 #include "report.h"
+#include "structure_reader.h"
 
 namespace qxr {
 
 namespace {
 
-const char* const INPUT = "qxr.dat";
+const std::string& INPUT = qx::qxrProfile().input_name;
+
+using qx::qxr_const::PI;
+using qx::qxr_const::UM;
 
 std::string numberText(double v) {
   char buf[64];
@@ -110,7 +116,7 @@ void readHeaderFields(qx::LineReader& in, QxrState& s) {
   std::string text[13];
   for (int l = 1; l <= 12; ++l) {
     if (!in.next(text[l]))
-      refuse(l, "the file ends within the header (lines 1 to 12 of \"" + std::string(INPUT) + "\")");
+      refuse(l, "the file ends within the header (lines 1 to 12 of \"" + INPUT + "\")");
   }
   {
     HeaderLine h(text[3], 3);
@@ -231,8 +237,8 @@ void TRANSFORM_GRID(QxrState& s) {
   bool reset = false;
   if (4 * mmax >= N0) {
     if (mmax == 0)
-      refuse(5, "no transform grid: the grid step DX = " + numberText(s.grid.DX_REQ / s.UM) +
-                    " um gives no grid over the width " + numberText(s.grid.WIDTH_X / s.UM) +
+      refuse(5, "no transform grid: the grid step DX = " + numberText(s.grid.DX_REQ / UM) +
+                    " um gives no grid over the width " + numberText(s.grid.WIDTH_X / UM) +
                     " um and no axis has harmonics (both periods 0?)");
     s.grid.MEXP = static_cast<int>(std::floor(std::log(static_cast<double>(4 * mmax)) /
                                          0.6931471805599453)) + 1;
@@ -264,8 +270,8 @@ void TRANSFORM_GRID(QxrState& s) {
   s.grid.DX = s.grid.NX > 1 ? s.grid.WIDTH_X / (s.grid.NX - 1) : 1.0;
   s.grid.DY = s.grid.NY > 1 ? s.grid.WIDTH_Y / (s.grid.NY - 1) : 1.0;
   s.grid.DDIAG = std::sqrt(s.grid.DX * s.grid.DX + s.grid.DY * s.grid.DY);
-  s.grid.MRG_KMAX_X = (s.grid.MARGIN_X != 0 && s.grid.DX != 1) ? 2 * s.inc.LAMBDA / (s.PI * s.UM) : 0.0;
-  s.grid.MRG_KMAX_Y = (s.grid.MARGIN_Y != 0 && s.grid.DY != 1) ? 2 * s.inc.LAMBDA / (s.PI * s.UM) : 0.0;
+  s.grid.MRG_KMAX_X = (s.grid.MARGIN_X != 0 && s.grid.DX != 1) ? 2 * s.inc.LAMBDA / (PI * UM) : 0.0;
+  s.grid.MRG_KMAX_Y = (s.grid.MARGIN_Y != 0 && s.grid.DY != 1) ? 2 * s.inc.LAMBDA / (PI * UM) : 0.0;
 }
 
 void Z_SLICES(QxrState& s) {
@@ -298,12 +304,12 @@ void Z_SLICES(QxrState& s) {
   int k = 0;
   for (int L = 1; L <= NL; ++L) {
     const int n = nslice[static_cast<std::size_t>(L)];
-    const double slice = st.THICK(L) * s.UM / n;
+    const double slice = st.THICK(L) * UM / n;
     for (int i = 0; i < n; ++i) s.slices.SLICE_DZ(++k) = slice;
-    st.THICK(L) = st.THICK(L) * s.UM;
+    st.THICK(L) = st.THICK(L) * UM;
     s.slices.ZCUM(L) = s.slices.ZCUM(L - 1) + st.THICK(L);
   }
-  s.slices.DZ = s.slices.DZ * s.UM;
+  s.slices.DZ = s.slices.DZ * UM;
   s.slices.ZCUM(-1) = -s.slices.DZ;
   s.slices.ZCUM(NL + 1) = s.slices.ZCUM(NL) + s.slices.DZ;
   s.slices.PLANE_STEP(0) = s.slices.DZ;
@@ -313,55 +319,45 @@ void Z_SLICES(QxrState& s) {
 
 void READ_INPUT(QxrState& s) {
   qx::Structure& st = s.st;
-  qx::StructureOptions opt;
-  opt.program = qx::Program::Qxr;
-  opt.input_name = INPUT;
+  const qx::Profile& profile = qx::qxrProfile();
 
   // 1. Input file (created empty when missing), then the report.
-  qx::LineReader in(s.path(INPUT), true);
-  if (!in.is_open()) throw qx::RunTimeError(" *** run-time error: cannot open \"qxr.dat\"");
+  qx::LineReader in(s.path(profile.input_name), true);
+  if (!in.is_open())
+    throw qx::RunTimeError(" *** run-time error: cannot open \"" + profile.input_name + "\"");
   if (!s.run.report) s.run.report = std::make_shared<qx::Report>();
-  s.run.report->openOrThrow(s.path("qxr.out"));
+  s.run.report->openOrThrow(s.path(profile.report_name));
 
   // 2. Header.
   READ_HEADER(in, s);
 
-  // 3. Materials.
-  qx::readMaterialList(in, st, opt);
+  // 3. Materials and their model codes.
+  qx::StructureReader reader(profile, in, st);
+  reader.readMaterials();
 
-  // 4. Constants.
-  s.CONE = cplx(1.0, 0.0);
-  s.CI = cplx(0.0, 1.0);
-  s.CZERO = cplx(0.0, 0.0);
-  s.UM = 1e-6;
-  s.PI = 3.141592653589793;
-  s.Z0 = 376.7303161621094;
-  s.C0 = 299792458.0;
-  s.DEG = 0.017453292519943295;
-
-  // 5. Highest harmonic orders.
+  // 4. Highest harmonic orders.
   HARMONIC_ORDERS(s);
 
-  // 6. Angles and lengths.
-  s.inc.THETA = s.inc.THETA * s.PI / 180;
-  s.inc.PSI = s.inc.PSI * s.PI / 180;
-  s.grid.PX *= s.UM;
-  s.grid.PY *= s.UM;
-  s.grid.X0 *= s.UM;
-  s.grid.Y0 *= s.UM;
-  s.grid.XOFF *= s.UM;
-  s.grid.YOFF *= s.UM;
-  s.grid.XCUT *= s.UM;
-  s.grid.YCUT *= s.UM;
-  s.grid.DX_REQ *= s.UM;
+  // 5. Angles and lengths.
+  s.inc.THETA = s.inc.THETA * PI / 180;
+  s.inc.PSI = s.inc.PSI * PI / 180;
+  s.grid.PX *= UM;
+  s.grid.PY *= UM;
+  s.grid.X0 *= UM;
+  s.grid.Y0 *= UM;
+  s.grid.XOFF *= UM;
+  s.grid.YOFF *= UM;
+  s.grid.XCUT *= UM;
+  s.grid.YCUT *= UM;
+  s.grid.DX_REQ *= UM;
   if (s.harm.MX != 0) {
-    s.grid.MARGIN_X = s.hdr.MARGIN * s.UM;
+    s.grid.MARGIN_X = s.hdr.MARGIN * UM;
   } else {
     s.grid.MARGIN_X = 0;
     s.grid.WX = s.grid.WY;
   }
   if (s.harm.MY != 0) {
-    s.grid.MARGIN_Y = s.hdr.MARGIN * s.UM;
+    s.grid.MARGIN_Y = s.hdr.MARGIN * UM;
   } else {
     s.grid.MARGIN_Y = 0;
     s.grid.WY = s.grid.WX;
@@ -369,11 +365,11 @@ void READ_INPUT(QxrState& s) {
   if (s.harm.MY == 0)
     s.inc.PHI = 0;
   else if (s.harm.MX == 0)
-    s.inc.PHI = s.PI / 2;
+    s.inc.PHI = PI / 2;
   else
-    s.inc.PHI = s.inc.PHI * s.PI / 180;
+    s.inc.PHI = s.inc.PHI * PI / 180;
 
-  // 7. Widths and the first transform exponent.
+  // 6. Widths and the first transform exponent.
   s.grid.WIDTH_X = s.grid.PX + 2 * s.grid.MARGIN_X;
   s.grid.WIDTH_Y = s.grid.PY + 2 * s.grid.MARGIN_Y;
   {
@@ -387,37 +383,25 @@ void READ_INPUT(QxrState& s) {
     }
   }
 
-  // 8. Model codes, masks, elements, layers, zero squeeze.
-  qx::assignModelCodes(st, opt);
-  qx::readMaskList(in, st, opt);
-  qx::convertElements(st, -st.NMASK, -1, s.harm.MX == 0, s.harm.MY == 0, s.DEG);
-  qx::readElementList(in, st, opt);
-  const long end_line = in.line_number();
-  qx::readLayerList(in, st, opt);
+  // 7. Masks and elements in metres and radians (an axis without harmonics
+  // is absent), layers, zero squeeze.
+  reader.readLists(s.harm.MX == 0, s.harm.MY == 0);
   if (st.NL < 1)
-    refuse(std::max(end_line, in.line_number()),
+    refuse(std::max(reader.elementsEndLine(), in.line_number()),
            "the layer list holds no layer of positive thickness");
-  qx::squeezeElementLists(st);
 
-  // 9. Outline file.
-  qx::readOutlineFile(s.path("sub.dat"), st, opt);
+  // 8. Outline file, subtype-0 rule and used materials.
+  reader.readOutlines(s.path("sub.dat"));
 
-  // 10. Subtype-0 rule and used materials.
-  qx::markUsedMaterials(st);
-
-  // 11. Materials at the run wavelength (micrometres).
+  // 9. Materials at the run wavelength (micrometres).
   st.MAT_N(0) = 1;
   st.MAT_K(0) = 0;
   s.inc.NMAX = 0;
   {
-    qx::MaterialOptions mo;
+    qx::MaterialOptions mo = profile.materials;
     mo.nk_path = s.path("nk.dat");
     for (int m = 1; m <= st.NMAT; ++m) {
-      if (st.MAT_CODE(m) != 0)
-        qx::MAT_NK(st.MAT_CODE(m), st.MAT_NAME(m), s.inc.LAMBDA, st.MAT_N(m), st.MAT_K(m),
-                   st.MAT_ABBE(m), mo);
-      else if (st.MAT_ABBE(m) > 0)
-        qx::ABBE_STEP(st.MAT_N(m), st.MAT_ABBE(m), s.inc.LAMBDA, true);
+      qx::materialAtWavelength(st, m, s.inc.LAMBDA, mo);
       if (st.MAT_USED(m) == 1) {
         s.inc.NMAX = std::max(s.inc.NMAX, st.MAT_N(m));
         if (!std::isfinite(st.MAT_N(m)) || !std::isfinite(st.MAT_K(m)))
@@ -431,10 +415,7 @@ void READ_INPUT(QxrState& s) {
     }
   }
 
-  // 12. Structure elements in metres and radians.
-  qx::convertElements(st, 1, st.NELEM, s.harm.MX == 0, s.harm.MY == 0, s.DEG);
-
-  // 13. Half-space media.
+  // 10. Half-space media.
   s.inc.MAT_TOP = st.LAY_BG(1);
   s.inc.MAT_BOT = st.LAY_BG(st.NL);
   // n - ik formed as the difference of the parts, so that k = 0 leaves an
@@ -442,7 +423,7 @@ void READ_INPUT(QxrState& s) {
   s.inc.N_TOP = cplx(st.MAT_N(s.inc.MAT_TOP), 0.0 - st.MAT_K(s.inc.MAT_TOP));
   s.inc.N_BOT = cplx(st.MAT_N(s.inc.MAT_BOT), 0.0 - st.MAT_K(s.inc.MAT_BOT));
 
-  // 14. Source layer and incidence medium.
+  // 11. Source layer and incidence medium.
   s.inc.SRC_LAYER = -1;
   for (int L = 1; L <= st.NL; ++L)
     if (st.LAY_SRC(L) == 1) s.inc.SRC_LAYER = L;
@@ -457,38 +438,36 @@ void READ_INPUT(QxrState& s) {
   }
   s.inc.SRC_IFACE = std::cos(s.inc.THETA) >= 0 ? s.inc.SRC_LAYER : s.inc.SRC_LAYER - 1;
 
-  // 15. Wavelength in metres.
-  s.inc.LAMBDA = s.inc.LAMBDA * s.UM;
-  s.inc.K0 = 2 * s.PI / s.inc.LAMBDA;
+  // 12. Wavelength in metres.
+  s.inc.LAMBDA = s.inc.LAMBDA * UM;
+  s.inc.K0 = 2 * PI / s.inc.LAMBDA;
 
-  // 16. Half-space layers and mixed-layer flags.
-  qx::setHalfSpaces(st, s.grid.MARGIN_X, s.grid.MARGIN_Y);
+  // 13. Half-space layers, mixed-layer flags and the used counts of the
+  // element lists.
+  reader.finishLayers(s.grid.MARGIN_X, s.grid.MARGIN_Y);
 
-  // 17. Orders of a negative period plus margins (kept for completeness;
+  // 14. Orders of a negative period plus margins (kept for completeness;
   // the header check refuses negative periods and margins).
   if (s.harm.MX < 0) s.harm.MX = static_cast<int>(s.grid.WIDTH_X * s.inc.NMAX / s.inc.LAMBDA) + 1;
   if (s.harm.MY < 0) s.harm.MY = static_cast<int>(s.grid.WIDTH_Y * s.inc.NMAX / s.inc.LAMBDA) + 1;
 
-  // 19. Transform grid, before the harmonic mask is allocated, so that
+  // 15. Transform grid, before the harmonic mask is allocated, so that
   // orders too high for any grid are refused before their mask would be.
   TRANSFORM_GRID(s);
 
-  // 18. Harmonic mask.
+  // 16. Harmonic mask.
   s.harm.HMASK.allocate(qx::Range(1, (2L * s.harm.MX + 1) * (2L * s.harm.MY + 1)));
 
-  // 20. z slices.
+  // 17. z slices.
   Z_SLICES(s);
 
-  // 21. Used counts of the element lists.
-  qx::countLayerElements(st);
-
-  // 22. Far-field grid.
+  // 18. Far-field grid.
   s.grid.PADEXP = 3;
   s.grid.FX = s.grid.NX == 1 ? 1 : 8 * s.grid.NX;
   s.grid.FY = s.grid.NY == 1 ? 1 : 8 * s.grid.NY;
   s.grid.FMAX = std::max(s.grid.FX, s.grid.FY);
 
-  // 23. Run arrays.
+  // 19. Run arrays.
   ALLOCATE_RUN_ARRAYS(s);
 }
 

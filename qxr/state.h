@@ -15,6 +15,8 @@
 //     holds metres and radians once READ_INPUT has converted them (it says
 //     where a value is still in micrometres);
 //   - complex indices are n - ik with k >= 0 for absorption;
+//   - the program's constants (UM, PI, DEG, Z0, C0, CI, CONE, CZERO) are
+//     qx::qxr_const (constants.h), not members;
 //   - arrays are qx::FArray with inclusive index ranges, first index
 //     fastest; an index range written n alone is 1..n;
 //   - harmonic (m, n), m = -MX..MX, n = -MY..MY, is entry
@@ -29,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "constants.h"
 #include "farray.h"
 #include "lateral_grid.h"
 #include "results_state.h"
@@ -180,14 +183,6 @@ struct QxrState {
   QxrState() = default;
   QxrState(const QxrState&) = delete;
   QxrState& operator=(const QxrState&) = delete;
-
-  // ---- Constants ---------------------------------------------------------
-  double UM = 1e-6;
-  double PI = 3.141592653589793;
-  double DEG = 0.017453292519943295;
-  double Z0 = 376.7303161621094;
-  double C0 = 299792458.0;
-  cplx CI{0.0, 1.0}, CONE{1.0, 0.0}, CZERO{0.0, 0.0};
 
   QxrHeader hdr;           // "qxr.dat" as read
   qx::Structure st;        // materials, elements, layers, outlines

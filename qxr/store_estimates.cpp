@@ -62,8 +62,8 @@ void STORE_ESTIMATES(QxrState& s) {
           }
         if (v == 0) continue;  // no end layer: this run of layers is left alone
         const double D = s.slices.ZCUM(v) - s.slices.ZCUM(i + 2);
-        const double sh = static_cast<float>(((s.inc.LAMBDA / s.UM) / F32(0.635f)) * F32(0.4f) - F32(0.15f));
-        const double h = D / s.UM - sh;
+        const double sh = static_cast<float>(((s.inc.LAMBDA / qx::qxr_const::UM) / F32(0.635f)) * F32(0.4f) - F32(0.15f));
+        const double h = D / qx::qxr_const::UM - sh;
         const double c =
             static_cast<float>(h * (F32(0.32f) / std::sqrt(h * h + 0.0030999979935586452)));
         T1(v) = T1(v) - c;

@@ -11,6 +11,7 @@
 //   A = 1 + BND_FLOW(0); Total = A + (T + R), the sum T + R in single
 //   precision.
 #include "balance.h"
+#include "profile.h"
 #include "report.h"
 #include "results.h"
 
@@ -40,7 +41,7 @@ void BALANCE_SUMMARY(QxrState& s) {
 
   // 2-4. Material table with its closing empty line.
   const qx::FaceSet faces = qx::faceSetByOrders(s.harm.MX, s.harm.MY);
-  qx::writeMaterialTable(*s.run.report, qx::MaterialTableForm::qxr(), faces, mats);
+  qx::writeMaterialTable(*s.run.report, qx::qxrProfile().material_table, faces, mats);
 
   // 5-8. Balance line to the console, the report and "qxr1.out".
   const float T = static_cast<float>(-r.BND_FLOW(6));
@@ -48,9 +49,10 @@ void BALANCE_SUMMARY(QxrState& s) {
   const double A = 1.0 + r.BND_FLOW(0);
   const float TR = T + R;
   const double total = A + static_cast<double>(TR);
-  const qx::BalanceForm form = qx::BalanceForm::qxr();
-  qx::writeBalanceLine(*s.run.report, s.path("qxr1.out"), qx::balanceHead(form, faces, mats),
-                       qx::balanceValues(form, faces, T, R, A, total, mats));
+  const qx::BalanceForm& form = qx::qxrProfile().balance;
+  qx::writeBalanceLine(*s.run.report, s.path(qx::qxrProfile().summary_name), qx::balanceHead(form, faces, mats),
+                       qx::balanceValues(form, faces, T, R, A, total, mats),
+                       qx::qxrProfile().balance_blank);
 
   // 9. Release.
   s.sv.AMP_V1.release();

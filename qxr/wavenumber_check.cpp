@@ -37,7 +37,7 @@ restart:
       const cplx q = s.layers.CONV_EPS(r, r, L) - s.harm.KX(r) * s.harm.KX(r) - s.harm.KY(r) * s.harm.KY(r);
       if (q.real() == 0 && q.imag() == 0) {
         s.inc.LAMBDA = s.inc.LAMBDA + 1e-12;
-        s.inc.K0 = 2 * s.PI / s.inc.LAMBDA;
+        s.inc.K0 = 2 * qx::qxr_const::PI / s.inc.LAMBDA;
         s.run.report->line(qx::fformat("('*** kzp(',I3,')=0!! Lamda was changed to ',F10.6,' (um).')",
                                    {L, s.inc.LAMBDA * 1e6}));
         goto restart;

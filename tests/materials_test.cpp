@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "constants.h"
+#include "profile.h"
+
 namespace {
 
 using qx::ABBE_STEP;
@@ -73,7 +76,7 @@ const std::vector<std::vector<Term>>& referenceTables() {
 
 // eps = 1 + sum S (a - i b) / (a^2 + b^2), a = R - w^2, b = G w.
 void referenceEps(int code, double lambda, double& re, double& im) {
-  const double w = 2 * 3.141592653589793 / lambda;
+  const double w = 2 * qx::shared_const::PI / lambda;
   re = 1;
   im = 0;
   for (const Term& t : referenceTables()[code]) {
@@ -295,11 +298,10 @@ TEST(AbbeStep, LeavesIndexOneAlone) {
 // ---------------------------------------------------------------------------
 // "nk.dat" lookup
 
-MaterialOptions tableAt(const std::string& dir, int decimals = 6, bool single = true) {
-  MaterialOptions o;
+// The material options of a program, with the table file of a fixture.
+MaterialOptions tableAt(const std::string& dir, const qx::Profile& profile = qx::qxrProfile()) {
+  MaterialOptions o = profile.materials;
   o.nk_path = kFixtures + "/" + dir + "/nk.dat";
-  o.nk_decimals = decimals;
-  o.abbe_weight_single = single;
   return o;
 }
 
@@ -414,20 +416,27 @@ TEST(NkTable, CountSmallerThanTheBlock) {
 
 TEST(NkTable, ImpliedDecimalsOfDataLines) {
   // The data lines hold 4000 14000 100 and 6000 16000 300 without points.
-  // Four implied decimals: 0.4 / 1.4 / 0.01 and 0.6 / 1.6 / 0.03.
-  checkLookup({"F10.4: interpolated", " NoPoint", 0.5, 1.5, 0.02}, tableAt("nopoint", 4));
-  // Six implied decimals: the wavelengths are 0.004 and 0.006 um.
-  checkLookup({"F10.6: beyond the table", " NoPoint", 0.5, 0.016, 0.0003},
-              tableAt("nopoint", 6));
-  checkLookup({"F10.6: interpolated", " NoPoint", 0.005, 0.015, 0.0002},
-              tableAt("nopoint", 6));
+  // Four implied decimals (qxf): 0.4 / 1.4 / 0.01 and 0.6 / 1.6 / 0.03.
+  checkLookup({"F10.4: interpolated", " NoPoint", 0.5, 1.5, 0.02},
+              tableAt("nopoint", qx::qxfProfile()));
+  // Six implied decimals (qxr, qxb): the wavelengths are 0.004 and 0.006 um.
+  for (const qx::Profile* p : {&qx::qxrProfile(), &qx::qxbProfile()}) {
+    checkLookup({"F10.6: beyond the table", " NoPoint", 0.5, 0.016, 0.0003}, tableAt("nopoint", *p));
+    checkLookup({"F10.6: interpolated", " NoPoint", 0.005, 0.015, 0.0002}, tableAt("nopoint", *p));
+  }
 }
 
-TEST(NkTable, AbbeWeightPrecisionFollowsTheOptions) {
-  for (bool single : {true, false}) {
+TEST(NkTable, AbbeWeightPrecisionFollowsTheProgram) {
+  // qxr and qxf round the weight to single precision, qxb keeps it.
+  struct Case {
+    const qx::Profile& profile;
+    bool single;
+  };
+  for (const Case& c : {Case{qx::qxrProfile(), true}, Case{qx::qxfProfile(), true},
+                        Case{qx::qxbProfile(), false}}) {
     double n = kLineN, k = kLineK;
-    MAT_NK(13, " Missing", 0.4861, n, k, kLineV, tableAt("table", 6, single));
-    EXPECT_EQ(n, abbeReference(kLineN, kLineV, 0.4861, single));
+    MAT_NK(13, " Missing", 0.4861, n, k, kLineV, tableAt("table", c.profile));
+    EXPECT_EQ(n, abbeReference(kLineN, kLineV, 0.4861, c.single)) << c.profile.input_name;
     EXPECT_EQ(k, kLineK);
   }
   double n = kLineN, k = kLineK;

@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "constants.h"
+
 namespace {
 
 using qx::RasterGrid;
@@ -17,7 +19,7 @@ using qx::ShapeRecord;
 using qx::Structure;
 
 constexpr double U = 1.0 / 8388608.0;  // 2^-23 m: exact sample points
-constexpr double PI = 3.141592653589793;
+constexpr double PI = qx::shared_const::PI;
 using Cells = std::set<std::pair<int, int>>;
 
 bool holds(double u, double v, std::initializer_list<double> xy) {

@@ -11,13 +11,14 @@
 #include "layer_solution.h"
 #include "results.h"
 #include "solver_run.h"
+#include "constants.h"
 
 using namespace qxrtest;
 using cplx = std::complex<double>;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
+constexpr double PI = qx::qxr_const::PI;
 constexpr double LAMBDA = 0.6328e-6;
 
 // A state for FRE: an NX x NY grid with steps dx, dy (1 along an absent

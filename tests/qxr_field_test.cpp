@@ -14,6 +14,7 @@
 #include "layer_solution.h"
 #include "results.h"
 #include "solver_run.h"
+#include "constants.h"
 
 using namespace qxrtest;
 using cplx = std::complex<double>;
@@ -124,7 +125,7 @@ TEST(QxrFieldLoops, SingleOrderGivesItsAmplitudeOnEveryCell) {
   EXPECT_DOUBLE_EQ(s.fft.FFTWORK(s.grid.IC + 1, 1).real(), -1 / 376.7303161621094);
   // Order (1, 0) is a wave exp(+2 pi i (i - IC)/NX) on the grid.
   st.transform();
-  const double d = 2 * 3.141592653589793 / s.grid.NX;
+  const double d = 2 * qx::qxr_const::PI / s.grid.NX;
   for (int i = 1; i <= s.grid.NX; ++i) {
     const cplx want = cplx(0, 1 / 376.7303161621094) +
                       cplx(-1 / 376.7303161621094, 0) * std::exp(cplx(0, d * (i - s.grid.IC)));
@@ -189,7 +190,7 @@ TEST(QxrCellFlows, PlaneWavesGiveTheirPoyntingFlux) {
   SmallState st(NX, 1, 4, 1);
   qxr::QxrState& s = st.s;
   // The period of the grid holds one wavelength along x.
-  const double k0x = 2 * 3.141592653589793 / (NX * s.grid.DX);
+  const double k0x = 2 * qx::qxr_const::PI / (NX * s.grid.DX);
   const double k0 = k0x / (n * std::sin(a));
   for (int slot = 0; slot <= 1; ++slot)
     for (int j = 1; j <= 4; ++j)
@@ -245,7 +246,7 @@ TEST(QxrField, PlanarStackFieldFollowsTheTransferMatrixField) {
   auto run = fieldRun(h, {material(2.0, 0.1), material(1.5)}, {layer(0, 0.1), layer(1, 0.2), layer(2, 0.1)});
   qxr::QxrState& s = run->s();
   ASSERT_EQ(s.slices.NZ, 20);
-  const double k0 = 2 * 3.141592653589793 / 0.6328;  // 1/um
+  const double k0 = 2 * qx::qxr_const::PI / 0.6328;  // 1/um
   struct Film {
     cplx n;
     double top, bot;

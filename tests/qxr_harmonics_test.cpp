@@ -195,8 +195,8 @@ TEST(QxrHarmonics, PolarisationIsATransverseUnitVector) {
     EXPECT_NEAR(std::abs(s.inc.POL1 * s.inc.POL1 + s.inc.POL2 * s.inc.POL2 + s.inc.POL3 * s.inc.POL3), 1.0, 1e-12);
     if (c.theta == 0) {
       EXPECT_EQ(s.inc.POL3, qxr::cplx(0, 0));
-      EXPECT_NEAR(s.inc.POL1.real(), std::cos(c.psi * s.PI / 180), 1e-15);
-      EXPECT_NEAR(s.inc.POL2.real(), std::sin(c.psi * s.PI / 180), 1e-15);
+      EXPECT_NEAR(s.inc.POL1.real(), std::cos(c.psi * qx::qxr_const::PI / 180), 1e-15);
+      EXPECT_NEAR(s.inc.POL2.real(), std::sin(c.psi * qx::qxr_const::PI / 180), 1e-15);
     }
   }
 }

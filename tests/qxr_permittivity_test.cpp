@@ -5,13 +5,14 @@
 
 #include "level_scale.h"
 #include "qxr_testing.h"
+#include "constants.h"
 
 using namespace qxrtest;
 using qxr::cplx;
 
 namespace {
 
-const double PI = 3.141592653589793;
+const double PI = qx::qxr_const::PI;
 
 // A state read from a fixture folder with the front phases run.
 struct FrontRun {

@@ -18,6 +18,7 @@
 #include "ref_grating.h"
 #include "ref_planar.h"
 #include "solver_run.h"
+#include "constants.h"
 
 using namespace qxrtest;
 using ref::Pol;
@@ -136,7 +137,7 @@ TEST(QxrPhysics, SlabOnSubstrateMatchesAiryAndTransferMatrix) {
 }
 
 TEST(QxrPhysics, BareInterfaceMatchesFresnel) {
-  const double brewster = std::atan(1.5) * 180 / 3.141592653589793;
+  const double brewster = std::atan(1.5) * 180 / qx::qxr_const::PI;
   for (Pol pol : {Pol::TE, Pol::TM}) {
     for (double theta : {0.0, 30.0, brewster, 70.0}) {
       SCOPED_TRACE(std::string(polName(pol)) + " theta " + std::to_string(theta));

@@ -75,9 +75,9 @@ TEST(QxrReadInput, MissingXPeriodTakesTheYPeriod) {
   EXPECT_EQ(s.grid.MARGIN_X, 0.0);
   EXPECT_EQ(s.grid.MRG_KMAX_X, 0.0);
   EXPECT_DOUBLE_EQ(s.grid.MARGIN_Y, 0.1e-6);
-  EXPECT_DOUBLE_EQ(s.grid.MRG_KMAX_Y, 2 * 0.5e-6 / (s.PI * 1e-6));
+  EXPECT_DOUBLE_EQ(s.grid.MRG_KMAX_Y, 2 * 0.5e-6 / (qx::qxr_const::PI * 1e-6));
   EXPECT_EQ(s.grid.WX, 0.7);
-  EXPECT_EQ(s.inc.PHI, s.PI / 2);
+  EXPECT_EQ(s.inc.PHI, qx::qxr_const::PI / 2);
 }
 
 TEST(QxrReadInput, MissingYPeriod) {
@@ -204,7 +204,7 @@ TEST(QxrReadInput, LosslessHalfSpaceIndexHasPositiveZeroImaginaryPart) {
   EXPECT_EQ(s.inc.N_TOP, qxr::cplx(1.5, 0));
   EXPECT_FALSE(std::signbit(s.inc.N_TOP.imag()));
   EXPECT_EQ(s.inc.N_BOT, qxr::cplx(2.0, -0.25));
-  EXPECT_DOUBLE_EQ(s.inc.K0, 2 * s.PI / 0.6328e-6);
+  EXPECT_DOUBLE_EQ(s.inc.K0, 2 * qx::qxr_const::PI / 0.6328e-6);
 }
 
 TEST(QxrReadInput, RunArrayShapesOfAnXzRun) {
@@ -248,8 +248,8 @@ TEST(QxrReadInput, HeaderValuesInRunUnits) {
   h.X0 = 0.1;
   Read rd(h);
   auto& s = rd.s();
-  EXPECT_EQ(s.inc.THETA, 30 * s.PI / 180);
-  EXPECT_EQ(s.inc.PSI, 45 * s.PI / 180);
+  EXPECT_EQ(s.inc.THETA, 30 * qx::qxr_const::PI / 180);
+  EXPECT_EQ(s.inc.PSI, 45 * qx::qxr_const::PI / 180);
   EXPECT_EQ(s.hdr.DIGITS, 6);
   EXPECT_DOUBLE_EQ(s.grid.XOFF, 0.125e-6);
   EXPECT_DOUBLE_EQ(s.grid.YCUT, -0.25e-6);

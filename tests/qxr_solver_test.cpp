@@ -18,6 +18,7 @@
 #include "mode_store.h"
 #include "solver_run.h"
 #include "sweeps.h"
+#include "constants.h"
 
 using namespace qxrtest;
 using qxr::cplx;
@@ -388,7 +389,7 @@ TEST(QxrIncidentBeam, PlaneWaveAndPointSourceSpectra) {
   for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
     const cplx a = s.orders.INC_SPEC(m, 0);
     EXPECT_NEAR(std::abs(a), a0, 1e-14);
-    const cplx ph = std::exp(cplx(0, -2 * 3.141592653589793 * m * 0.3 / 1.0));
+    const cplx ph = std::exp(cplx(0, -2 * qx::qxr_const::PI * m * 0.3 / 1.0));
     EXPECT_NEAR(std::abs(a / a0 - ph), 0.0, 1e-12) << m;
   }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qxr_testing.h"
+#include "constants.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(QxrStoreEstimates, MixedFillByIncidenceDirection) {
     double theta, phi;
     float mix;
   };
-  const double PI = 3.141592653589793;
+  const double PI = qx::qxr_const::PI;
   const Case cases[] = {{0, 0, 0.32f}, {0.3, 0, 0.62f}, {0, PI / 2, 0.99f}, {0.3, 0.2, 0.99f}};
   for (const auto& c : cases) {
     qxr::QxrState s;

@@ -85,7 +85,7 @@ TEST(QxrWavenumber, ExactlyZeroZWaveNumberMovesTheWavelength) {
   EXPECT_NE(console.find(line), std::string::npos) << console;
   EXPECT_EQ(console.find("*** kzp("), console.rfind("*** kzp("));  // one move
   EXPECT_EQ(s.inc.LAMBDA, 0.5e-6 + 1e-12);
-  EXPECT_EQ(s.inc.K0, 2 * s.PI / (0.5e-6 + 1e-12));
+  EXPECT_EQ(s.inc.K0, 2 * qx::qxr_const::PI / (0.5e-6 + 1e-12));
   // The incidence direction and the permittivity keep the input wavelength.
   EXPECT_EQ(s.inc.KX0, cplx(0, 0));
   EXPECT_EQ(s.layers.CONV_EPS(1, 1, 2), cplx(1, 0));

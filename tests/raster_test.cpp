@@ -14,6 +14,9 @@
 #include <functional>
 #include <set>
 
+#include "constants.h"
+#include "profile.h"
+
 namespace {
 
 using qx::RasterGrid;
@@ -22,12 +25,12 @@ using qx::RasterOptions;
 using qx::Structure;
 
 constexpr double U = 1.0 / 8388608.0;  // 2^-23 m
-constexpr double PI = 3.141592653589793;
+constexpr double PI = qx::shared_const::PI;
 
 struct Model {
   Structure st;
   RasterGrid g;
-  RasterOptions opt;
+  RasterOptions opt = qx::qxrProfile().raster;
   RasterMaps maps;
 
   // Element tables -table_masks..nelem (at least the counts); one layer.
@@ -193,12 +196,12 @@ TEST(Raster, ElementsBelowTheSizeThresholdPaintNothingButMaskRecordsStillRunThei
   m.expectWindow([](int, int) { return 0; }, "qxr: tiny element");
   // Without the threshold the tiny rectangle still holds the column on its
   // lattice line (p = 0 < A/2).
-  m.opt.size_test = false;
+  m.opt = qx::qxbProfile().raster;
   m.run();
   m.expectWindow([](int x, int y) { return x == 0 && std::abs(y) < 2 ? 1 : 0; }, "qxb: tiny element");
 
   // A tiny mask record keeps its element to the lattice column.
-  m.opt.size_test = true;
+  m.opt = qx::qxrProfile().raster;
   m.set(2, 0, 1, 100, 100);
   m.mask(2, 1);
   m.set(-1, 0, 1, 0.5e-10 / U, 1e9);
@@ -331,9 +334,11 @@ TEST(Raster, OutlineMaskOfKindMinusOneKeepsTheElementOutsideThePolygon) {
   m.expectWindow([](int x, int y) { return std::abs(x) <= 2 && std::abs(y) <= 2 ? 1 : 0; }, "kind 1 mask");
   // qxf and qxb paint mask outlines of kind 1 only: kind -1 covers all.
   m.st.EL_KIND(-1) = -1;
-  m.opt.mask_outline_negative_kind = false;
-  m.run();
-  m.expectWindow([](int, int) { return 1; }, "qxb kind -1 mask");
+  for (const qx::Profile* p : {&qx::qxfProfile(), &qx::qxbProfile()}) {
+    m.opt = p->raster;
+    m.run();
+    m.expectWindow([](int, int) { return 1; }, (p->input_name + ": kind -1 mask").c_str());
+  }
 }
 
 TEST(Raster, WholeGridClearAndMaskComplementOfTheBeamProgram) {
@@ -353,8 +358,7 @@ TEST(Raster, WholeGridClearAndMaskComplementOfTheBeamProgram) {
   EXPECT_EQ(m.maps.POSMAP(1, 1), 77);
   m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 3, 3) ? 1 : 0; }, "qxr: mask 2 above NMASK");
 
-  m.opt.clear_whole_grid = true;
-  m.opt.complement_mask_always = true;
+  m.opt = qx::qxbProfile().raster;
   m.run();
   for (int j = 1; j <= 16; ++j)
     for (int i = 1; i <= 16; ++i) EXPECT_EQ(m.maps.POSMAP(i, j), 0) << i << " " << j;
@@ -375,7 +379,9 @@ TEST(Raster, SampleOffsetMovesThePaintingOrigin) {
   m.layer({1});
   m.run();
   m.expectWindow([](int x, int) { return std::abs(x) <= 1 ? 1 : 0; }, "node");
-  // Sampled half a step to the right: x + 1/2 in (-1.5, 1.5).
+  // Sampled half a step to the right (qxf's staggered positions): x + 1/2
+  // in (-1.5, 1.5).
+  m.opt = qx::qxfProfile().raster;
   m.opt.sample_dx = -U / 2;
   m.run();
   m.expectWindow([](int x, int) { return x == -1 || x == 0 ? 1 : 0; }, "staggered");

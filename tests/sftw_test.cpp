@@ -11,6 +11,8 @@
 #include <complex>
 #include <vector>
 
+#include "constants.h"
+
 namespace {
 
 using cplx = std::complex<double>;
@@ -100,7 +102,7 @@ TEST(HalfShift, BracketsATransformBetweenCentredGridAndCentredSpectrum) {
     fftw_destroy_plan(plan);
     for (int j = 1; j <= N2; ++j)
       for (int i = 1; i <= N1; ++i) {
-        const double ph = -2 * 3.141592653589793 *
+        const double ph = -2 * qx::shared_const::PI *
                           (double((i - IC) * off.first) / N1 + double((j - JC) * off.second) / N2);
         const cplx want = std::polar(1.0, ph);
         const cplx got = W[(i - 1) + (j - 1) * N1];

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <random>
 
+#include "constants.h"
+
 namespace {
 
 using qx::ParametricShape;
 using qx::ShapeRecord;
 
-constexpr double PI = 3.141592653589793;
+constexpr double PI = qx::shared_const::PI;
 
 ShapeRecord rec(double PX, double PY, double A, double B, double P1 = 0, double P2 = 0) {
   ShapeRecord r;

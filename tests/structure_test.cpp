@@ -1,6 +1,6 @@
 // Structure section and outline file: list ends, stored values, derived
 // per-layer data and refusals.
-#include "structure.h"
+#include "structure_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "constants.h"
 #include "input_error.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const double kPi = 3.141592653589793;
+const double kPi = qx::shared_const::PI;
 
 std::string fixture(const std::string& name) {
   return std::string(QX_FIXTURES) + "/structure/" + name;
@@ -50,25 +51,9 @@ class TempDir {
   std::string path_;
 };
 
-qx::StructureOptions qxrOptions() { return {}; }
-qx::StructureOptions qxfOptions() {
-  qx::StructureOptions o;
-  o.program = qx::Program::Qxf;
-  o.materials_end_at_eof = true;
-  o.int16_tables = false;
-  o.signed_model_codes = true;
-  o.input_name = "qxf.dat";
-  return o;
-}
-qx::StructureOptions qxbOptions() {
-  qx::StructureOptions o;
-  o.program = qx::Program::Qxb;
-  o.materials_end_at_eof = false;
-  o.int16_tables = false;
-  o.signed_model_codes = false;
-  o.input_name = "qxb.dat";
-  return o;
-}
+const qx::Profile& qxr() { return qx::qxrProfile(); }
+const qx::Profile& qxf() { return qx::qxfProfile(); }
+const qx::Profile& qxb() { return qx::qxbProfile(); }
 
 struct Chain {
   bool x_absent = false, y_absent = false;
@@ -76,9 +61,9 @@ struct Chain {
   std::string sub;  // outline file; a missing one when empty
 };
 
-// The whole reader chain in the order of the programs' readers.  The first
-// line of the file stands for the program header (its last title line).
-qx::Structure readSection(const std::string& path, const qx::StructureOptions& opt,
+// The whole reader chain of a program.  The first line of the file stands
+// for the program header (its last title line).
+qx::Structure readSection(const std::string& path, const qx::Profile& profile,
                           const Chain& c = {}) {
   TempDir dir;
   qx::Structure s;
@@ -86,18 +71,9 @@ qx::Structure readSection(const std::string& path, const qx::StructureOptions& o
   EXPECT_TRUE(in.is_open()) << path;
   std::string header;
   in.next(header);
-  qx::readMaterialList(in, s, opt);
-  qx::assignModelCodes(s, opt);
-  qx::readMaskList(in, s, opt);
-  qx::convertElements(s, -s.NMASK, -1, c.x_absent, c.y_absent);
-  qx::readElementList(in, s, opt);
-  qx::readLayerList(in, s, opt);
-  qx::squeezeElementLists(s);
-  qx::readOutlineFile(c.sub.empty() ? dir.file("sub.dat") : c.sub, s, opt);
-  qx::markUsedMaterials(s);
-  qx::convertElements(s, 1, s.NELEM, c.x_absent, c.y_absent);
-  qx::setHalfSpaces(s, c.margin_x, c.margin_y);
-  qx::countLayerElements(s);
+  qx::StructureReader reader(profile, in, s);
+  reader.readAll(c.x_absent, c.y_absent, c.sub.empty() ? dir.file("sub.dat") : c.sub, c.margin_x,
+                 c.margin_y);
   return s;
 }
 
@@ -155,7 +131,7 @@ const char* kLayTitle = "Layers: src bg steps thickness elements";
 // The complete section fixture.
 
 TEST(StructureSection, MaterialsKeepTheirFieldsAndGetModelCodes) {
-  const qx::Structure s = readSection(fixture("section.dat"), qxrOptions());
+  const qx::Structure s = readSection(fixture("section.dat"), qxr());
   ASSERT_EQ(s.NMAT, 4);
   EXPECT_EQ(s.MAT_NAME(0), "        ");
   EXPECT_EQ(s.MAT_CODE(0), 0);
@@ -178,7 +154,7 @@ TEST(StructureSection, MaterialsKeepTheirFieldsAndGetModelCodes) {
 }
 
 TEST(StructureSection, QxfKeepsNamesAndSignsTheDispersiveCodes) {
-  const qx::Structure s = readSection(fixture("section.dat"), qxfOptions());
+  const qx::Structure s = readSection(fixture("section.dat"), qxf());
   EXPECT_EQ(s.MAT_CODE(2), 1);
   EXPECT_EQ(s.MAT_CODE(3), -4);
   EXPECT_EQ(s.MAT_NAME(3), "     -Au");
@@ -186,7 +162,7 @@ TEST(StructureSection, QxfKeepsNamesAndSignsTheDispersiveCodes) {
 }
 
 TEST(StructureSection, MaskAndElementRecords) {
-  const qx::Structure s = readSection(fixture("section.dat"), qxrOptions());
+  const qx::Structure s = readSection(fixture("section.dat"), qxr());
   ASSERT_EQ(s.NMASK, 2);
   ASSERT_EQ(s.NELEM, 4);
   EXPECT_EQ(s.EL_KIND(-2), -1);
@@ -205,7 +181,7 @@ TEST(StructureSection, MaskAndElementRecords) {
 }
 
 TEST(StructureSection, ElementConversionToMetresAndRadians) {
-  const qx::Structure s = readSection(fixture("section.dat"), qxrOptions());
+  const qx::Structure s = readSection(fixture("section.dat"), qxr());
   // Mask -1: angle 90, periods 0 and 0.5, sizes -2.5 and 0, centre (1, 2).
   EXPECT_DOUBLE_EQ(s.EL_ANG(-1), kPi / 2);
   EXPECT_EQ(s.EL_PX(-1), 1.0);  // a period of 0 is 1 m
@@ -230,29 +206,35 @@ TEST(StructureSection, ElementConversionToMetresAndRadians) {
 TEST(StructureSection, AbsentAxisGivesSizesOfOneMetre) {
   Chain c;
   c.x_absent = true;
-  const qx::Structure s = readSection(fixture("section.dat"), qxrOptions(), c);
+  const qx::Structure s = readSection(fixture("section.dat"), qxr(), c);
   for (int e : {-2, -1, 1, 2, 3, 4}) EXPECT_EQ(s.EL_A(e), 1.0) << "element " << e;
   EXPECT_EQ(s.EL_B(1), -2.5);
   EXPECT_DOUBLE_EQ(s.EL_B(2), 1e-6 + 1e-11);
 
   Chain cy;
   cy.y_absent = true;
-  const qx::Structure t = readSection(fixture("section.dat"), qxrOptions(), cy);
+  const qx::Structure t = readSection(fixture("section.dat"), qxr(), cy);
   for (int e : {-2, -1, 1, 2, 3, 4}) EXPECT_EQ(t.EL_B(e), 1.0) << "element " << e;
   EXPECT_EQ(t.EL_A(-1), -2.5);
 }
 
-TEST(StructureSection, QxfAngleUnit) {
-  qx::Structure s;
-  s.NELEM = 1;
-  qx::convertElements(s, 1, 1, false, false);  // allocates the tables
-  s.EL_ANG(1) = 90;
-  qx::convertElements(s, 1, 1, false, false, qx::DEG_QXF);
-  EXPECT_EQ(s.EL_ANG(1), 90 * 0.017453293005625408);
+TEST(StructureSection, AnglesUseTheDegreeOfTheProgram) {
+  // Mask -1 is typed at 90 degrees, element 1 at 45: qxf converts with its
+  // single-precision pi, qxr and qxb with the double one.
+  struct Case {
+    const qx::Profile& profile;
+    double deg;
+  };
+  for (const Case& c : {Case{qxr(), qx::qxr_const::DEG}, Case{qxf(), qx::qxf_const::DEG},
+                        Case{qxb(), qx::qxb_const::DEG}}) {
+    const qx::Structure s = readSection(fixture("section.dat"), c.profile);
+    EXPECT_EQ(s.EL_ANG(-1), 90 * c.deg) << c.profile.input_name;
+    EXPECT_EQ(s.EL_ANG(1), 45 * c.deg) << c.profile.input_name;
+  }
 }
 
 TEST(StructureSection, LayerListEndsSqueezesAndOverwrites) {
-  const qx::Structure s = readSection(fixture("section.dat"), qxrOptions());
+  const qx::Structure s = readSection(fixture("section.dat"), qxr());
   // Lines of thickness 0, of negative thickness and the upper-case "C" line
   // do not count; "c" ends the list and the line after it is not read.
   ASSERT_EQ(s.NL, 4);
@@ -278,7 +260,7 @@ TEST(StructureSection, LayerListEndsSqueezesAndOverwrites) {
 }
 
 TEST(StructureSection, SubtypeZeroUsedMaterialsAndMixedLayers) {
-  const qx::Structure s = readSection(fixture("section.dat"), qxrOptions());
+  const qx::Structure s = readSection(fixture("section.dat"), qxr());
   EXPECT_EQ(s.EL_MAT(3), 0);  // subtype 0: material 0, although the line says 1
   EXPECT_EQ(s.EL_MAT(4), 1);
   // Backgrounds 1, 1, 3, 2; listed elements 3 (now 0), 4 (1), 1 (2), 2 (3);
@@ -297,7 +279,7 @@ TEST(StructureSection, MarginMakesEveryLayerMixed) {
     Chain c;
     c.margin_x = margins.first;
     c.margin_y = margins.second;
-    const qx::Structure s = readSection(fixture("section.dat"), qxrOptions(), c);
+    const qx::Structure s = readSection(fixture("section.dat"), qxr(), c);
     const std::vector<int> mixed = {0, 1, 1, 1, 1, 0};
     for (int L = 0; L <= 5; ++L) EXPECT_EQ(s.LAYER_MIXED(L), mixed[static_cast<size_t>(L)]) << L;
   }
@@ -307,7 +289,7 @@ TEST(StructureSection, MarginMakesEveryLayerMixed) {
 // List ends.
 
 TEST(StructureSection, TitleLinesWithoutNumericTextAreListLines) {
-  const qx::Structure s = readSection(fixture("blank_titles.dat"), qxrOptions());
+  const qx::Structure s = readSection(fixture("blank_titles.dat"), qxr());
   // A blank line and a line with text only in columns 1-16 are materials.
   ASSERT_EQ(s.NMAT, 3);
   EXPECT_EQ(s.MAT_N(2), 0.0);
@@ -377,7 +359,7 @@ TEST(StructureSection, ListEndsOnlyAtNonNumericCharacterInANumericColumn) {
       if (part == &elems) file.push_back(kLayTitle);
     }
     TempDir dir;
-    const qx::Structure s = readSection(dir.write("in.dat", file), qxrOptions());
+    const qx::Structure s = readSection(dir.write("in.dat", file), qxr());
     const int count = c.list == Mat ? s.NMAT : c.list == Mask ? s.NMASK : c.list == Elem ? s.NELEM : s.NL;
     EXPECT_EQ(count, c.ends ? 1 : 3) << "list " << c.list << " column " << c.col << " '" << c.ch
                                      << "'";
@@ -385,7 +367,7 @@ TEST(StructureSection, ListEndsOnlyAtNonNumericCharacterInANumericColumn) {
 }
 
 TEST(StructureSection, FullListLeavesItsTitleToTheNextList) {
-  const qx::Structure s = readSection(fixture("material_limit.dat"), qxrOptions());
+  const qx::Structure s = readSection(fixture("material_limit.dat"), qxr());
   ASSERT_EQ(s.NMAT, 200);
   EXPECT_DOUBLE_EQ(s.MAT_N(200), 1.2);
   // The mask title ends the mask list at once; the mask line is read by the
@@ -408,7 +390,7 @@ TEST(StructureSection, MaskAndElementListLimits) {
   file.push_back(kElemTitle);  // read by the element list: it is empty
   file.push_back(kLayTitle);   // read by the layer list: it is empty
   file.push_back(layLine(1, 1.0, {}));
-  qx::Structure s = readSection(dir.write("masks.dat", file), qxrOptions());
+  qx::Structure s = readSection(dir.write("masks.dat", file), qxr());
   EXPECT_EQ(s.NMASK, 1000);
   EXPECT_EQ(s.EL_SUB(-1000), 1000);
   EXPECT_EQ(s.NELEM, 0);
@@ -418,7 +400,7 @@ TEST(StructureSection, MaskAndElementListLimits) {
   for (int i = 1; i <= 10000; ++i) file.push_back(elemLine(1, 0, 0, i));
   file.push_back(kLayTitle);  // read by the layer list: it is empty
   file.push_back(layLine(1, 1.0, {1}));
-  s = readSection(dir.write("elements.dat", file), qxrOptions());
+  s = readSection(dir.write("elements.dat", file), qxr());
   EXPECT_EQ(s.NMASK, 0);
   EXPECT_EQ(s.NELEM, 10000);
   EXPECT_EQ(s.EL_SUB(10000), 10000);
@@ -426,13 +408,13 @@ TEST(StructureSection, MaskAndElementListLimits) {
 }
 
 TEST(StructureSection, EndOfFileEndsTheMaterialListExceptInQxb) {
-  const qx::Structure r = readSection(fixture("materials_eof.dat"), qxrOptions());
+  const qx::Structure r = readSection(fixture("materials_eof.dat"), qxr());
   EXPECT_EQ(r.NMAT, 3);
-  const qx::Structure f = readSection(fixture("materials_eof.dat"), qxfOptions());
+  const qx::Structure f = readSection(fixture("materials_eof.dat"), qxf());
   EXPECT_EQ(f.NMAT, 3);
   EXPECT_EQ(f.MAT_CODE(3), -2);
 
-  const qx::Structure b = readSection(fixture("materials_eof.dat"), qxbOptions());
+  const qx::Structure b = readSection(fixture("materials_eof.dat"), qxb());
   ASSERT_EQ(b.NMAT, 200);
   EXPECT_EQ(b.MAT_CODE(3), 2);
   EXPECT_EQ(b.MAT_NAME(3), "      Ag");
@@ -451,12 +433,12 @@ TEST(StructureSection, EndOfFileEndsTheMaterialListExceptInQxb) {
 TEST(StructureSection, EmptyFile) {
   TempDir dir;
   const std::string path = dir.write("empty.dat", {});
-  const qx::Structure r = readSection(path, qxrOptions());
+  const qx::Structure r = readSection(path, qxr());
   EXPECT_EQ(r.NMAT, 0);
   EXPECT_EQ(r.NL, 0);
   EXPECT_EQ(r.MAT_USED(0), 0);  // no layer uses anything
   EXPECT_EQ(r.LAY_BG(0), 0);
-  const qx::Structure b = readSection(path, qxbOptions());
+  const qx::Structure b = readSection(path, qxb());
   EXPECT_EQ(b.NMAT, 200);
 }
 
@@ -470,7 +452,7 @@ TEST(StructureSection, ElementNumbersAndMaskNumbersOutsideTheListsAreKept) {
       elemLine(1, 7, 0, 1),    // mask 7 of 1: no mask
       elemLine(99, 0, 0, 0),   // subtype 0: its material becomes 0
       kLayTitle,  layLine(1, 1.0, {-3, 2, 9})};
-  const qx::Structure s = readSection(dir.write("in.dat", file), qxrOptions());
+  const qx::Structure s = readSection(dir.write("in.dat", file), qxr());
   EXPECT_EQ(s.EL_MASK(1), 7);
   EXPECT_EQ(s.EL_MAT(2), 0);
   EXPECT_EQ(list(s, 1, 3), (std::vector<int>{-3, 2, 0}));  // k = 2
@@ -480,8 +462,27 @@ TEST(StructureSection, ElementNumbersAndMaskNumbersOutsideTheListsAreKept) {
   EXPECT_EQ(s.LAYER_MIXED(1), 1);
 }
 
+TEST(StructureSection, UsedMaterialsFromTheListsInQxrAndQxbOnly) {
+  TempDir dir;
+  const std::string path = dir.write(
+      "in.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), matLine("", 0, 2.0, 0, 0), kMaskTitle,
+                 kElemTitle, elemLine(2, 0, 0, 1), elemLine(2, 0, 0, 0), kLayTitle,
+                 layLine(1, 1.0, {1, 2})});
+  struct Case {
+    const qx::Profile& profile;
+    std::vector<int> used;  // MAT_USED(0..2)
+  };
+  for (const Case& c : {Case{qxr(), {1, 1, 1}}, Case{qxb(), {1, 1, 1}}, Case{qxf(), {0, 0, 0}}}) {
+    const qx::Structure s = readSection(path, c.profile);
+    EXPECT_EQ(s.EL_MAT(1), 2) << c.profile.input_name;
+    EXPECT_EQ(s.EL_MAT(2), 0) << c.profile.input_name;  // subtype 0 in every program
+    EXPECT_EQ((std::vector<int>{s.MAT_USED(0), s.MAT_USED(1), s.MAT_USED(2)}), c.used)
+        << c.profile.input_name;
+  }
+}
+
 TEST(StructureSection, WideIntegersFitTheTablesOfQxfAndQxb) {
-  for (const auto& opt : {qxfOptions(), qxbOptions()}) {
+  for (const auto& opt : {qxf(), qxb()}) {
     const qx::Structure s = readSection(fixture("wide_integer.dat"), opt);
     ASSERT_EQ(s.NL, 1);
     EXPECT_EQ(s.ELEM_LIST(1, 1), 40000);  // no element: skipped by the users
@@ -506,25 +507,25 @@ void expectRefusal(const std::function<void()>& run, const std::string& file, lo
 }
 
 TEST(StructureRefusals, MaterialNumbersOutsideTheList) {
-  expectRefusal([] { readSection(fixture("bad_layer_material.dat"), qxrOptions()); }, "qxr.dat", 8,
+  expectRefusal([] { readSection(fixture("bad_layer_material.dat"), qxr()); }, "qxr.dat", 8,
                 "background material 3");
-  expectRefusal([] { readSection(fixture("bad_element_material.dat"), qxbOptions()); }, "qxb.dat",
+  expectRefusal([] { readSection(fixture("bad_element_material.dat"), qxb()); }, "qxb.dat",
                 6, "element material -2");
 }
 
 TEST(StructureRefusals, SixteenBitTables) {
-  expectRefusal([] { readSection(fixture("wide_integer.dat"), qxrOptions()); }, "qxr.dat", 7,
+  expectRefusal([] { readSection(fixture("wide_integer.dat"), qxr()); }, "qxr.dat", 7,
                 "40000");
   TempDir dir;
   const std::string path = dir.write(
       "in.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), kMaskTitle, maskLine(0, 1), kElemTitle,
                  elemLine(1, 0, 0, 40000), kLayTitle});
-  expectRefusal([&] { readSection(path, qxrOptions()); }, "qxr.dat", 6, "element subtype 40000");
-  EXPECT_EQ(readSection(path, qxfOptions()).EL_SUB(1), 40000);
+  expectRefusal([&] { readSection(path, qxr()); }, "qxr.dat", 6, "element subtype 40000");
+  EXPECT_EQ(readSection(path, qxf()).EL_SUB(1), 40000);
   const std::string ok = dir.write(
       "ok.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), kMaskTitle, maskLine(0, 1), kElemTitle,
                  elemLine(1, 32767, 0, -9999), kLayTitle});
-  EXPECT_EQ(readSection(ok, qxrOptions()).EL_MASK(1), 32767);
+  EXPECT_EQ(readSection(ok, qxr()).EL_MASK(1), 32767);
 }
 
 TEST(StructureRefusals, MoreThan9999Layers) {
@@ -535,10 +536,10 @@ TEST(StructureRefusals, MoreThan9999Layers) {
     file.push_back(layLine(1, 0.0, {}));  // lines that do not count
     file.push_back(layLine(1, 0.1, {}));
   }
-  const qx::Structure s = readSection(dir.write("ok.dat", file), qxrOptions());
+  const qx::Structure s = readSection(dir.write("ok.dat", file), qxr());
   EXPECT_EQ(s.NL, 9999);
   file.push_back(layLine(1, 0.1, {}));
-  expectRefusal([&] { readSection(dir.write("bad.dat", file), qxrOptions()); }, "qxr.dat",
+  expectRefusal([&] { readSection(dir.write("bad.dat", file), qxr()); }, "qxr.dat",
                 static_cast<long>(file.size()), "more than 9999 layers");
 }
 
@@ -549,7 +550,7 @@ TEST(OutlineFile, MissingFileIsCreatedEmpty) {
   TempDir dir;
   qx::Structure s;
   const std::string path = dir.file("sub.dat");
-  qx::readOutlineFile(path, s, qxrOptions());
+  qx::readOutlineFile(path, s);
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(fs::file_size(path), 0u);
   for (int n = 1; n <= 400; ++n) ASSERT_EQ(s.SUB_NTRI(n), 0);
@@ -558,7 +559,7 @@ TEST(OutlineFile, MissingFileIsCreatedEmpty) {
 
 TEST(OutlineFile, ContinuationLinesAddTrianglePairsInMetres) {
   qx::Structure s;
-  qx::readOutlineFile(fixture("sub_continue.dat"), s, qxrOptions());
+  qx::readOutlineFile(fixture("sub_continue.dat"), s);
   ASSERT_EQ(s.SUB_NTRI(3), 6);
   EXPECT_EQ(s.SUB_X.extent(2), 6);
   EXPECT_EQ(s.SUB_X.extent(3), 3);
@@ -580,7 +581,7 @@ TEST(OutlineFile, ContinuationLinesAddTrianglePairsInMetres) {
 
 TEST(OutlineFile, NumberedLineRestartsItsOutline) {
   qx::Structure s;
-  qx::readOutlineFile(fixture("sub_restart.dat"), s, qxrOptions());
+  qx::readOutlineFile(fixture("sub_restart.dat"), s);
   EXPECT_EQ(s.SUB_NTRI(7), 4);
   EXPECT_EQ(s.SUB_NTRI(3), 2);
   EXPECT_DOUBLE_EQ(s.SUB_X(1, 1, 3), 31e-6);  // from the fourth line
@@ -589,7 +590,7 @@ TEST(OutlineFile, NumberedLineRestartsItsOutline) {
 
 TEST(OutlineFile, EightZerosOrAFailedReadEndTheFile) {
   qx::Structure s;
-  qx::readOutlineFile(fixture("sub_zeros.dat"), s, qxrOptions());
+  qx::readOutlineFile(fixture("sub_zeros.dat"), s);
   EXPECT_EQ(s.SUB_NTRI(2), 2);
   EXPECT_EQ(s.SUB_NTRI(4), 0);
   EXPECT_EQ(s.SUB_NTRI(5), 0);
@@ -598,34 +599,34 @@ TEST(OutlineFile, EightZerosOrAFailedReadEndTheFile) {
   const std::vector<double> q = {1, 2, 3, 4, 5, 6, 7, 8};
   const std::string path = dir.write(
       "sub.dat", {subLine(1, q), subLine(999, std::vector<double>(8, 0.0)), subLine(2, q)});
-  qx::readOutlineFile(path, s, qxrOptions());  // a number beyond 400 on a zero line: no refusal
+  qx::readOutlineFile(path, s);  // a number beyond 400 on a zero line: no refusal
   EXPECT_EQ(s.SUB_NTRI(1), 2);
   EXPECT_EQ(s.SUB_NTRI(2), 0);
   const std::string bad = dir.write("bad.dat", {subLine(1, q), " x", subLine(2, q)});
-  qx::readOutlineFile(bad, s, qxrOptions());
+  qx::readOutlineFile(bad, s);
   EXPECT_EQ(s.SUB_NTRI(1), 2);
   EXPECT_EQ(s.SUB_NTRI(2), 0);
 }
 
 TEST(OutlineFile, Refusals) {
   qx::Structure s;
-  expectRefusal([&] { qx::readOutlineFile(fixture("sub_bad_number.dat"), s, qxrOptions()); },
+  expectRefusal([&] { qx::readOutlineFile(fixture("sub_bad_number.dat"), s); },
                 "sub_bad_number.dat", 2, "outline number 401");
-  expectRefusal([&] { qx::readOutlineFile(fixture("sub_orphan.dat"), s, qxrOptions()); },
+  expectRefusal([&] { qx::readOutlineFile(fixture("sub_orphan.dat"), s); },
                 "sub_orphan.dat", 1, "before any numbered line");
 
   TempDir dir;
   const std::vector<double> q = {1, 2, 3, 4, 5, 6, 7, 8};
   const std::string neg = dir.write("sub.dat", {subLine(-1, q)});
-  expectRefusal([&] { qx::readOutlineFile(neg, s, qxrOptions()); }, "sub.dat", 1,
+  expectRefusal([&] { qx::readOutlineFile(neg, s); }, "sub.dat", 1,
                 "outline number -1");
 
   std::vector<std::string> lines = {subLine(9, q)};
   for (int i = 2; i <= 500; ++i) lines.push_back(subLine(0, q));
-  qx::readOutlineFile(dir.write("full.dat", lines), s, qxrOptions());
+  qx::readOutlineFile(dir.write("full.dat", lines), s);
   EXPECT_EQ(s.SUB_NTRI(9), 1000);
   lines.push_back(subLine(0, q));
-  expectRefusal([&] { qx::readOutlineFile(dir.write("over.dat", lines), s, qxrOptions()); },
+  expectRefusal([&] { qx::readOutlineFile(dir.write("over.dat", lines), s); },
                 "over.dat", 501, "more than 1000 triangles");
 }
 

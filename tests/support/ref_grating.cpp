@@ -5,12 +5,13 @@
 #include <stdexcept>
 
 #include "lapack.h"
+#include "constants.h"
 
 namespace ref {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
+constexpr double PI = qx::shared_const::PI;
 
 // Dense n x n complex matrix, column-major.
 struct Mat {

@@ -3,10 +3,12 @@
 
 #include <cmath>
 
+#include "constants.h"
+
 namespace ref {
 
 namespace {
-constexpr double PI = 3.141592653589793;
+constexpr double PI = qx::shared_const::PI;
 }
 
 cplx kzOf(cplx eps, double kx) {

@@ -128,6 +128,9 @@ void CHECK_HEADER(const QxbState& s) {
     return std::string(b);
   };
   auto refuse = [&](long line, const std::string& what) { throw qx::InputError(file, line, what); };
+  if (!(h.LAMBDA > 0))
+    refuse(7, "the wavelength LAMBDA = " + num(h.LAMBDA) + " um is not positive" +
+                  (h.lines_read < 7 ? " (the file ends within the header)" : ""));
   if (h.NPASS == 0) refuse(3, "the number of passes NPASS = 0 runs no pass");
   if (h.MARGIN < 0) refuse(3, "the margin MARGIN = " + num(h.MARGIN) + " um is negative");
   if (h.MAP_EXP < 0 || h.MAP_EXP > 30)
@@ -138,9 +141,6 @@ void CHECK_HEADER(const QxbState& s) {
     refuse(5, "both ranges RANGE_X and RANGE_Y are 0: the run has no lateral axis");
   if (!(h.GRID_REQ > 0))
     refuse(5, "the grid step GRID_REQ = " + num(h.GRID_REQ) + " um is not positive");
-  if (!(h.LAMBDA > 0))
-    refuse(7, "the wavelength LAMBDA = " + num(h.LAMBDA) + " um is not positive" +
-                  (h.lines_read < 7 ? " (the file ends within the header)" : ""));
   // The beam profile takes arccos(sqrt(edge)): an edge intensity outside
   // 0..1 is usable only along an absent axis with no beam offset on it,
   // where the profile factor is 1.

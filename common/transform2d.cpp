@@ -32,6 +32,19 @@ Transform2D Transform2D::plan1d(std::complex<double>* data, int n, Sign sign) {
   return t;
 }
 
+Transform2D Transform2D::plan1dStrided(std::complex<double>* data, int n, int stride, Sign sign) {
+  Transform2D t;
+  const int dims[1] = {n};
+  t.plan_ = fftw_plan_many_dft(1, dims, 1, asFftw(data), nullptr, stride, 0, asFftw(data), nullptr,
+                               stride, 0, sign, FFTW_ESTIMATE);
+  if (!t.plan_) throw std::runtime_error("cannot make the transform plans");
+  t.data_ = data;
+  t.n1_ = n;
+  t.n2_ = 1;
+  t.stride_ = stride;
+  return t;
+}
+
 Transform2D Transform2D::plan(FArray<std::complex<double>, 2>& data, Sign sign) {
   const int N1 = static_cast<int>(data.extent(1)), N2 = static_cast<int>(data.extent(2));
   if (N1 > 1 && N2 > 1) return plan2d(data.data(), N1, N2, sign);
@@ -39,7 +52,8 @@ Transform2D Transform2D::plan(FArray<std::complex<double>, 2>& data, Sign sign) 
 }
 
 Transform2D::Transform2D(Transform2D&& o) noexcept
-    : plan_(std::exchange(o.plan_, nullptr)), data_(o.data_), n1_(o.n1_), n2_(o.n2_) {}
+    : plan_(std::exchange(o.plan_, nullptr)), data_(o.data_), n1_(o.n1_), n2_(o.n2_),
+      stride_(o.stride_) {}
 
 Transform2D& Transform2D::operator=(Transform2D&& o) noexcept {
   if (this != &o) {
@@ -48,6 +62,7 @@ Transform2D& Transform2D::operator=(Transform2D&& o) noexcept {
     data_ = o.data_;
     n1_ = o.n1_;
     n2_ = o.n2_;
+    stride_ = o.stride_;
   }
   return *this;
 }
@@ -66,6 +81,7 @@ void Transform2D::execute(std::complex<double>* other) {
 }
 
 void Transform2D::shifted(std::complex<double>* work) {
+  if (stride_ != 1) throw std::logic_error("shifted() on a strided transform plan");
   SFTW(data_, work, n1_, n2_);
   fftw_execute(plan_);
   SFTW(data_, work, n1_, n2_);

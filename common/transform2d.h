@@ -32,6 +32,10 @@ class Transform2D {
   static Transform2D plan2d(std::complex<double>* data, int N1, int N2, Sign sign);
   // One-dimensional transform of n points in place on data.
   static Transform2D plan1d(std::complex<double>* data, int n, Sign sign);
+  // One-dimensional transform of n points spaced `stride` elements apart,
+  // in place on data (a line of a larger array).  shifted() is not
+  // available on such a plan.
+  static Transform2D plan1dStrided(std::complex<double>* data, int n, int stride, Sign sign);
   // On a whole array: two-dimensional when both extents exceed 1, else
   // one-dimensional over all its points.
   static Transform2D plan(FArray<std::complex<double>, 2>& data, Sign sign);
@@ -61,6 +65,7 @@ class Transform2D {
   fftw_plan plan_ = nullptr;
   std::complex<double>* data_ = nullptr;
   int n1_ = 0, n2_ = 0;
+  int stride_ = 1;
 };
 
 }  // namespace qx

@@ -1,0 +1,147 @@
+// qxb as a program: the bundled examples run to the run-time line, the
+// output files are reset by the kind of run, and input the run cannot use
+// is refused with one message (file, line, value) and a non-zero exit.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "qxb_testing.h"
+
+namespace {
+
+using qxbtest::HeaderValues;
+using qxbtest::inputText;
+using qxbtest::layer;
+using qxbtest::material;
+namespace fs = std::filesystem;
+
+int runIn(const std::string& dir) {
+  const std::string cmd = "cd '" + dir + "' && '" + QXB_EXE + "' >stdout.txt 2>stderr.txt";
+  const int st = std::system(cmd.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string slab(const HeaderValues& h) {
+  return inputText(h, material(1.5), "", "", layer(0, 0, 0.5) + layer(1, 0, 0.5) + layer(0, 0, 0.5));
+}
+
+TEST(QxbProgram, BundledExamplesRunToTheRunTimeLine) {
+  for (const char* name : {"qxb-slab", "qxb-pillar"}) {
+    qxtest::TempDir d;
+    fs::copy(std::string(QX_EXAMPLES) + "/" + name, d.path(), fs::copy_options::recursive);
+    ASSERT_EQ(runIn(d.path()), 0) << name << qxtest::readFile(d.file("stderr.txt"));
+    const auto lines = qxtest::readLines(d.file("qxb.out"));
+    ASSERT_GE(lines.size(), 6u) << name;
+    EXPECT_EQ(lines[lines.size() - 6].rfind("  Run arrays: ", 0), 0u);
+    EXPECT_EQ(lines[lines.size() - 5].rfind("    Analyzed range(x/y/z)=", 0), 0u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("      Step Layer        z(um)", 0), 0u);
+    EXPECT_EQ(lines.back().rfind("  It took ", 0), 0u);
+    EXPECT_NE(lines.back().find("seconds to run."), std::string::npos);
+    // The console carries the same lines.
+    EXPECT_EQ(qxtest::readFile(d.file("stdout.txt")), qxtest::readFile(d.file("qxb.out")));
+  }
+}
+
+TEST(QxbProgram, OutputResetByTheKindOfRun) {
+  const char* planes[] = {"xy", "xz", "yz", "z045", "z135"};
+  const struct {
+    double rx, ry;
+    int npass;
+    const char* kept;  // plane of a 2-D run, "" for 3-D
+    bool f_emptied, b_emptied;
+  } cases[] = {{10, 0, 2, "xz", false, false},
+               {0, 10, 2, "yz", false, false},
+               {6.35, 6.35, 2, "", false, false},
+               {6.35, 6.35, 3, "", true, false},
+               {6.35, 6.35, 4, "", true, true}};
+  for (const auto& c : cases) {
+    qxtest::TempDir d;
+    HeaderValues h;
+    h.range_x = c.rx;
+    h.range_y = c.ry;
+    h.npass = c.npass;
+    h.grid = 0.1;
+    h.wy = 4;
+    qxtest::writeFile(d.file("qxb.dat"), slab(h));
+    for (const char* p : {"m_", "n_", "k_", "i_", "a_"})
+      for (const char* q : planes) qxtest::writeFile(d.file(std::string(p) + q + ".out"), "old\n");
+    for (const char* f : {"i_xy_f.out", "i_xy_b.out", "qxb1.out", "i_far.out"})
+      qxtest::writeFile(d.file(f), "old\n");
+    ASSERT_EQ(runIn(d.path()), 0);
+    const bool three = std::string(c.kept).empty();
+    for (const char* p : {"m_", "n_", "k_", "i_", "a_"})
+      for (const char* q : planes) {
+        const std::string f = d.file(std::string(p) + q + ".out");
+        if (three || q == std::string(c.kept)) {
+          ASSERT_TRUE(fs::exists(f)) << f;
+          EXPECT_EQ(fs::file_size(f), 0u) << f;
+        } else {
+          EXPECT_FALSE(fs::exists(f)) << f;
+        }
+      }
+    EXPECT_EQ(fs::file_size(d.file("qxb1.out")), 0u);
+    EXPECT_EQ(fs::file_size(d.file("i_far.out")), 0u);
+    if (three) {
+      EXPECT_EQ(qxtest::readFile(d.file("i_xy_f.out")), c.f_emptied ? "" : "old\n");
+      EXPECT_EQ(qxtest::readFile(d.file("i_xy_b.out")), c.b_emptied ? "" : "old\n");
+    } else {
+      EXPECT_FALSE(fs::exists(d.file("i_xy_f.out")));
+      EXPECT_FALSE(fs::exists(d.file("i_xy_b.out")));
+    }
+  }
+}
+
+// Inputs that are refused: the message names "qxb.dat", the line and the
+// value, goes to the console and the report, and the exit status is 1.
+TEST(QxbProgram, RefusedInputs) {
+  struct Case {
+    const char* what;
+    std::string input;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  auto with = [&](const char* what, auto change, const char* message) {
+    HeaderValues h;
+    change(h);
+    cases.push_back({what, slab(h), message});
+  };
+  with("wavelength 0", [](HeaderValues& h) { h.lambda = 0; }, "qxb.dat, line 7: the wavelength LAMBDA = 0");
+  with("map exponent 31", [](HeaderValues& h) { h.mapexp = 31; }, "qxb.dat, line 3: the map stride exponent 31");
+  with("negative margin", [](HeaderValues& h) { h.margin = -1; }, "qxb.dat, line 3: the margin MARGIN = -1");
+  with("grid step 0", [](HeaderValues& h) { h.grid = 0; }, "qxb.dat, line 5: the grid step GRID_REQ = 0");
+  with("negative range", [](HeaderValues& h) { h.range_x = -5; }, "qxb.dat, line 5: the x range RANGE_X = -5");
+  with("no lateral axis", [](HeaderValues& h) { h.range_x = 0; }, "qxb.dat, line 5: both ranges");
+  with("no pass", [](HeaderValues& h) { h.npass = 0; }, "qxb.dat, line 3: the number of passes NPASS = 0");
+  with("edge 1.5", [](HeaderValues& h) { h.edge_x = 1.5; }, "qxb.dat, line 9: the beam edge intensity SRC_EDGE_X = 1.5");
+  with("beam off the grid", [](HeaderValues& h) { h.x0 = 100; }, "qxb.dat, line 9: the beam");
+  with("one grid point", [](HeaderValues& h) { h.grid = 20; }, "qxb.dat, line 5: the ranges 10 / 0 um");
+  with("grid too fine", [](HeaderValues& h) { h.range_y = 10; h.grid = 1e-4; },
+       "qxb.dat, line 5: the run arrays of the grid 131072 x 131072");
+  cases.push_back({"header cut short", qxbtest::headerText(HeaderValues()).substr(0, 150),
+                   "qxb.dat, line 7: the wavelength LAMBDA = 0 um is not positive (the file ends"});
+  {
+    std::string t = qxbtest::headerText(HeaderValues());
+    t.replace(t.find("  0.63280"), 9, "  0.6x280");
+    cases.push_back({"unreadable field", t, "qxb.dat, line 7: LAMBDA = \"0.6x280\" (columns 1-10)"});
+  }
+  // A blank line where a material was meant: material 2 with n = 0 is the
+  // background of layer 2.
+  cases.push_back({"blank material line",
+                   inputText(HeaderValues(), material(1.5) + "\n" + material(2.0), "", "",
+                             layer(1, 0, 0.5) + layer(2, 0, 0.5)),
+                   "qxb.dat, line 14: material 2 (blank name) has n = 0"});
+  for (const Case& c : cases) {
+    qxtest::TempDir d;
+    qxtest::writeFile(d.file("qxb.dat"), c.input);
+    EXPECT_EQ(runIn(d.path()), 1) << c.what;
+    const std::string rep = qxtest::readFile(d.file("qxb.out"));
+    EXPECT_NE(rep.find(std::string(" *** input error: ") + c.message), std::string::npos)
+        << c.what << "\n" << rep;
+    EXPECT_EQ(rep.find("Analyzed range"), std::string::npos) << c.what;
+    EXPECT_EQ(qxtest::readFile(d.file("stdout.txt")), rep) << c.what;
+  }
+}
+
+}  // namespace

@@ -58,7 +58,10 @@ void writeMnkBlocks(QxfState& s, qx::MapPlane plane, long n1, long n2, double ex
   h.minus_e = 0;
   h.base = 0;
   qx::appendMapBlockOf(s.path(qx::mapFileName('m', plane)), h, form,
-                       [&](long a, long b) { return static_cast<std::int32_t>(md.MATC(node(a, b).i, node(a, b).j, node(a, b).k)); });
+                       [&](long a, long b) {
+                         const NodeIndex n = node(a, b);
+                         return static_cast<std::int32_t>(md.MATC(n.i, n.j, n.k));
+                       });
   h.minus_e = -form.index_exponent;
   qx::appendMapBlockOf(s.path(qx::mapFileName('n', plane)), h, form,
                        [&](long a, long b) { return form.indexLevel(md.st.MAT_N(material(a, b))); });

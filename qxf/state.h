@@ -1,0 +1,227 @@
+// Run state of the time-domain program qxf, split by lifetime and owner.
+//
+//   SetupValues  the header of "qxf.dat" and the run values the set-up
+//                derives from it (source, angles, spectra, time step)
+//   Grid         node counts, absorbing widths, the z grid, the boxes, the
+//                map window
+//   Media        the structure tables, the material values and kinds, the
+//                seven material maps of the staggered grid, the dispersive
+//                numbering and the per-material coefficient tables
+//   Fields       E and H on the staggered grid (and H of the step start)
+//   PmlBlocks    the six absorbing blocks and their dispersive storage
+//   Monitors     per-step series, accumulators, flows
+//   FarField     far-field angles and transform buffers
+//   RunControl   the report, the working folder, the viewer words, the run
+//                clock and STOP_FLAG
+//
+// Member names are the names of the run's quantities (NX, MATEX, DZK...).
+// Conventions: lengths are metres and angles radians once the set-up has
+// converted them (a member says where it holds micrometres); grid arrays
+// run over the node indices 0..NX, 0..NY, 0..NZ, x fastest, the absent axis
+// of a two-dimensional model having the single index 1; one-dimensional
+// tables are qx::FArray with the index ranges noted beside them.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "farray.h"
+#include "grid_array.h"
+#include "model.h"
+#include "phase_table.h"
+#include "structure.h"
+
+namespace qx {
+class Report;
+}
+
+namespace qxf {
+
+using cplx = std::complex<double>;
+
+// ---- Header values and the run values derived from them -------------------
+struct SetupValues {
+  // Line 3.
+  int RUN_MODE = 0, NOUT = 0, NPML = 0;
+  char BCX = ' ', BCY = ' ';
+  double COURANT = 0;
+  int DIGITS = 0;  // value read + 4
+  int MAP_QTY = 0;
+  // Line 5.
+  int WAVE_KIND = 0;
+  double PULSE = 0;  // micrometres
+  int SRC_FIELD = 0, KDR = 0;
+  double DIST = 0;   // micrometres
+  int CYC_LIM = 0, STOP_EXP = 0;
+  // Line 7.
+  int TFSF = 0, TFSF_MX = 0, TFSF_MY = 0, TFSF_MZ = 0;
+  // Line 9.
+  int FAR_ON = 0, NANG = 0;
+  double FAR_ANG0 = 0, FAR_PHI_IN = 0;  // degrees
+  int DFT_ON = 0, NLAM = 0;
+  double LAM1 = 0, LAM2 = 0;            // micrometres, metres after conversion
+  // Line 11 (micrometres; DX and DZ as read, the grid keeps the converted steps).
+  double WDX = 0, WDY = 0, DX_IN = 0, DZ_IN = 0;
+  // Line 13.
+  double LAMBDA = 0;                    // micrometres as read, metres after conversion
+  double THETA_IN = 0, PHI_IN = 0, PSI_IN = 0;  // degrees
+  // Line 15.
+  double SRC_WX = 0, SRC_WY = 0;        // metres after conversion
+  double SRC_A1 = 0, SRC_A2 = 0;
+  double SRC_XC = 0, SRC_YC = 0;        // metres after conversion
+  int SRC_PROF = 0, SRC_OPT = 0;
+  // Line 17.
+  double XOFF = 0, YOFF = 0, MAP_XPOS = 0, MAP_YPOS = 0;  // metres after conversion
+
+  // Derived.
+  double THETA = 0, PHI = 0, PSI = 0, FAR_PHI = 0;  // radians
+  double LAM0 = 0, DLAM = 0;
+  cplx PHASEX{1, 0}, PHASEY{1, 0};
+  double FREQ0 = 0, DT = 0;
+  int NPER = 0, NSTEP = 0;
+  double T0 = 0, PWIDTH = 0;
+  int SRC_LAYER = 0;
+  double ZSRC = 0;
+  int ISRC = 0, JSRC = 0, KSRC = 0;
+};
+
+// ---- Grid, boxes, map window ------------------------------------------------
+struct Grid {
+  int NPMLX = 0, NPMLY = 0, NPMLZ = 0;
+  int MODE_XZ = 0, MODE_YZ = 0;
+  int NX = 0, NY = 0, NZ = 0;
+  double DX = 1, DY = 1, DZ = 0;        // DZ micrometres until the z grid is built
+  qx::FArray<double, 1> DZK, ZK;        // 0..NZ+1
+  qx::FArray<int, 1> PLANE_LAYER;       // 0..NZ+2: entry k+1 is the layer of cell k
+  double DZ_MIN = 0;
+  qx::FArray<double, 1> ZCUM;           // 0..NL+1
+  int IC = 1, JC = 1;
+  int RX0 = 1, RX1 = 1, RY0 = 1, RY1 = 1, RZ0 = 0, RZ1 = 0;
+  int FBX1 = 1, FBX2 = 1, FBY1 = 1, FBY2 = 1, FBZ1 = 0, FBZ2 = 0;
+  int MAP_I1 = 1, MAP_I2 = 1, MAP_J1 = 1, MAP_J2 = 1, MAP_K1 = 0, MAP_K2 = 0;
+  int NWX = 1, NWY = 1, NWZ = 0;
+  int MAP_IX = 1, MAP_JY = 1;
+  double DDIAG = 0;
+  int PML_ORDER = 5;
+  double PML_RDB = -120.0;
+
+  Model model() const { return modelOf(MODE_XZ, MODE_YZ); }
+  // Index range of x (y) in the grid arrays: 0..NX, or 1..1 along an absent axis.
+  qx::Range xRange() const { return model() == Model::YZ ? qx::Range(1, 1) : qx::Range(0, NX); }
+  qx::Range yRange() const { return model() == Model::XZ ? qx::Range(1, 1) : qx::Range(0, NY); }
+  qx::Range zRange() const { return qx::Range(0, NZ); }
+};
+
+// ---- Structure, materials, maps, dispersive cells, coefficients ---------
+struct Media {
+  qx::Structure st;                     // materials, elements, layers, outlines
+  qx::FArray<int, 1> MAT_KIND;          // 0..NMAT
+  qx::FArray<double, 1> EPS_M, SIG_M, MU_M, SIGM_M;  // 0..NMAT
+  int INC_MAT = 0;
+
+  // Seven signed-byte material maps over the grid.
+  GridArray<std::int8_t> MATC, MATEX, MATEY, MATEZ, MATHX, MATHY, MATHZ;
+  // Painting scratch: POSMAP (0..NX, 0..NY) and the shape and cut planes.
+  qx::FArray<std::int8_t, 2> POSMAP, SHAPE_MASK, CUT_MASK;
+  qx::FArray<double, 3> PLANEBUF;       // (1:4 or 1:2, 0:M, 0:M)
+
+  // Dispersive cells of the interior.
+  int DCNT_EX = 0, DCNT_EY = 0, DCNT_EZ = 0;
+  GridArray<std::int32_t> DIDX_EX, DIDX_EY, DIDX_EZ;  // over the numbering box
+  qx::FArray<cplx, 2> PSI_EX, PSI_EY, PSI_EZ;         // (1:6, 1:n)
+  qx::FArray<cplx, 1> EOLD_EX, EOLD_EY, EOLD_EZ;      // (1:n)
+
+  // Per-material update coefficients (0..NMAT), filled before the time loop.
+  qx::FArray<double, 1> CA_EX, CA_EY, CA_EZ, CC_EX, CC_EY, CC_EZ;
+  qx::FArray<double, 1> CBY_EX, CBZ_EX, CBX_EY, CBZ_EY, CBX_EZ, CBY_EZ;
+  qx::FArray<double, 1> DA_HX, DA_HY, DA_HZ;
+  qx::FArray<double, 1> DBY_HX, DBZ_HX, DBX_HY, DBZ_HY, DBX_HZ, DBY_HZ;
+  qx::FArray<std::int8_t, 1> NPOLE;     // -NMAT..NMAT
+  qx::FArray<cplx, 2> POLE_A, POLE_B;   // (0:NMAT, 1:6) or (1:1, 1:1)
+  qx::FArray<cplx, 3> POLE_C1, POLE_C2, POLE_S1, POLE_S2;  // (-NMAT:NMAT, 1:6, 0:1) or single
+};
+
+// ---- Fields ---------------------------------------------------------------
+struct Fields {
+  GridArray<cplx> EX, EY, EZ, HX, HY, HZ;
+  GridArray<cplx> HXPREV, HYPREV, HZPREV;
+};
+
+// ---- Absorbing blocks -----------------------------------------------------
+// One block: its node bounds; the split fields and graded coefficients
+// belong to the absorbing-layer set-up of the time loop.
+struct PmlBlock {
+  int I0 = 0, I1 = 0, J0 = 0, J1 = 0, K0 = 0, K1 = 0;
+};
+struct PmlBlocks {
+  std::array<PmlBlock, 6> PMLB;  // -x, +x, -y, +y, -z, +z
+  PmlBlock& block(Face f) { return PMLB[static_cast<std::size_t>(static_cast<int>(f) - 1)]; }
+  // Dispersive storage of the cells inside the blocks, per electric
+  // component c = 0, 1, 2 (x, y, z) and split part p = 0, 1: pole states
+  // (1:6, 1:m), two coefficient columns per part (1:6, 1:m), previous
+  // values (1:m); m = the component's slab count (extent 1 when 0).
+  int SLAB_CNT[3] = {0, 0, 0};
+  std::array<qx::FArray<cplx, 2>, 6> PMLPSI;   // index 2c + p
+  std::array<qx::FArray<cplx, 2>, 12> PMLPC;   // index 4c + 2p + q
+  std::array<qx::FArray<cplx, 1>, 6> PMLEOLD;  // index 2c + p
+};
+
+// ---- Monitors, accumulators, flows ------------------------------------------
+struct Monitors {
+  double EREG_MAX = 0, EIN_MAX = 0;
+  qx::FArray<double, 1> STAB_T, EREG_T, AMPIN_T, EIN_T;  // 0..NSTEP
+  qx::FArray<double, 2> HIST;                            // (0:NSTEP, 0:6)
+  qx::FArray<double, 3> HISTM;                           // (0:NSTEP, 0:6, 0:NMAT)
+  qx::FArray<double, 2> MONAVG;                          // (1:NMAT, 0:6)
+  qx::FArray<std::int8_t, 1> MONLIST;                    // 1..NMAT
+  int NMON = 0;
+  GridArray<double> PSUM, ASUM, ISUM;                    // (0:NX, 0:NY, 0:NZ)
+  qx::FArray<cplx, 3> SRCPLANE;                          // (RX0:RX1, RY0:RY1, 1:2)
+  qx::FArray<double, 3> FLOWT;                           // pulse (0:6, 0:NMAT, 1:NSTEP)
+  qx::FArray<cplx, 3> FLOWF;                             // pulse (0:6, 0:NMAT, 0:NLAM)
+};
+
+// ---- Far field --------------------------------------------------------------
+struct FarField {
+  qx::FArray<double, 1> FAR_ANG;        // 0..NANG, radians
+  int NFX = 1, NFY = 1;
+  qx::FArray<cplx, 2> FARFFT, FARFFT_W; // (1:NFX, 1:NFY)
+  qx::FArray<cplx, 2> FARPL1, FARPL2;   // (RX0:RX1, RY0:RY1), pulse (1:1, 1:1)
+};
+
+// ---- Run control --------------------------------------------------------
+struct RunControl {
+  std::string dir;                      // working folder ("" = current)
+  std::shared_ptr<qx::Report> report;   // console first, then "qxf.out"
+  std::string VIEW_ARGS[3];             // 10 characters each
+  int argc = 0;
+  char** argv = nullptr;
+  int STOP_FLAG = 0;
+  double T_START = 0;
+  qx::PhaseTimers timers;
+
+  std::string path(const std::string& name) const { return dir.empty() ? name : dir + "/" + name; }
+};
+
+struct QxfState {
+  QxfState() = default;
+  QxfState(const QxfState&) = delete;
+  QxfState& operator=(const QxfState&) = delete;
+
+  SetupValues set;
+  Grid grid;
+  Media media;
+  Fields fields;
+  PmlBlocks pml;
+  Monitors mon;
+  FarField far;
+  RunControl ctl;
+
+  qx::Report& report() const;
+  std::string path(const std::string& name) const { return ctl.path(name); }
+};
+
+}  // namespace qxf

@@ -123,9 +123,7 @@ void farSide(QxrState& s, bool bottom) {
     float p = 0.0f;
     FAR_FILL(s, c, p);
     if (static_cast<double>(p) > SPECTRUM_POWER_MIN) {
-      SFTW(s);
-      fftw_execute(s.PLAN_BWD);
-      SFTW(s);
+      s.PLAN_BWD.shifted(s.FFTSAVE);
       int I1, I2, J1, J2;
       FRE(s, n, I1, I2, J1, J2, r.NI, r.NJ);
     }
@@ -148,29 +146,21 @@ void farSide(QxrState& s, bool bottom) {
 void FAR_FIELD(QxrState& s) {
   const double tStart = qx::platform::elapsedSeconds();
   // 1. Plans: the lateral forward plan is no longer needed.
-  if (s.PLAN_FWD) {
-    fftw_destroy_plan(s.PLAN_FWD);
-    s.PLAN_FWD = nullptr;
+  s.PLAN_FWD.reset();
+  s.PLAN_FAR.reset();
+  try {
+    s.PLAN_FAR = qx::Transform2D::plan(s.FARBUF, qx::Transform2D::Forward);
+  } catch (const std::runtime_error&) {
+    throw qx::RunTimeError(" *** run-time error: cannot make the far-field plan");
   }
-  if (s.PLAN_FAR) fftw_destroy_plan(s.PLAN_FAR);
-  auto* w = reinterpret_cast<fftw_complex*>(s.FARBUF.data());
-  if (static_cast<long long>(s.MX) * s.MY == 0)
-    s.PLAN_FAR = fftw_plan_dft_1d(s.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
-  else
-    s.PLAN_FAR = fftw_plan_dft_2d(s.FMAX, s.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
-  if (!s.PLAN_FAR) throw qx::RunTimeError(" *** run-time error: cannot make the far-field plan");
 
   // 2, 3. Bottom side, then top side.
   farSide(s, true);
   farSide(s, false);
 
   // 5. No transform follows.
-  fftw_destroy_plan(s.PLAN_FAR);
-  s.PLAN_FAR = nullptr;
-  if (s.PLAN_BWD) {
-    fftw_destroy_plan(s.PLAN_BWD);
-    s.PLAN_BWD = nullptr;
-  }
+  s.PLAN_FAR.reset();
+  s.PLAN_BWD.reset();
   s.rs.T_FAR = qx::platform::elapsedSeconds() - tStart;
 }
 

@@ -42,9 +42,7 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
 #pragma omp parallel for schedule(static) if (static_cast<long>(NX) * NY >= PARALLEL_MIN_WORK)
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) s.FARBUF(i + offx, j + offy) = s.FFTWORK(i, j) / scale;
-  qx::SFTW(s.FARBUF, s.FARSAVE);
-  fftw_execute(s.PLAN_FAR);
-  qx::SFTW(s.FARBUF, s.FARSAVE);
+  s.PLAN_FAR.shifted(s.FARSAVE);
 
   // 4. Window search (the window depends only on n and the grid, so the
   // result of the last search is kept for the next component).

@@ -224,9 +224,7 @@ void planeTransforms(QxrState& s) {
     for (int c : {COMP_X, COMP_Y, COMP_Z}) {
       float pf = 0.0f, pb = 0.0f;
       if (FILL_SPECTRUM(s, c, kind, true, pf, pb)) {
-        SFTW(s);
-        fftw_execute(s.PLAN_BWD);
-        SFTW(s);
+        s.PLAN_BWD.shifted(s.FFTSAVE);
         ADD_FIELD(s, c, kind);
       }
     }

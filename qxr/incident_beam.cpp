@@ -118,7 +118,7 @@ void INCIDENT_BEAM(QxrState& s, int SRC) {
       for (int i = 1; i <= s.NX; ++i) s.FFTWORK(i, j) = cplx(profileAt(s, p, i, j), 0.0);
     }
     SFTW(s);
-    fftw_execute(s.PLAN_BWD);
+    s.PLAN_BWD.execute();
     SFTW(s);
 #pragma omp parallel for schedule(static) reduction(+ : P) if (s.NY >= 8)
     for (int j = 1; j <= s.NY; ++j) {

@@ -47,10 +47,7 @@ double takeCoefficients(QxrState& s) {
 
 // Forward transform of FFTWORK bracketed by the half-size shifts.
 void forwardSpectrum(QxrState& s) {
-  SFTW(s);
-  fftw_execute_dft(s.PLAN_FWD, reinterpret_cast<fftw_complex*>(s.FFTWORK.data()),
-                   reinterpret_cast<fftw_complex*>(s.FFTWORK.data()));
-  SFTW(s);
+  s.PLAN_FWD.shifted(s.FFTSAVE);
 }
 
 // Convolution matrix of layer L from EPS_COEF.

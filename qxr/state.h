@@ -19,8 +19,6 @@
 //     numbered r = 1..NH in that order (HARM_M(r), HARM_N(r) hold them).
 #pragma once
 
-#include <fftw3.h>
-
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -30,6 +28,7 @@
 #include "results_state.h"
 #include "solver_state.h"
 #include "structure.h"
+#include "transform2d.h"
 
 namespace qx {
 class Report;
@@ -43,7 +42,6 @@ struct QxrState {
   QxrState() = default;
   QxrState(const QxrState&) = delete;
   QxrState& operator=(const QxrState&) = delete;
-  ~QxrState();
 
   // ---- Constants, set by READ_INPUT ------------------------------------
   double UM = 1e-6;
@@ -129,7 +127,9 @@ struct QxrState {
   qx::FArray<int, 1> HARM_M, HARM_N;    // orders of kept harmonic r = 1..NH
   qx::FArray<cplx, 1> KX, KY;           // 1..NH, units of k0
   qx::FArray<cplx, 2> KZ;               // 1..NH, 0..NL+1
-  fftw_plan PLAN_FWD = nullptr, PLAN_BWD = nullptr, PLAN_FAR = nullptr;
+  // Transforms: PLAN_FWD (sign -1) and PLAN_BWD (+1) in place on FFTWORK,
+  // PLAN_FAR (-1) in place on FARBUF (transform_plans.cpp, far_field.cpp).
+  qx::Transform2D PLAN_FWD, PLAN_BWD, PLAN_FAR;
 
   // ---- Convolution matrices of the layers -------------------------------
   qx::FArray<cplx, 3> CONV_EPS, CONV_INV;  // 1..NH, 1..NH, 0..NL+1

@@ -41,8 +41,7 @@ struct FarState {
     s.FARBUF.allocate(qx::Range(s.FX), qx::Range(s.FY));
     s.FARSAVE.allocate(qx::Range(s.FX), qx::Range(s.FY));
     s.INTENSITY_MAP.allocate(qx::Range(NX == 1 ? 1 : 4 * NX), qx::Range(NY == 1 ? 1 : 4 * NY));
-    auto* w = reinterpret_cast<fftw_complex*>(s.FARBUF.data());
-    s.PLAN_FAR = fftw_plan_dft_1d(s.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
+    s.PLAN_FAR = qx::Transform2D::plan(s.FARBUF, qx::Transform2D::Forward);
   }
   struct Window {
     int I1, I2, J1, J2, NI, NJ;
@@ -191,11 +190,10 @@ TEST(QxrFarField, OneOrderWritesTheBottomBlockOnly) {
   s.sv.AMP_V1.allocate(qx::Range(3));
   s.sv.AMP_V2.allocate(qx::Range(3));
   s.sv.AMP_V2(1) = 1.0;
-  auto* w = reinterpret_cast<fftw_complex*>(s.FFTWORK.data());
-  s.PLAN_BWD = fftw_plan_dft_1d(32, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+  s.PLAN_BWD = qx::Transform2D::plan(s.FFTWORK, qx::Transform2D::Backward);
   qxr::FAR_FIELD(s);
-  EXPECT_EQ(s.PLAN_BWD, nullptr);
-  EXPECT_EQ(s.PLAN_FAR, nullptr);
+  EXPECT_FALSE(s.PLAN_BWD.valid());
+  EXPECT_FALSE(s.PLAN_FAR.valid());
   bool ended = true;
   const auto blocks = farBlocks(readLines(dir.file("i_far.out")), ended);
   ASSERT_EQ(blocks.size(), 1u);

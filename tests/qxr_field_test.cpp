@@ -42,13 +42,11 @@ struct SmallState {
     s.FFTSAVE.allocate(qx::Range(NX), qx::Range(NY));
     for (auto* f : {&s.FLD_A, &s.FLD_B, &s.FLD_C})
       f->allocate(qx::Range(2), qx::Range(NX), qx::Range(NY), qx::Range(0, 1));
-    auto* w = reinterpret_cast<fftw_complex*>(s.FFTWORK.data());
-    s.PLAN_BWD = NY == 1 ? fftw_plan_dft_1d(NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE)
-                         : fftw_plan_dft_2d(NY, NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+    s.PLAN_BWD = qx::Transform2D::plan(s.FFTWORK, qx::Transform2D::Backward);
   }
   void transform() {
     qxr::SFTW(s);
-    fftw_execute(s.PLAN_BWD);
+    s.PLAN_BWD.execute();
     qxr::SFTW(s);
   }
 };

@@ -66,7 +66,7 @@ void storeProduct(const ModeStore& st, std::int64_t start, std::int64_t entries,
   const std::int64_t chunks = std::max<std::int64_t>(1, std::min<std::int64_t>(32, entries / 8192));
   // part[q][r] holds 4 doubles: re/im of y1, re/im of y2.
   std::vector<double> part(static_cast<std::size_t>(chunks) * 4 * n, 0.0);
-#pragma omp parallel for schedule(static) if (entries >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(entries))
   for (std::int64_t q = 0; q < chunks; ++q) {
     const std::int64_t a = start + entries * q / chunks, b = start + entries * (q + 1) / chunks;
     double* p = part.data() + static_cast<std::size_t>(q) * 4 * n;
@@ -79,7 +79,7 @@ void storeProduct(const ModeStore& st, std::int64_t start, std::int64_t entries,
       mac(y[2], y[3], vr, vi, x2[c].real(), x2[c].imag());
     }
   }
-#pragma omp parallel for schedule(static) if (chunks * n >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(4 * chunks * n))
   for (int r = 0; r < n; ++r) {
     double s[4] = {0.0, 0.0, 0.0, 0.0};
     for (std::int64_t q = 0; q < chunks; ++q) {
@@ -96,7 +96,7 @@ void storeProduct(const ModeStore& st, std::int64_t start, std::int64_t entries,
 void denseProduct(const cplx* M, const cplx* x1, const cplx* x2, cplx* y1, cplx* y2, int n) {
   constexpr int block = 64;
   const int nblocks = (n + block - 1) / block;
-#pragma omp parallel for schedule(static) if (static_cast<long>(n) * n >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(n) * n))
   for (int b = 0; b < nblocks; ++b) {
     const int r0 = b * block, r1 = std::min(n, r0 + block);
     double acc[block][4] = {};
@@ -172,7 +172,7 @@ void zVectors(QxrState& s, int L) {
   for (int half = 0; half <= 1; ++half) {
     const int o = half * NH;
     for (int h = 1; h <= NH; ++h) u[h - 1] = s.KY(h) * v.HFLD_HX(o + h) - s.KX(h) * v.HFLD_HY(o + h);
-#pragma omp parallel for schedule(static) if (static_cast<long>(NH) * NH >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NH) * NH))
     for (int b = 0; b < nblocks; ++b) {
       const int h0 = b * block, h1 = std::min(NH, h0 + block);
       double acc[block][2] = {};

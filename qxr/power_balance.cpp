@@ -224,7 +224,7 @@ void BALANCE_MERGE_ROWS(QxrState& s, const SliceStep& step) {
 
 void MATFLOW_NORM(QxrState& s, int L, double D) {
   const int NMAT = s.st.NMAT;
-#pragma omp parallel for schedule(static) if (7L * (NMAT + 1) >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(7LL * (NMAT + 1)))
   for (int m = 0; m <= NMAT; ++m) {
     double sum = 0.0;
     for (int f = 1; f <= 6; ++f) {

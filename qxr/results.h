@@ -100,6 +100,10 @@ struct CellFlows {
 // Face flows of cell (i, j) of the slice of thickness t between plane slot
 // 0 and slot 1; the corner means only when `means` is set.
 CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means);
+// The same on the field stores A (z), B (y), C (x) of an NX x NY grid with
+// steps DX, DY.
+CellFlows CELL_FLOWS(const FieldStore& A, const FieldStore& B, const FieldStore& C, int NX, int NY,
+                     double DX, double DY, int i, int j, double t, bool means);
 
 // What the cell loop of a plane does.
 struct SliceStep {

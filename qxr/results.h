@@ -137,6 +137,13 @@ void POWER_BALANCE(QxrState& s);
 // The report records of the two tables.
 std::string MATDIV_TABLE(const QxrState& s);
 std::string OUTFLOW_TABLE(const QxrState& s);
+// The same on explicit arrays: PLANE_STEP (0..NZ+2), THICK (1..NL),
+// MATFLOW (0..NL+1, 0..NMAT, 0..6), b = BND_FLOW (0..7).
+void BALANCE_PLANES(const qx::FArray<double, 1>& PLANE_STEP, const qx::FArray<double, 1>& THICK,
+                    int NZ, int NL, qx::FArray<int, 1>& BAL_LAYER, qx::FArray<int, 1>& IFACE_PLANE);
+void MATFLOW_NORM(qx::FArray<double, 3>& MATFLOW, int NMAT, int L, double D);
+std::string MATDIV_TABLE(const qx::FArray<double, 3>& MATFLOW, int NL, int NMAT);
+std::string OUTFLOW_TABLE(const qx::FArray<double, 1>& b, int MX, int MY);
 
 // ---- Map levels (map_phase.cpp) ------------------------------------------------------
 

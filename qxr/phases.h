@@ -47,6 +47,11 @@ void OUTPUT_RESET(QxrState& s);
 void RETAINED_HARMONICS(QxrState& s);
 // The four-line run header (REPORT_ECHO).
 std::string RUN_HEADER(const QxrState& s);
+// Kernels of the same phase (harmonics.cpp).
+void POLARISATION(double PSI, cplx KX0, cplx KY0, cplx KZ0, cplx& POL1, cplx& POL2, cplx& POL3);
+int HARMONIC_MASK(int MX, int MY, double TRC, qx::FArray<std::int8_t, 1>& HMASK);
+void HARMONIC_TABLE(const qx::FArray<std::int8_t, 1>& HMASK, int MX, int MY, int NH,
+                    qx::FArray<int, 1>& HARM_M, qx::FArray<int, 1>& HARM_N);
 
 // ---- Transform plans (transform_plans.cpp) --------------------------------
 void TRANSFORM_PLANS(QxrState& s);

@@ -231,9 +231,12 @@ void planeTransforms(QxrState& s) {
   }
 }
 
-// Layer of plane k from its depth (the walk's rule); sets the two flags.
-int planeLayer(const QxrState& s, int k, double z, int previous, bool& first, bool& last) {
-  const int NZ = s.NZ, NL = s.st.NL;
+// Layer of plane k (0..NZ+2) at depth z from the walk's rule at the head of
+// this file, with PLANE_STEP (0..NZ+2) and the interface depths ZCUM
+// (-1..NL+1); `previous` is the layer of plane k - 1.  Sets `first` on the
+// first plane of a layer and `last` on its last one.
+int planeLayer(const qx::FArray<double, 1>& PLANE_STEP, const qx::FArray<double, 1>& ZCUM, int NZ,
+               int NL, int k, double z, int previous, bool& first, bool& last) {
   first = last = false;
   if (k == 0) {
     last = true;
@@ -251,10 +254,10 @@ int planeLayer(const QxrState& s, int k, double z, int previous, bool& first, bo
     first = true;
     return NL + 1;
   }
-  const double step = s.PLANE_STEP(k);
+  const double step = PLANE_STEP(k);
   const double half = static_cast<float>(0.5 * step);
   for (int i = 1; i <= NL - 1; ++i) {
-    const double zi = s.ZCUM(i);
+    const double zi = ZCUM(i);
     if (zi - half < z && z < zi + half) {
       first = true;
       return i + 1;
@@ -337,7 +340,7 @@ void FIELD_RECONSTRUCTION(QxrState& s) {
     else
       z += s.PLANE_STEP(k);
     bool first = false, last = false;
-    layer = planeLayer(s, k, z, layer, first, last);
+    layer = planeLayer(s.PLANE_STEP, s.ZCUM, NZ, NL, k, z, layer, first, last);
     r.SLICE_LAYER(k) = layer;
 
     if (Is >= 1 && Is <= NL - 1 && r.IFACE_PLANE(k) == Is) {

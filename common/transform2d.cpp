@@ -1,12 +1,17 @@
 // In-place transforms of the lateral grids; see transform2d.h.
 #include "transform2d.h"
 
+#include <fftw3.h>
+
 #include <stdexcept>
 #include <utility>
 
 #include "sftw.h"
 
 namespace qx {
+
+static_assert(Transform2D::Forward == FFTW_FORWARD && Transform2D::Backward == FFTW_BACKWARD,
+              "transform signs are FFTW's");
 
 namespace {
 fftw_complex* asFftw(std::complex<double>* p) { return reinterpret_cast<fftw_complex*>(p); }
@@ -74,17 +79,32 @@ void Transform2D::reset() {
   plan_ = nullptr;
 }
 
-void Transform2D::execute() { fftw_execute(plan_); }
+void Transform2D::require() const {
+  if (!plan_) throw std::logic_error("Transform2D: transform without a plan");
+}
+
+void Transform2D::execute() {
+  require();
+  fftw_execute(plan_);
+}
 
 void Transform2D::execute(std::complex<double>* other) {
+  require();
   fftw_execute_dft(plan_, asFftw(other), asFftw(other));
 }
 
 void Transform2D::shifted(std::complex<double>* work) {
+  require();
   if (stride_ != 1) throw std::logic_error("shifted() on a strided transform plan");
   SFTW(data_, work, n1_, n2_);
   fftw_execute(plan_);
   SFTW(data_, work, n1_, n2_);
+}
+
+void Transform2D::shifted(FArray<std::complex<double>, 2>& work) {
+  if (work.size() < static_cast<std::size_t>(n1_) * static_cast<std::size_t>(n2_))
+    throw std::invalid_argument("Transform2D: work copy smaller than the transform");
+  shifted(work.data());
 }
 
 }  // namespace qx

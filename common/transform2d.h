@@ -12,20 +12,29 @@
 //
 // shifted() brackets the transform by the half-size shift SFTW (through a
 // work copy of the same shape), so that the centre point N/2 + 1 of a grid
-// or spectrum sits at the transform's origin while it runs.
+// or spectrum sits at the transform's origin while it runs.  A
+// one-dimensional plan shifts its n points as one axis, which on an
+// N1 x 1 or 1 x N2 array is the same move as SFTW of the array.
+//
+// A Transform2D owns its plan alone: moving hands the plan over and leaves
+// the source without one; the plan is destroyed once, by its last owner
+// (or by reset()).  Executing without a plan throws std::logic_error.
+// FFTW itself stays behind this class: its header is included only by
+// transform2d.cpp.
 #pragma once
-
-#include <fftw3.h>
 
 #include <complex>
 
 #include "farray.h"
 
+struct fftw_plan_s;
+
 namespace qx {
 
 class Transform2D {
  public:
-  enum Sign { Forward = FFTW_FORWARD, Backward = FFTW_BACKWARD };
+  // The sign of the exponent (FFTW's FFTW_FORWARD and FFTW_BACKWARD).
+  enum Sign { Forward = -1, Backward = +1 };
 
   Transform2D() = default;
   // Two-dimensional N1 x N2 transform in place on data.
@@ -57,12 +66,17 @@ class Transform2D {
   // SFTW, the transform, SFTW, on the planned array, with `work` as the
   // shift's work copy (at least n1 x n2 points).
   void shifted(std::complex<double>* work);
-  void shifted(FArray<std::complex<double>, 2>& work) { shifted(work.data()); }
+  // The same with an array as work copy; throws std::invalid_argument when
+  // it holds fewer than n1 x n2 points.
+  void shifted(FArray<std::complex<double>, 2>& work);
 
+  // Destroys the plan (if any); the object is then without a plan.
   void reset();
 
  private:
-  fftw_plan plan_ = nullptr;
+  void require() const;
+
+  fftw_plan_s* plan_ = nullptr;
   std::complex<double>* data_ = nullptr;
   int n1_ = 0, n2_ = 0;
   int stride_ = 1;

@@ -39,9 +39,10 @@ struct Point {
   cplx Ex, Ey, Ez, Hx, Hy, Hz;
 };
 
-inline Point pointAt(const QxrState& s, int i, int j, int slot) {
-  return {s.field.FLD_C(1, i, j, slot), s.field.FLD_B(1, i, j, slot), s.field.FLD_A(1, i, j, slot),
-          s.field.FLD_C(2, i, j, slot), s.field.FLD_B(2, i, j, slot), s.field.FLD_A(2, i, j, slot)};
+inline Point pointAt(const FieldStore& A, const FieldStore& B, const FieldStore& C, int i, int j,
+                     int slot) {
+  return {C(1, i, j, slot), B(1, i, j, slot), A(1, i, j, slot),
+          C(2, i, j, slot), B(2, i, j, slot), A(2, i, j, slot)};
 }
 inline cplx sx(const Point& p) { return p.Ey * std::conj(p.Hz) - p.Ez * std::conj(p.Hy); }
 inline cplx sy(const Point& p) { return p.Ez * std::conj(p.Hx) - p.Ex * std::conj(p.Hz); }
@@ -49,18 +50,22 @@ inline cplx sz(const Point& p) { return p.Ex * std::conj(p.Hy) - p.Ey * std::con
 
 }  // namespace
 
-CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means) {
-  const int NX = s.grid.NX, NY = s.grid.NY;
+// Face flows (and corner means) of cell (i, j), 1..NX x 1..NY, from the
+// field stores A (z), B (y), C (x) of FieldStore layout, slot 0 the plane
+// above, slot 1 the plane below; DX, DY the grid steps, t the slice
+// thickness.
+CellFlows CELL_FLOWS(const FieldStore& A, const FieldStore& B, const FieldStore& C, int NX, int NY,
+                     double DX, double DY, int i, int j, double t, bool means) {
   const int ip = i < NX ? i + 1 : 1, jp = j < NY ? j + 1 : 1;
-  const double RX = s.grid.DX == 1.0 ? 1.0 : t / s.grid.DX;
-  const double RY = s.grid.DY == 1.0 ? 1.0 : t / s.grid.DY;
+  const double RX = DX == 1.0 ? 1.0 : t / DX;
+  const double RY = DY == 1.0 ? 1.0 : t / DY;
   // Corners: [slot][a][b] with a = 0 for column i, 1 for ip; b likewise.
   Point c[2][2][2];
   for (int slot = 0; slot <= 1; ++slot) {
-    c[slot][0][0] = pointAt(s, i, j, slot);
-    c[slot][1][0] = pointAt(s, ip, j, slot);
-    c[slot][0][1] = pointAt(s, i, jp, slot);
-    c[slot][1][1] = pointAt(s, ip, jp, slot);
+    c[slot][0][0] = pointAt(A, B, C, i, j, slot);
+    c[slot][1][0] = pointAt(A, B, C, ip, j, slot);
+    c[slot][0][1] = pointAt(A, B, C, i, jp, slot);
+    c[slot][1][1] = pointAt(A, B, C, ip, jp, slot);
   }
   CellFlows f;
   const cplx zero(0.0, 0.0);
@@ -100,6 +105,12 @@ CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means) {
   return f;
 }
 
+CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means) {
+  return CELL_FLOWS(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY, s.grid.DX, s.grid.DY, i, j, t, means);
+}
+
+// The cell loop of a plane: the flows of every cell, its map values, its
+// balance sums (per row, merged in row order after the loop).
 void SLICE_CELLS(QxrState& s, const SliceStep& step) {
   const int k = step.k, NX = s.grid.NX, NY = s.grid.NY;
   const double t = s.slices.PLANE_STEP(k);
@@ -110,10 +121,11 @@ void SLICE_CELLS(QxrState& s, const SliceStep& step) {
   const int Lmap = s.rs.SLICE_LAYER(k);
   const double Z0 = qx::qxr_const::Z0;
 
-#pragma omp parallel for schedule(static) if (64L * NX * NY >= PARALLEL_MIN_WORK)
+  // Each cell reads the six components at its eight corners.
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(48LL * NX * NY))
   for (int j = 1; j <= NY; ++j) {
     for (int i = 1; i <= NX; ++i) {
-      const CellFlows f = CELL_FLOWS(s, i, j, t, means);
+      const CellFlows f = CELL_FLOWS(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, NX, NY, s.grid.DX, s.grid.DY, i, j, t, means);
       if (maps) {
         const int d = k - 2;
         if (opt == 0) {

@@ -37,46 +37,43 @@ void FAR_FILL(QxrState& s, int c, float& power) {
   FILL_SPECTRUM(s, c, 1, false, power, pb);
 }
 
-void FAR_MAX(QxrState& s) {
-  double v = s.rs.LEVEL_MAX_I;
-  const int NI = s.rs.NI, NJ = s.rs.NJ;
+// The largest of v and |MAP(i, j)| over the window 1..NI x 1..NJ.
+double FAR_MAX(const qx::FArray<double, 2>& MAP, int NI, int NJ, double v) {
 #pragma omp parallel for schedule(static) reduction(max : v) \
-    if (static_cast<long>(NI) * NJ >= PARALLEL_MIN_WORK)
+    if (qx::parallelWorth(static_cast<long long>(NI) * NJ))
   for (int j = 1; j <= NJ; ++j)
     for (int i = 1; i <= NI; ++i) {
-      const double x = std::fabs(s.field.INTENSITY_MAP(i, j));
+      const double x = std::fabs(MAP(i, j));
       if (x > v) v = x;
     }
-  s.rs.LEVEL_MAX_I = v;
+  return v;
 }
 
-void FAR_LEVELS(QxrState& s) {
-  const double f = qx::powerOfTen(s.layers.EXP_I);
-  const int NI = s.rs.NI, NJ = s.rs.NJ;
-#pragma omp parallel for schedule(static) if (static_cast<long>(NI) * NJ >= PARALLEL_MIN_WORK)
+// MAP(i, j) *= f over the window 1..NI x 1..NJ.
+void FAR_LEVELS(qx::FArray<double, 2>& MAP, int NI, int NJ, double f) {
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NI) * NJ))
   for (int j = 1; j <= NJ; ++j)
-    for (int i = 1; i <= NI; ++i) s.field.INTENSITY_MAP(i, j) = s.field.INTENSITY_MAP(i, j) * f;
+    for (int i = 1; i <= NI; ++i) MAP(i, j) = MAP(i, j) * f;
 }
 
-namespace {
-
-std::string farBlock(const QxrState& s) {
-  const int NI = s.rs.NI, NJ = s.rs.NJ;
-  auto v = [&](int i, int j) { return qx::truncLevel(s.field.INTENSITY_MAP(i, j)); };
+// The records of one far-field block of the levelled window 1..NI x 1..NJ
+// of MAP with exponent E (see the head of this file for the three forms).
+std::string FAR_BLOCK(const qx::FArray<double, 2>& MAP, int NI, int NJ, int MX, int MY, int E) {
+  auto v = [&](int i, int j) { return qx::truncLevel(MAP(i, j)); };
   auto header = [&](long n1, long n2) {
-    return qx::editI(n1, 10) + qx::editI(n2, 10) + "       2.0       2.0" + qx::editI(-s.layers.EXP_I, 10) +
+    return qx::editI(n1, 10) + qx::editI(n2, 10) + "       2.0       2.0" + qx::editI(-E, 10) +
            "         0";
   };
   std::string text;
   std::vector<std::int32_t> row;
-  if (s.harm.MY <= 1) {
+  if (MY <= 1) {
     text = header(NI, NJ + 1);
     for (int i = NI; i >= 1; --i) row.push_back(v(i, 1));
     for (int r = 0; r < NJ + 1; ++r) {
       text += '\n';
       qx::appendMapRowRecord(text, row.data(), static_cast<long>(row.size()));
     }
-  } else if (s.harm.MX <= 1) {
+  } else if (MX <= 1) {
     text = header(NI + 1, NJ);
     for (int j = NJ; j >= 1; --j) {
       const std::int32_t x[2] = {v(1, j), v(1, j)};
@@ -96,6 +93,16 @@ std::string farBlock(const QxrState& s) {
   }
   return text;
 }
+
+void FAR_MAX(QxrState& s) {
+  s.rs.LEVEL_MAX_I = FAR_MAX(s.field.INTENSITY_MAP, s.rs.NI, s.rs.NJ, s.rs.LEVEL_MAX_I);
+}
+
+void FAR_LEVELS(QxrState& s) {
+  FAR_LEVELS(s.field.INTENSITY_MAP, s.rs.NI, s.rs.NJ, qx::powerOfTen(s.layers.EXP_I));
+}
+
+namespace {
 
 void farSide(QxrState& s, bool bottom) {
   SolverArrays& v = s.sv;
@@ -123,9 +130,7 @@ void farSide(QxrState& s, bool bottom) {
     float p = 0.0f;
     FAR_FILL(s, c, p);
     if (static_cast<double>(p) > SPECTRUM_POWER_MIN) {
-      SFTW(s);
-      fftw_execute(s.fft.PLAN_BWD);
-      SFTW(s);
+      s.fft.PLAN_BWD.shifted(s.fft.FFTSAVE);
       int I1, I2, J1, J2;
       FRE(s, n, I1, I2, J1, J2, r.NI, r.NJ);
     }
@@ -135,7 +140,7 @@ void farSide(QxrState& s, bool bottom) {
   FAR_MAX(s);
   s.layers.EXP_I = qx::peakExponent(r.LEVEL_MAX_I, s.hdr.DIGITS);
   FAR_LEVELS(s);
-  std::string text = farBlock(s);
+  std::string text = FAR_BLOCK(s.field.INTENSITY_MAP, r.NI, r.NJ, s.harm.MX, s.harm.MY, s.layers.EXP_I);
   if (!bottom) {
     text += '\n';
     text += qx::END_MARK;
@@ -148,29 +153,21 @@ void farSide(QxrState& s, bool bottom) {
 void FAR_FIELD(QxrState& s) {
   const double tStart = qx::platform::elapsedSeconds();
   // 1. Plans: the lateral forward plan is no longer needed.
-  if (s.fft.PLAN_FWD) {
-    fftw_destroy_plan(s.fft.PLAN_FWD);
-    s.fft.PLAN_FWD = nullptr;
+  s.fft.PLAN_FWD.reset();
+  s.fft.PLAN_FAR.reset();
+  try {
+    s.fft.PLAN_FAR = qx::Transform2D::plan(s.fft.FARBUF, qx::Transform2D::Forward);
+  } catch (const std::runtime_error&) {
+    throw qx::RunTimeError(" *** run-time error: cannot make the far-field plan");
   }
-  if (s.fft.PLAN_FAR) fftw_destroy_plan(s.fft.PLAN_FAR);
-  auto* w = reinterpret_cast<fftw_complex*>(s.fft.FARBUF.data());
-  if (static_cast<long long>(s.harm.MX) * s.harm.MY == 0)
-    s.fft.PLAN_FAR = fftw_plan_dft_1d(s.grid.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
-  else
-    s.fft.PLAN_FAR = fftw_plan_dft_2d(s.grid.FMAX, s.grid.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
-  if (!s.fft.PLAN_FAR) throw qx::RunTimeError(" *** run-time error: cannot make the far-field plan");
 
   // 2, 3. Bottom side, then top side.
   farSide(s, true);
   farSide(s, false);
 
   // 5. No transform follows.
-  fftw_destroy_plan(s.fft.PLAN_FAR);
-  s.fft.PLAN_FAR = nullptr;
-  if (s.fft.PLAN_BWD) {
-    fftw_destroy_plan(s.fft.PLAN_BWD);
-    s.fft.PLAN_BWD = nullptr;
-  }
+  s.fft.PLAN_FAR.reset();
+  s.fft.PLAN_BWD.reset();
   s.rs.T_FAR = qx::platform::elapsedSeconds() - tStart;
 }
 

@@ -23,52 +23,84 @@
 #include <cmath>
 
 #include "results.h"
-#include "sftw.h"
 
 namespace qxr {
+
+// FARBUF over 1..FX x 1..FY := 0, then FARBUF(i + offx, j + offy) =
+// W(i, j) / sqrt(NX NY) for the grid cells 1..NX x 1..NY, with the offsets
+// 4NX and 4NY (0 along an absent axis).
+void FAR_PAD(const qx::FArray<cplx, 2>& W, int NX, int NY, qx::FArray<cplx, 2>& FARBUF, int FX,
+             int FY) {
+  {
+    cplx* f = FARBUF.data();
+    const long total = static_cast<long>(FX) * FY;
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(total))
+    for (long q = 0; q < total; ++q) f[q] = cplx(0.0, 0.0);
+  }
+  const double scale = std::sqrt(static_cast<double>(NX) * NY);
+  const int offx = NX == 1 ? 0 : 4 * NX, offy = NY == 1 ? 0 : 4 * NY;
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+  for (int j = 1; j <= NY; ++j)
+    for (int i = 1; i <= NX; ++i) FARBUF(i + offx, j + offy) = W(i, j) / scale;
+}
+
+// a, b := the largest trunc(2|kx|/e), trunc(2|ky|/d) over the far-grid
+// points (i, j) of 1..FX x 1..FY with kx = (i - cx) e, ky = (j - cy) d (the
+// offsets in single precision), cx = FX/2 + 1, cy = FY/2 + 1, where
+// n^2 - kx^2 - ky^2 >= 0; 0 when no point propagates.
+void FAR_WINDOW_SEARCH(double n, double e, double d, int FX, int FY, long& a, long& b) {
+  const int cx = FX / 2 + 1, cy = FY / 2 + 1;
+  const double n2 = n * n;
+  a = b = 0;
+  for (int j = 1; j <= FY; ++j) {
+    const double ky = static_cast<double>(static_cast<float>(j - cy)) * d;
+    for (int i = 1; i <= FX; ++i) {
+      const double kx = static_cast<double>(static_cast<float>(i - cx)) * e;
+      if (n2 - kx * kx - ky * ky >= 0) {
+        const long ta = static_cast<long>(2.0 * std::fabs(kx) / e);
+        const long tb = static_cast<long>(2.0 * std::fabs(ky) / d);
+        if (ta > a) a = ta;
+        if (tb > b) b = tb;
+      }
+    }
+  }
+}
+
+// MAP(i, j) += |FARBUF(i - i0 + cx, j - j0 + cy)|^2 / (FX FY) over the
+// window 1..NI x 1..NJ; far-grid points outside 1..FX x 1..FY add nothing.
+void FAR_ACCUMULATE(const qx::FArray<cplx, 2>& FARBUF, int FX, int FY, long i0, long j0, int NI,
+                    int NJ, qx::FArray<double, 2>& MAP) {
+  const int cx = FX / 2 + 1, cy = FY / 2 + 1;
+  const double norm = static_cast<double>(static_cast<long long>(FX) * FY);
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NI) * NJ))
+  for (int j = 1; j <= NJ; ++j) {
+    const long fj = j - j0 + cy;
+    if (fj < 1 || fj > FY) continue;
+    for (int i = 1; i <= NI; ++i) {
+      const long fi = i - i0 + cx;
+      if (fi < 1 || fi > FX) continue;
+      MAP(i, j) += std::norm(FARBUF(fi, fj)) / norm;
+    }
+  }
+}
 
 void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ) {
   const int NX = s.grid.NX, NY = s.grid.NY, FX = s.grid.FX, FY = s.grid.FY;
 
   // 1-3. Padded field and its spectrum.
-  {
-    cplx* f = s.fft.FARBUF.data();
-    const long total = static_cast<long>(FX) * FY;
-#pragma omp parallel for schedule(static) if (total >= PARALLEL_MIN_WORK)
-    for (long q = 0; q < total; ++q) f[q] = cplx(0.0, 0.0);
-  }
-  const double scale = std::sqrt(static_cast<double>(NX) * NY);
-  const int offx = NX == 1 ? 0 : 4 * NX, offy = NY == 1 ? 0 : 4 * NY;
-#pragma omp parallel for schedule(static) if (static_cast<long>(NX) * NY >= PARALLEL_MIN_WORK)
-  for (int j = 1; j <= NY; ++j)
-    for (int i = 1; i <= NX; ++i) s.fft.FARBUF(i + offx, j + offy) = s.fft.FFTWORK(i, j) / scale;
-  qx::SFTW(s.fft.FARBUF, s.fft.FARSAVE);
-  fftw_execute(s.fft.PLAN_FAR);
-  qx::SFTW(s.fft.FARBUF, s.fft.FARSAVE);
+  FAR_PAD(s.fft.FFTWORK, NX, NY, s.fft.FARBUF, FX, FY);
+  s.fft.PLAN_FAR.shifted(s.fft.FARSAVE);
 
   // 4. Window search (the window depends only on n and the grid, so the
   // result of the last search is kept for the next component).
   const double e = (s.inc.LAMBDA / s.grid.DX) / FX, d = (s.inc.LAMBDA / s.grid.DY) / FY;
-  const int cx = FX / 2 + 1, cy = FY / 2 + 1;
   ResultArrays& r = s.rs;
   long a = 0, b = 0;
   if (r.FRE_VALID && r.FRE_N == n && r.FRE_E == e && r.FRE_D == d && r.FRE_FX == FX && r.FRE_FY == FY) {
     a = r.FRE_A;
     b = r.FRE_B;
   } else {
-    const double n2 = n * n;
-    for (int j = 1; j <= FY; ++j) {
-      const double ky = static_cast<double>(static_cast<float>(j - cy)) * d;
-      for (int i = 1; i <= FX; ++i) {
-        const double kx = static_cast<double>(static_cast<float>(i - cx)) * e;
-        if (n2 - kx * kx - ky * ky >= 0) {
-          const long ta = static_cast<long>(2.0 * std::fabs(kx) / e);
-          const long tb = static_cast<long>(2.0 * std::fabs(ky) / d);
-          if (ta > a) a = ta;
-          if (tb > b) b = tb;
-        }
-      }
-    }
+    FAR_WINDOW_SEARCH(n, e, d, FX, FY, a, b);
     r.FRE_VALID = true;
     r.FRE_N = n;
     r.FRE_E = e;
@@ -100,18 +132,7 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
   const long j0 = NY == 1 ? 1 : static_cast<long>(std::trunc(WY / 2 + 1 - ay / d));
 
   // 7. Accumulate.
-  const double norm = static_cast<double>(static_cast<long long>(FX) * FY);
-  const int ni = NI, nj = NJ;
-#pragma omp parallel for schedule(static) if (static_cast<long>(ni) * nj >= PARALLEL_MIN_WORK)
-  for (int j = 1; j <= nj; ++j) {
-    const long fj = j - j0 + cy;
-    if (fj < 1 || fj > FY) continue;
-    for (int i = 1; i <= ni; ++i) {
-      const long fi = i - i0 + cx;
-      if (fi < 1 || fi > FX) continue;
-      s.field.INTENSITY_MAP(i, j) += std::norm(s.fft.FARBUF(fi, fj)) / norm;
-    }
-  }
+  FAR_ACCUMULATE(s.fft.FARBUF, FX, FY, i0, j0, NI, NJ, s.field.INTENSITY_MAP);
 }
 
 }  // namespace qxr

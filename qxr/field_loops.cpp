@@ -24,7 +24,7 @@ namespace qxr {
 
 namespace {
 
-qx::FArray<cplx, 4>& store(QxrState& s, int c) {
+FieldStore& store(QxrState& s, int c) {
   return c == COMP_Z ? s.field.FLD_A : (c == COMP_Y ? s.field.FLD_B : s.field.FLD_C);
 }
 
@@ -49,19 +49,21 @@ inline cplx spectrumValue(cplx a, int kind, double Z0) {
 
 }  // namespace
 
-void FLD_CLEAR(QxrState& s) {
-  const long row = 2L * s.grid.NX, slot = row * s.grid.NY;
-  cplx* p[3] = {s.field.FLD_A.data() + slot, s.field.FLD_B.data() + slot, s.field.FLD_C.data() + slot};
-#pragma omp parallel for schedule(static) if (3 * slot >= PARALLEL_MIN_WORK)
-  for (int j = 0; j < s.grid.NY; ++j)
+// Slot 1 of the three stores := 0 (both kinds, cells 1..NX x 1..NY).
+void FLD_CLEAR(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY) {
+  const long row = 2L * NX, slot = row * NY;
+  cplx* p[3] = {A.data() + slot, B.data() + slot, C.data() + slot};
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(3 * slot))
+  for (int j = 0; j < NY; ++j)
     for (cplx* p1 : p) std::fill(p1 + j * row, p1 + (j + 1) * row, cplx(0.0, 0.0));
 }
 
-void FLD_SHIFT(QxrState& s) {
-  const long row = 2L * s.grid.NX, slot = row * s.grid.NY;
-  cplx* p[3] = {s.field.FLD_A.data(), s.field.FLD_B.data(), s.field.FLD_C.data()};
-#pragma omp parallel for schedule(static) if (3 * slot >= PARALLEL_MIN_WORK)
-  for (int j = 0; j < s.grid.NY; ++j) {
+// Slot 0 := slot 1, then slot 1 := 0, row by row, in all three stores.
+void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY) {
+  const long row = 2L * NX, slot = row * NY;
+  cplx* p[3] = {A.data(), B.data(), C.data()};
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(6 * slot))
+  for (int j = 0; j < NY; ++j) {
     for (cplx* p0 : p) {
       cplx* p1 = p0 + slot;
       std::copy(p1 + j * row, p1 + (j + 1) * row, p0 + j * row);
@@ -70,14 +72,13 @@ void FLD_SHIFT(QxrState& s) {
   }
 }
 
-bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float& pb) {
-  const qx::FArray<cplx, 2>& F = orders(s, c, kind, false);
-  const qx::FArray<cplx, 2>* B = backward ? &orders(s, c, kind, true) : nullptr;
-  const int MX = s.harm.MX, MY = s.harm.MY, IC = s.grid.IC, JC = s.grid.JC, NX = s.grid.NX, NY = s.grid.NY;
-  const double Z0 = qx::qxr_const::Z0;
-
-  // Power of each half over the cells that carry an order, in the order of
-  // the grid cells (rows j, then columns i), summed in single precision.
+// W(i, j) over 1..NX x 1..NY := the spectrum value of order (i - IC, j - JC)
+// of F (plus B when given) inside -MX..MX x -MY..MY, else 0.  F and B are
+// indexed (m, n).  pf and pb: the power of each half over the orders, n
+// outer and m inner, summed in single precision in that fixed order.
+bool FILL_SPECTRUM(qx::FArray<cplx, 2>& W, const qx::FArray<cplx, 2>& F,
+                   const qx::FArray<cplx, 2>* B, int kind, int MX, int MY, int IC, int JC, int NX,
+                   int NY, double Z0, float& pf, float& pb) {
   pf = 0.0f;
   pb = 0.0f;
   for (int n = -MY; n <= MY; ++n) {
@@ -90,13 +91,13 @@ bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float
   }
   const bool useF = static_cast<double>(pf) > SPECTRUM_POWER_MIN;
   const bool useB = B && static_cast<double>(pb) > SPECTRUM_POWER_MIN;
-  // A spectrum without power in either half is not used: leave FFTWORK as
-  // the values alone would give it (the forward half) so that the grid
-  // still shows what was loaded.
+  // A spectrum without power in either half is not used: leave the grid as
+  // the values alone would give it (the forward half) so that it still
+  // shows what was loaded.
   const bool loadF = useF || !useB;
 
-  cplx* w = s.fft.FFTWORK.data();
-#pragma omp parallel for schedule(static) if (static_cast<long>(NX) * NY >= PARALLEL_MIN_WORK)
+  cplx* w = W.data();
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j) {
     const int n = j - JC;
     cplx* row = w + static_cast<long>(j - 1) * NX;
@@ -113,17 +114,30 @@ bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float
   return useF || useB;
 }
 
-void ADD_FIELD(QxrState& s, int c, int kind) {
-  qx::FArray<cplx, 4>& f = store(s, c);
-  const int NX = s.grid.NX, NY = s.grid.NY;
-  const cplx* w = s.fft.FFTWORK.data();
+// f(kind, i, j, 1) += W(i, j) over 1..NX x 1..NY.
+void ADD_FIELD(FieldStore& f, const qx::FArray<cplx, 2>& W, int kind, int NX, int NY) {
+  const cplx* w = W.data();
   cplx* p1 = f.data() + 2L * NX * NY;
-#pragma omp parallel for schedule(static) if (static_cast<long>(NX) * NY >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
   for (int j = 0; j < NY; ++j) {
     cplx* dst = p1 + 2L * NX * j + (kind - 1);
     const cplx* src = w + static_cast<long>(NX) * j;
     for (int i = 0; i < NX; ++i) dst[2 * i] += src[i];
   }
 }
+
+// ---- Phase forms on the run state -------------------------------------------
+
+void FLD_CLEAR(QxrState& s) { FLD_CLEAR(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY); }
+
+void FLD_SHIFT(QxrState& s) { FLD_SHIFT(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY); }
+
+bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float& pb) {
+  const qx::FArray<cplx, 2>& F = orders(s, c, kind, false);
+  const qx::FArray<cplx, 2>* B = backward ? &orders(s, c, kind, true) : nullptr;
+  return FILL_SPECTRUM(s.fft.FFTWORK, F, B, kind, s.harm.MX, s.harm.MY, s.grid.IC, s.grid.JC, s.grid.NX, s.grid.NY, qx::qxr_const::Z0, pf, pb);
+}
+
+void ADD_FIELD(QxrState& s, int c, int kind) { ADD_FIELD(store(s, c), s.fft.FFTWORK, kind, s.grid.NX, s.grid.NY); }
 
 }  // namespace qxr

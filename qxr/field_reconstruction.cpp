@@ -66,7 +66,7 @@ void storeProduct(const ModeStore& st, std::int64_t start, std::int64_t entries,
   const std::int64_t chunks = std::max<std::int64_t>(1, std::min<std::int64_t>(32, entries / 8192));
   // part[q][r] holds 4 doubles: re/im of y1, re/im of y2.
   std::vector<double> part(static_cast<std::size_t>(chunks) * 4 * n, 0.0);
-#pragma omp parallel for schedule(static) if (entries >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(entries))
   for (std::int64_t q = 0; q < chunks; ++q) {
     const std::int64_t a = start + entries * q / chunks, b = start + entries * (q + 1) / chunks;
     double* p = part.data() + static_cast<std::size_t>(q) * 4 * n;
@@ -79,7 +79,7 @@ void storeProduct(const ModeStore& st, std::int64_t start, std::int64_t entries,
       mac(y[2], y[3], vr, vi, x2[c].real(), x2[c].imag());
     }
   }
-#pragma omp parallel for schedule(static) if (chunks * n >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(4 * chunks * n))
   for (int r = 0; r < n; ++r) {
     double s[4] = {0.0, 0.0, 0.0, 0.0};
     for (std::int64_t q = 0; q < chunks; ++q) {
@@ -96,7 +96,7 @@ void storeProduct(const ModeStore& st, std::int64_t start, std::int64_t entries,
 void denseProduct(const cplx* M, const cplx* x1, const cplx* x2, cplx* y1, cplx* y2, int n) {
   constexpr int block = 64;
   const int nblocks = (n + block - 1) / block;
-#pragma omp parallel for schedule(static) if (static_cast<long>(n) * n >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(n) * n))
   for (int b = 0; b < nblocks; ++b) {
     const int r0 = b * block, r1 = std::min(n, r0 + block);
     double acc[block][4] = {};
@@ -172,7 +172,7 @@ void zVectors(QxrState& s, int L) {
   for (int half = 0; half <= 1; ++half) {
     const int o = half * NH;
     for (int h = 1; h <= NH; ++h) u[h - 1] = s.harm.KY(h) * v.HFLD_HX(o + h) - s.harm.KX(h) * v.HFLD_HY(o + h);
-#pragma omp parallel for schedule(static) if (static_cast<long>(NH) * NH >= PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NH) * NH))
     for (int b = 0; b < nblocks; ++b) {
       const int h0 = b * block, h1 = std::min(NH, h0 + block);
       double acc[block][2] = {};
@@ -224,18 +224,19 @@ void planeTransforms(QxrState& s) {
     for (int c : {COMP_X, COMP_Y, COMP_Z}) {
       float pf = 0.0f, pb = 0.0f;
       if (FILL_SPECTRUM(s, c, kind, true, pf, pb)) {
-        SFTW(s);
-        fftw_execute(s.fft.PLAN_BWD);
-        SFTW(s);
+        s.fft.PLAN_BWD.shifted(s.fft.FFTSAVE);
         ADD_FIELD(s, c, kind);
       }
     }
   }
 }
 
-// Layer of plane k from its depth (the walk's rule); sets the two flags.
-int planeLayer(const QxrState& s, int k, double z, int previous, bool& first, bool& last) {
-  const int NZ = s.slices.NZ, NL = s.st.NL;
+// Layer of plane k (0..NZ+2) at depth z from the walk's rule at the head of
+// this file, with PLANE_STEP (0..NZ+2) and the interface depths ZCUM
+// (-1..NL+1); `previous` is the layer of plane k - 1.  Sets `first` on the
+// first plane of a layer and `last` on its last one.
+int planeLayer(const qx::FArray<double, 1>& PLANE_STEP, const qx::FArray<double, 1>& ZCUM, int NZ,
+               int NL, int k, double z, int previous, bool& first, bool& last) {
   first = last = false;
   if (k == 0) {
     last = true;
@@ -253,10 +254,10 @@ int planeLayer(const QxrState& s, int k, double z, int previous, bool& first, bo
     first = true;
     return NL + 1;
   }
-  const double step = s.slices.PLANE_STEP(k);
+  const double step = PLANE_STEP(k);
   const double half = static_cast<float>(0.5 * step);
   for (int i = 1; i <= NL - 1; ++i) {
-    const double zi = s.slices.ZCUM(i);
+    const double zi = ZCUM(i);
     if (zi - half < z && z < zi + half) {
       first = true;
       return i + 1;
@@ -339,7 +340,7 @@ void FIELD_RECONSTRUCTION(QxrState& s) {
     else
       z += s.slices.PLANE_STEP(k);
     bool first = false, last = false;
-    layer = planeLayer(s, k, z, layer, first, last);
+    layer = planeLayer(s.slices.PLANE_STEP, s.slices.ZCUM, NZ, NL, k, z, layer, first, last);
     r.SLICE_LAYER(k) = layer;
 
     if (Is >= 1 && Is <= NL - 1 && r.IFACE_PLANE(k) == Is) {

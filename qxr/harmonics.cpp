@@ -36,6 +36,63 @@ std::string RUN_HEADER(const QxrState& s) {
        s.grid.MEXP, s.hdr.HM, s.hdr.TRC, s.harm.MX, s.harm.MY, s.harm.NH, static_cast<double>(rate)});
 }
 
+// Unit polarisation (cos PSI, sin PSI, POL3) transverse to the incidence
+// direction (KX0, KY0, KZ0), divided by the principal root of the sum of
+// its complex squares; POL3 = 0 for grazing incidence (|KZ0| < 1e-8).
+void POLARISATION(double PSI, cplx KX0, cplx KY0, cplx KZ0, cplx& POL1, cplx& POL2, cplx& POL3) {
+  POL1 = cplx(std::cos(PSI), 0.0);
+  POL2 = cplx(std::sin(PSI), 0.0);
+  if (std::fabs(KZ0.real()) < 1e-8)
+    POL3 = cplx(0.0, 0.0);
+  else
+    POL3 = -(KX0 * POL1 + KY0 * POL2) / KZ0.real();
+  const cplx w = std::sqrt(POL1 * POL1 + POL2 * POL2 + POL3 * POL3);
+  POL1 /= w;
+  POL2 /= w;
+  POL3 /= w;
+}
+
+// HMASK(k), k = 1..(2MX+1)(2MY+1) for (m, n), n outer: 1 for a kept
+// harmonic, else 0 (the rule at the head of this file; TRC >= 0).
+// Returns the number kept.
+int HARMONIC_MASK(int MX, int MY, double TRC, qx::FArray<std::int8_t, 1>& HMASK) {
+  const bool both = MX != 0 && MY != 0;
+  int NH = 0;
+  long k = 0;
+  for (int n = -MY; n <= MY; ++n) {
+    for (int m = -MX; m <= MX; ++m) {
+      ++k;
+      bool keep = true;
+      if (both && TRC > 0) {
+        const double e = 2.0 / TRC;
+        keep = std::pow(std::fabs(static_cast<double>(m) / MX), e) +
+                   std::pow(std::fabs(static_cast<double>(n) / MY), e) <=
+               1.0;
+      }
+      HMASK(k) = keep ? 1 : 0;
+      if (keep) ++NH;
+    }
+  }
+  return NH;
+}
+
+// HARM_M(r), HARM_N(r), r = 1..NH: the orders of the kept harmonics of
+// HMASK in mask order (allocated here).
+void HARMONIC_TABLE(const qx::FArray<std::int8_t, 1>& HMASK, int MX, int MY, int NH,
+                    qx::FArray<int, 1>& HARM_M, qx::FArray<int, 1>& HARM_N) {
+  HARM_M.allocate(qx::Range(NH));
+  HARM_N.allocate(qx::Range(NH));
+  int r = 0;
+  long k = 0;
+  for (int n = -MY; n <= MY; ++n)
+    for (int m = -MX; m <= MX; ++m)
+      if (HMASK(++k) == 1) {
+        ++r;
+        HARM_M(r) = m;
+        HARM_N(r) = n;
+      }
+}
+
 void RETAINED_HARMONICS(QxrState& s) {
   const int NX = s.grid.NX, NY = s.grid.NY;
 
@@ -83,16 +140,7 @@ void RETAINED_HARMONICS(QxrState& s) {
   s.inc.KZ0 = cplx(ninc * std::cos(s.inc.THETA), 0.0);
 
   // 6. Polarisation.
-  s.inc.POL1 = cplx(std::cos(s.inc.PSI), 0.0);
-  s.inc.POL2 = cplx(std::sin(s.inc.PSI), 0.0);
-  if (std::fabs(s.inc.KZ0.real()) < 1e-8)
-    s.inc.POL3 = cplx(0.0, 0.0);
-  else
-    s.inc.POL3 = -(s.inc.KX0 * s.inc.POL1 + s.inc.KY0 * s.inc.POL2) / s.inc.KZ0.real();
-  const cplx w = std::sqrt(s.inc.POL1 * s.inc.POL1 + s.inc.POL2 * s.inc.POL2 + s.inc.POL3 * s.inc.POL3);
-  s.inc.POL1 /= w;
-  s.inc.POL2 /= w;
-  s.inc.POL3 /= w;
+  POLARISATION(s.inc.PSI, s.inc.KX0, s.inc.KY0, s.inc.KZ0, s.inc.POL1, s.inc.POL2, s.inc.POL3);
 
   // 7. Retained harmonics.
   const bool both = s.harm.MX != 0 && s.harm.MY != 0;
@@ -100,35 +148,8 @@ void RETAINED_HARMONICS(QxrState& s) {
     throw qx::InputError("qxr.dat", 3,
                          "the truncation parameter TRC = " + std::to_string(s.hdr.TRC) +
                              " is negative: it keeps no harmonic");
-  s.harm.NH = 0;
-  long k = 0;
-  for (int n = -s.harm.MY; n <= s.harm.MY; ++n) {
-    for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
-      ++k;
-      bool keep = true;
-      if (both && s.hdr.TRC > 0) {
-        const double e = 2.0 / s.hdr.TRC;
-        keep = std::pow(std::fabs(static_cast<double>(m) / s.harm.MX), e) +
-                   std::pow(std::fabs(static_cast<double>(n) / s.harm.MY), e) <=
-               1.0;
-      }
-      s.harm.HMASK(k) = keep ? 1 : 0;
-      if (keep) ++s.harm.NH;
-    }
-  }
-  s.harm.HARM_M.allocate(qx::Range(s.harm.NH));
-  s.harm.HARM_N.allocate(qx::Range(s.harm.NH));
-  {
-    int r = 0;
-    k = 0;
-    for (int n = -s.harm.MY; n <= s.harm.MY; ++n)
-      for (int m = -s.harm.MX; m <= s.harm.MX; ++m)
-        if (s.harm.HMASK(++k) == 1) {
-          ++r;
-          s.harm.HARM_M(r) = m;
-          s.harm.HARM_N(r) = n;
-        }
-  }
+  s.harm.NH = HARMONIC_MASK(s.harm.MX, s.harm.MY, s.hdr.TRC, s.harm.HMASK);
+  HARMONIC_TABLE(s.harm.HMASK, s.harm.MX, s.harm.MY, s.harm.NH, s.harm.HARM_M, s.harm.HARM_N);
 
   // 8. Run header.
   s.run.report->lines(RUN_HEADER(s));

@@ -118,7 +118,7 @@ void INCIDENT_BEAM(QxrState& s, int SRC) {
       for (int i = 1; i <= s.grid.NX; ++i) s.fft.FFTWORK(i, j) = cplx(profileAt(s, p, i, j), 0.0);
     }
     SFTW(s);
-    fftw_execute(s.fft.PLAN_BWD);
+    s.fft.PLAN_BWD.execute();
     SFTW(s);
 #pragma omp parallel for schedule(static) reduction(+ : P) if (s.grid.NY >= 8)
     for (int j = 1; j <= s.grid.NY; ++j) {

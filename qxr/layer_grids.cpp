@@ -1,17 +1,7 @@
-// Grid loops of the permittivity phase: the material map of every cell of
-// every layer (MATMAP), its continuation into the absorbing margins, the
-// graded margin extinction (MRG_EXT) and the permittivity eps = (n - ik)^2
-// and its inverse on the grid (FFTWORK).
-//
-// Cells i = 1..NX (x, first index), j = 1..NY (y); the analysed window is
-// WIN_I1..WIN_I2 x WIN_J1..WIN_J2, the margins lie outside it and are
-// WIN_I1 - 1 and WIN_J1 - 1 cells wide on both sides.  The border cells of
-// MATMAP with index 0, NX+1 or NY+1 are never touched here.
-//
-// Every loop splits its outermost index statically over the threads; each
-// cell is written by one thread, and a value read in the same loop lies in
-// the row (or column) of the thread that writes it, so no loop depends on
-// the thread count.
+// Grid kernels of the permittivity phase (layer_grids.h) and the phase
+// forms that unpack the run state for them.
+#include "layer_grids.h"
+
 #include <cmath>
 
 #include "parallel.h"
@@ -19,88 +9,87 @@
 
 namespace qxr {
 
-// MATMAP of the half-spaces: layer 0 the top medium, layer NL+1 the bottom.
-void HALF_SPACE_MAP(QxrState& s) {
-  const int NX = s.grid.NX, NY = s.grid.NY, NL = s.st.NL;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
+using cplx = std::complex<double>;
+
+// MATMAP of the half-spaces over 1..NX x 1..NY: layer 0 takes the top
+// medium MAT_TOP, layer NL+1 the bottom medium MAT_BOT.
+void HALF_SPACE_MAP(MaterialMap& MATMAP, int NX, int NY, int NL, int MAT_TOP, int MAT_BOT) {
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(2LL * NX * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
-      s.maps.MATMAP(i, j, 0) = s.inc.MAT_TOP;
-      s.maps.MATMAP(i, j, NL + 1) = s.inc.MAT_BOT;
+      MATMAP(i, j, 0) = MAT_TOP;
+      MATMAP(i, j, NL + 1) = MAT_BOT;
     }
 }
 
-// MATMAP inside the window from POSMAP: the material of the element in list
-// position p, or the layer's background where p = 0.
-void LAYER_MAP(QxrState& s, int L) {
-  const qx::Structure& st = s.st;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
-  for (int j = s.grid.WIN_J1; j <= s.grid.WIN_J2; ++j)
-    for (int i = s.grid.WIN_I1; i <= s.grid.WIN_I2; ++i) {
-      const int p = s.maps.POSMAP(i, j);
-      s.maps.MATMAP(i, j, L) = p != 0 ? st.EL_MAT(st.ELEM_LIST(p, L)) : st.LAY_BG(L);
+// MATMAP(i, j, L) inside the window from the element positions POSMAP(i, j)
+// (1..NX x 1..NY): the material EL_MAT of the element in list position
+// p = POSMAP(i, j) of layer L, or the layer's background LAY_BG(L) where
+// p = 0.
+void LAYER_MAP(MaterialMap& MATMAP, int L, const qx::FArray<std::int8_t, 2>& POSMAP,
+               const CellWindow& win, const qx::Structure& st) {
+  const long cells = static_cast<long>(win.I2 - win.I1 + 1) * (win.J2 - win.J1 + 1);
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(cells))
+  for (int j = win.J1; j <= win.J2; ++j)
+    for (int i = win.I1; i <= win.I2; ++i) {
+      const int p = POSMAP(i, j);
+      MATMAP(i, j, L) = p != 0 ? st.EL_MAT(st.ELEM_LIST(p, L)) : st.LAY_BG(L);
     }
 }
 
-// The first and last window rows repeat their inner neighbours.
-void WIN_EDGE_Y(QxrState& s, int L) {
-  const int j1 = s.grid.WIN_J1, j2 = s.grid.WIN_J2;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
-  for (int i = s.grid.WIN_I1; i <= s.grid.WIN_I2; ++i) {
-    s.maps.MATMAP(i, j1, L) = s.maps.MATMAP(i, j1 + 1, L);
-    s.maps.MATMAP(i, j2, L) = s.maps.MATMAP(i, j2 - 1, L);
+// The edge lines e1 and e2 of the window along `axis` repeat their inner
+// neighbours e1 + 1 and e2 - 1, for the other index from..to: along Y the
+// rows j = e1, e2 at i = from..to, along X the columns i = e1, e2 at
+// j = from..to.
+void WIN_EDGE(MaterialMap& MATMAP, int L, GridAxis axis, int e1, int e2, int from, int to) {
+  const bool alongY = axis == GridAxis::Y;
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(4LL * (to - from + 1)))
+  for (int k = from; k <= to; ++k) {
+    if (alongY) {
+      MATMAP(k, e1, L) = MATMAP(k, e1 + 1, L);
+      MATMAP(k, e2, L) = MATMAP(k, e2 - 1, L);
+    } else {
+      MATMAP(e1, k, L) = MATMAP(e1 + 1, k, L);
+      MATMAP(e2, k, L) = MATMAP(e2 - 1, k, L);
+    }
   }
 }
 
-// The first and last window columns repeat their inner neighbours, in
-// every row of the grid.
-void WIN_EDGE_X(QxrState& s, int L) {
-  const int i1 = s.grid.WIN_I1, i2 = s.grid.WIN_I2, NY = s.grid.NY;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
-  for (int j = 1; j <= NY; ++j) {
-    s.maps.MATMAP(i1, j, L) = s.maps.MATMAP(i1 + 1, j, L);
-    s.maps.MATMAP(i2, j, L) = s.maps.MATMAP(i2 - 1, j, L);
-  }
-}
-
-// Rows of the y margins take the window's edge row next to them.
-void MARGIN_MAP_Y(QxrState& s, int L) {
-  const int NX = s.grid.NX, NY = s.grid.NY, j1 = s.grid.WIN_J1, j2 = s.grid.WIN_J2;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
+// Over the whole grid 1..NX x 1..NY, the cells before the window edge e1
+// along `axis` take the edge line e1, those after e2 the edge line e2 (the
+// lines are read, never written).  After the Y pass the X pass fills the
+// corner blocks with the window's corner cells.
+void MARGIN_MAP(MaterialMap& MATMAP, int L, GridAxis axis, int NX, int NY, int e1, int e2) {
+  const bool alongY = axis == GridAxis::Y;
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
-      if (j < j1) s.maps.MATMAP(i, j, L) = s.maps.MATMAP(i, j1, L);
-      if (j > j2) s.maps.MATMAP(i, j, L) = s.maps.MATMAP(i, j2, L);
+      if (alongY) {
+        if (j < e1) MATMAP(i, j, L) = MATMAP(i, e1, L);
+        if (j > e2) MATMAP(i, j, L) = MATMAP(i, e2, L);
+      } else {
+        if (i < e1) MATMAP(i, j, L) = MATMAP(e1, j, L);
+        if (i > e2) MATMAP(i, j, L) = MATMAP(e2, j, L);
+      }
     }
 }
 
-// Columns of the x margins take the window's edge column next to them;
-// after MARGIN_MAP_Y the corner blocks hold the window's corner cells.
-void MARGIN_MAP_X(QxrState& s, int L) {
-  const int NX = s.grid.NX, NY = s.grid.NY, i1 = s.grid.WIN_I1, i2 = s.grid.WIN_I2;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
-  for (int j = 1; j <= NY; ++j)
-    for (int i = 1; i <= NX; ++i) {
-      if (i < i1) s.maps.MATMAP(i, j, L) = s.maps.MATMAP(i1, j, L);
-      if (i > i2) s.maps.MATMAP(i, j, L) = s.maps.MATMAP(i2, j, L);
-    }
-}
-
-// Graded extra extinction of the margins: a linear ramp from 0 at the
-// window edge to MRG_KMAX_X (x margins) or MRG_KMAX_Y (y margins) at the
-// outer edge.  The weight |a/b| of cell distance a over margin width b is
-// formed in single precision, then widened.  With margins along both axes
-// the grid is cut by the diagonals j = i and j = NX - i into four triangles
-// and each cell takes only the ramp of its triangle.
-void MARGIN_EXT(QxrState& s, int L) {
-  const int NX = s.grid.NX, NY = s.grid.NY;
-  const int i1 = s.grid.WIN_I1, i2 = s.grid.WIN_I2, j1 = s.grid.WIN_J1, j2 = s.grid.WIN_J2;
+// MRG_EXT(i, j, L) over 1..NX x 1..NY: the graded extra extinction of the
+// margins, a linear ramp from 0 at the window edge to KMAX_X (x margins) or
+// KMAX_Y (y margins) at the outer edge.  The weight |a/b| of cell distance
+// a over margin width b is formed in single precision, then widened.  With
+// margins along both axes the grid is cut by the diagonals j = i and
+// j = NX - i into four triangles and each cell takes only the ramp of its
+// triangle; window cells get 0.
+void MARGIN_EXT(qx::FArray<double, 3>& MRG_EXT, int L, int NX, int NY, const CellWindow& win,
+                double KMAX_X, double KMAX_Y) {
+  const int i1 = win.I1, i2 = win.I2, j1 = win.J1, j2 = win.J2;
   const int wx = i1 - 1, wy = j1 - 1;
-  const double kx = s.grid.MRG_KMAX_X, ky = s.grid.MRG_KMAX_Y;
+  const double kx = KMAX_X, ky = KMAX_Y;
   auto q = [](int a, int b) {
     return static_cast<double>(std::fabs(static_cast<float>(a) / static_cast<float>(b)));
   };
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       double v = 0;
@@ -125,40 +114,72 @@ void MARGIN_EXT(QxrState& s, int L) {
           if (i < i1) v = kx * q(i1 - i, wx);
         }
       }
-      s.maps.MRG_EXT(i, j, L) = v;
+      MRG_EXT(i, j, L) = v;
     }
 }
 
-// FFTWORK(i, j) = (n^2 - k^2) - i 2nk of the cell's material, k raised by
-// the margin extinction when the run has margins.
-void EPS_GRID(QxrState& s, int L) {
-  const int NX = s.grid.NX, NY = s.grid.NY;
-  const bool margin = s.hdr.MARGIN != 0;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
+// W(i, j) = (n^2 - k^2) - i 2nk over 1..NX x 1..NY, n = MAT_N and k = MAT_K
+// of the cell's material MATMAP(i, j, L), k raised by MRG_EXT(i, j, L) when
+// a margin extinction is given (null: none).
+void EPS_GRID(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
+              const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT) {
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
-      const int m = s.maps.MATMAP(i, j, L);
-      const double n = s.st.MAT_N(m);
-      const double k = margin ? s.st.MAT_K(m) + s.maps.MRG_EXT(i, j, L) : s.st.MAT_K(m);
-      s.fft.FFTWORK(i, j) = cplx(n * n - k * k, -(2 * n * k));
+      const int m = MATMAP(i, j, L);
+      const double n = st.MAT_N(m);
+      const double k = MRG_EXT ? st.MAT_K(m) + (*MRG_EXT)(i, j, L) : st.MAT_K(m);
+      W(i, j) = cplx(n * n - k * k, -(2 * n * k));
     }
 }
 
-// FFTWORK(i, j) = ((n^2 - k^2) + i 2nk) / (n^2 + k^2)^2, the inverse
-// permittivity in closed form, with n and k as in EPS_GRID.
-void INV_EPS_GRID(QxrState& s, int L) {
-  const int NX = s.grid.NX, NY = s.grid.NY;
-  const bool margin = s.hdr.MARGIN != 0;
-#pragma omp parallel for schedule(static) if (static_cast<long>(s.grid.NX) * s.grid.NY >= qx::PARALLEL_MIN_WORK)
+// W(i, j) = ((n^2 - k^2) + i 2nk) / (n^2 + k^2)^2, the inverse permittivity
+// in closed form, with n and k as in EPS_GRID.
+void INV_EPS_GRID(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
+                  const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT) {
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
-      const int m = s.maps.MATMAP(i, j, L);
-      const double n = s.st.MAT_N(m);
-      const double k = margin ? s.st.MAT_K(m) + s.maps.MRG_EXT(i, j, L) : s.st.MAT_K(m);
+      const int m = MATMAP(i, j, L);
+      const double n = st.MAT_N(m);
+      const double k = MRG_EXT ? st.MAT_K(m) + (*MRG_EXT)(i, j, L) : st.MAT_K(m);
       const double a = n * n + k * k;
       const double D = a * a;
-      s.fft.FFTWORK(i, j) = cplx((n * n - k * k) / D, (2 * n * k) / D);
+      W(i, j) = cplx((n * n - k * k) / D, (2 * n * k) / D);
     }
+}
+
+// ---- Phase forms on the run state -------------------------------------------
+
+namespace {
+CellWindow window(const QxrState& s) { return {s.grid.WIN_I1, s.grid.WIN_I2, s.grid.WIN_J1, s.grid.WIN_J2}; }
+const qx::FArray<double, 3>* marginExt(const QxrState& s) {
+  return s.hdr.MARGIN != 0 ? &s.maps.MRG_EXT : nullptr;
+}
+}  // namespace
+
+void HALF_SPACE_MAP(QxrState& s) {
+  HALF_SPACE_MAP(s.maps.MATMAP, s.grid.NX, s.grid.NY, s.st.NL, s.inc.MAT_TOP, s.inc.MAT_BOT);
+}
+void LAYER_MAP(QxrState& s, int L) { LAYER_MAP(s.maps.MATMAP, L, s.maps.POSMAP, window(s), s.st); }
+void WIN_EDGE_Y(QxrState& s, int L) {
+  WIN_EDGE(s.maps.MATMAP, L, GridAxis::Y, s.grid.WIN_J1, s.grid.WIN_J2, s.grid.WIN_I1, s.grid.WIN_I2);
+}
+void WIN_EDGE_X(QxrState& s, int L) { WIN_EDGE(s.maps.MATMAP, L, GridAxis::X, s.grid.WIN_I1, s.grid.WIN_I2, 1, s.grid.NY); }
+void MARGIN_MAP_Y(QxrState& s, int L) {
+  MARGIN_MAP(s.maps.MATMAP, L, GridAxis::Y, s.grid.NX, s.grid.NY, s.grid.WIN_J1, s.grid.WIN_J2);
+}
+void MARGIN_MAP_X(QxrState& s, int L) {
+  MARGIN_MAP(s.maps.MATMAP, L, GridAxis::X, s.grid.NX, s.grid.NY, s.grid.WIN_I1, s.grid.WIN_I2);
+}
+void MARGIN_EXT(QxrState& s, int L) {
+  MARGIN_EXT(s.maps.MRG_EXT, L, s.grid.NX, s.grid.NY, window(s), s.grid.MRG_KMAX_X, s.grid.MRG_KMAX_Y);
+}
+void EPS_GRID(QxrState& s, int L) {
+  EPS_GRID(s.fft.FFTWORK, s.maps.MATMAP, L, s.grid.NX, s.grid.NY, s.st, marginExt(s));
+}
+void INV_EPS_GRID(QxrState& s, int L) {
+  INV_EPS_GRID(s.fft.FFTWORK, s.maps.MATMAP, L, s.grid.NX, s.grid.NY, s.st, marginExt(s));
 }
 
 }  // namespace qxr

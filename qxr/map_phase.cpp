@@ -31,57 +31,75 @@
 
 namespace qxr {
 
-void MAP_MAX(QxrState& s) {
-  double vi = s.rs.LEVEL_MAX_I, va = s.rs.LEVEL_MAX_A;
-  const int NX = s.grid.NX, NY = s.grid.NY, NZ = s.slices.NZ;
-#pragma omp parallel for schedule(static) reduction(max : vi, va) \
-    if (static_cast<long>(NX) * NY * (NZ + 1) >= PARALLEL_MIN_WORK)
+// vi := max(vi, I(i, j, d)) and va := max(va, A(i, j, d)) over the cells
+// 1..NX x 1..NY of z indices 0..NZ (an exact reduction).
+void MAP_MAX(const qx::FArray<double, 3>& I, const qx::FArray<double, 3>& A, int NX, int NY, int NZ,
+             double& vi, double& va) {
+  double xi = vi, xa = va;
+#pragma omp parallel for schedule(static) reduction(max : xi, xa) \
+    if (qx::parallelWorth(2LL * NX * NY * (NZ + 1)))
   for (int d = 0; d <= NZ; ++d)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
-        const double x = s.field.I_MAP(i, j, d), y = s.field.A_MAP(i, j, d);
-        if (x > vi) vi = x;
-        if (y > va) va = y;
+        const double x = I(i, j, d), y = A(i, j, d);
+        if (x > xi) xi = x;
+        if (y > xa) xa = y;
       }
-  s.rs.LEVEL_MAX_I = vi;
-  s.rs.LEVEL_MAX_A = va;
+  vi = xi;
+  va = xa;
 }
 
-void MAP_MIN(QxrState& s) {
-  float vi = s.rs.LEVEL_MIN_I, va = s.rs.LEVEL_MIN_A;
-  const int NX = s.grid.NX, NY = s.grid.NY, NZ = s.slices.NZ;
-#pragma omp parallel for schedule(static) reduction(min : vi, va) \
-    if (static_cast<long>(NX) * NY * (NZ + 1) >= PARALLEL_MIN_WORK)
+// vi := min(vi, I(i, j, d)) and va likewise over the same cells, each
+// value held in single precision (an exact reduction).
+void MAP_MIN(const qx::FArray<double, 3>& I, const qx::FArray<double, 3>& A, int NX, int NY, int NZ,
+             float& vi, float& va) {
+  float xi = vi, xa = va;
+#pragma omp parallel for schedule(static) reduction(min : xi, xa) \
+    if (qx::parallelWorth(2LL * NX * NY * (NZ + 1)))
   for (int d = 0; d <= NZ; ++d)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
-        const double x = s.field.I_MAP(i, j, d), y = s.field.A_MAP(i, j, d);
-        if (x < static_cast<double>(vi)) vi = static_cast<float>(x);
-        if (y < static_cast<double>(va)) va = static_cast<float>(y);
+        const double x = I(i, j, d), y = A(i, j, d);
+        if (x < static_cast<double>(xi)) xi = static_cast<float>(x);
+        if (y < static_cast<double>(xa)) xa = static_cast<float>(y);
       }
-  s.rs.LEVEL_MIN_I = vi;
-  s.rs.LEVEL_MIN_A = va;
+  vi = xi;
+  va = xa;
 }
 
-void MAP_LEVELS(QxrState& s) {
-  const double fi = qx::powerOfTen(s.layers.EXP_I), fa = qx::powerOfTen(s.rs.EXP_A);
-  std::int32_t bi = s.rs.LEVEL_BASE_I, ba = s.rs.LEVEL_BASE_A;
-  const int NX = s.grid.NX, NY = s.grid.NY, NZ = s.slices.NZ;
-#pragma omp parallel for schedule(static) reduction(min : bi, ba) \
-    if (static_cast<long>(NX) * NY * (NZ + 1) >= PARALLEL_MIN_WORK)
+// I *= fi and A *= fa in place over the same cells; bi, ba := the minimum
+// of themselves and the truncated scaled levels (an exact reduction).
+void MAP_LEVELS(qx::FArray<double, 3>& I, qx::FArray<double, 3>& A, int NX, int NY, int NZ,
+                double fi, double fa, std::int32_t& bi, std::int32_t& ba) {
+  std::int32_t xi = bi, xa = ba;
+#pragma omp parallel for schedule(static) reduction(min : xi, xa) \
+    if (qx::parallelWorth(2LL * NX * NY * (NZ + 1)))
   for (int d = 0; d <= NZ; ++d)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
-        double& a = s.field.A_MAP(i, j, d);
-        double& x = s.field.I_MAP(i, j, d);
+        double& a = A(i, j, d);
+        double& x = I(i, j, d);
         a = a * fa;
         x = x * fi;
         const std::int32_t li = qx::truncLevel(x), la = qx::truncLevel(a);
-        if (li < bi) bi = li;
-        if (la < ba) ba = la;
+        if (li < xi) xi = li;
+        if (la < xa) xa = la;
       }
-  s.rs.LEVEL_BASE_I = bi;
-  s.rs.LEVEL_BASE_A = ba;
+  bi = xi;
+  ba = xa;
+}
+
+void MAP_MAX(QxrState& s) {
+  MAP_MAX(s.field.I_MAP, s.field.A_MAP, s.grid.NX, s.grid.NY, s.slices.NZ, s.rs.LEVEL_MAX_I, s.rs.LEVEL_MAX_A);
+}
+
+void MAP_MIN(QxrState& s) {
+  MAP_MIN(s.field.I_MAP, s.field.A_MAP, s.grid.NX, s.grid.NY, s.slices.NZ, s.rs.LEVEL_MIN_I, s.rs.LEVEL_MIN_A);
+}
+
+void MAP_LEVELS(QxrState& s) {
+  MAP_LEVELS(s.field.I_MAP, s.field.A_MAP, s.grid.NX, s.grid.NY, s.slices.NZ, qx::powerOfTen(s.layers.EXP_I),
+             qx::powerOfTen(s.rs.EXP_A), s.rs.LEVEL_BASE_I, s.rs.LEVEL_BASE_A);
 }
 
 namespace {

@@ -19,10 +19,11 @@
 // to "eps.out", E = DIGITS - int(log10 max |EPS_COEF|).
 #include <cmath>
 
-#include "parallel.h"
 #include "fortran_format.h"
 #include "input_error.h"
 #include "level_scale.h"
+#include "parallel.h"
+#include "permittivity.h"
 #include "phases.h"
 #include "platform.h"
 #include "profile.h"
@@ -30,57 +31,74 @@
 
 namespace qxr {
 
-namespace {
-
-// Coefficients of the spectrum in FFTWORK into EPS_COEF; returns the
-// largest modulus.
-double takeCoefficients(QxrState& s) {
-  const double div = static_cast<double>(static_cast<long long>(s.grid.NX) * s.grid.NY);
+double EPS_COEFFICIENTS(const qx::FArray<cplx, 2>& W, int IC, int JC, int MX, int MY, double div,
+                        qx::FArray<cplx, 2>& EPS_COEF) {
   double M = 0;
-  for (int n = -2 * s.harm.MY; n <= 2 * s.harm.MY; ++n)
-    for (int m = -2 * s.harm.MX; m <= 2 * s.harm.MX; ++m) {
-      const cplx c = s.fft.FFTWORK(s.grid.IC + m, s.grid.JC + n);
-      s.layers.EPS_COEF(m, n) = cplx(c.real() / div, c.imag() / div);
-      M = std::max(M, std::abs(s.layers.EPS_COEF(m, n)));
+  for (int n = -2 * MY; n <= 2 * MY; ++n)
+    for (int m = -2 * MX; m <= 2 * MX; ++m) {
+      const cplx c = W(IC + m, JC + n);
+      EPS_COEF(m, n) = cplx(c.real() / div, c.imag() / div);
+      M = std::max(M, std::abs(EPS_COEF(m, n)));
     }
   return M;
 }
 
-// Forward transform of FFTWORK bracketed by the half-size shifts.
-void forwardSpectrum(QxrState& s) {
-  SFTW(s);
-  fftw_execute_dft(s.fft.PLAN_FWD, reinterpret_cast<fftw_complex*>(s.fft.FFTWORK.data()),
-                   reinterpret_cast<fftw_complex*>(s.fft.FFTWORK.data()));
-  SFTW(s);
-}
-
-// Convolution matrix of layer L from EPS_COEF.
-void fillConvolution(QxrState& s, qx::FArray<cplx, 3>& C, int L) {
-  const int NH = s.harm.NH;
-#pragma omp parallel for schedule(static) if (static_cast<long>(NH) * NH >= qx::PARALLEL_MIN_WORK)
+void CONV_MATRIX(const qx::FArray<cplx, 2>& EPS_COEF, const qx::FArray<int, 1>& HARM_M,
+                 const qx::FArray<int, 1>& HARM_N, int NH, qx::FArray<cplx, 3>& C, int L) {
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NH) * NH))
   for (int c = 1; c <= NH; ++c)
     for (int r = 1; r <= NH; ++r)
-      C(r, c, L) = s.layers.EPS_COEF(s.harm.HARM_M(r) - s.harm.HARM_M(c), s.harm.HARM_N(r) - s.harm.HARM_N(c));
+      C(r, c, L) = EPS_COEF(HARM_M(r) - HARM_M(c), HARM_N(r) - HARM_N(c));
 }
 
-long long level(const QxrState& s, float p10, int m, int n) {
-  const double v = static_cast<double>(p10) * std::abs(s.layers.EPS_COEF(m, n));
-  if (!(v < 9.2e18))
-    throw qx::InputError("qxr.dat", 3,
-                         "DIGITS = " + std::to_string(s.hdr.DIGITS - 4) +
-                             " scales the permittivity levels of \"eps.out\" beyond 64-bit integers");
-  return static_cast<long long>(v);
+bool MIXES_HARMONICS(const qx::FArray<cplx, 3>& C, int NH, int L) {
+  for (int c = 1; c <= NH; ++c)
+    for (int r = 1; r <= NH; ++r)
+      if (r != c && std::abs(C(r, c, L)) > 0) return true;
+  return false;
 }
 
-// One block of "eps.out" for the coefficients in EPS_COEF.
-void writeEpsBlock(QxrState& s) {
-  const int MX = s.harm.MX, MY = s.harm.MY, E = s.layers.EXP_I;
+void HALF_SPACE_MATRICES(cplx N_TOP, cplx N_BOT, int NH, int NL, qx::FArray<cplx, 2>& NN_WORK,
+                         qx::FArray<cplx, 3>& CONV_EPS, qx::FArray<cplx, 3>& CONV_INV) {
+  const double raise = static_cast<double>(0.001f);  // 0.0010000000474974513
+  const cplx t = cplx(N_TOP.real() + raise, N_TOP.imag());
+  const cplx b = cplx(N_BOT.real() + raise, N_BOT.imag());
+  const cplx t2 = t * t, b2 = b * b;
+  const cplx it2 = 1.0 / t2, ib2 = 1.0 / b2;
+  const cplx one(1.0, 0.0), zero(0.0, 0.0);
+  for (int c = 1; c <= NH; ++c)
+    for (int r = 1; r <= NH; ++r) {
+      const bool d = r == c;
+      NN_WORK(r, c) = d ? one : zero;
+      CONV_EPS(r, c, 0) = d ? t2 : zero;
+      CONV_INV(r, c, 0) = d ? it2 : zero;
+      CONV_EPS(r, c, NL + 1) = d ? b2 : zero;
+      CONV_INV(r, c, NL + 1) = d ? ib2 : zero;
+    }
+}
+
+namespace {
+
+// trunc(p10 |EPS_COEF(m, n)|); false when it leaves the 64-bit range.
+bool level(const qx::FArray<cplx, 2>& EPS_COEF, float p10, int m, int n, long long& out) {
+  const double v = static_cast<double>(p10) * std::abs(EPS_COEF(m, n));
+  if (!(v < 9.2e18)) return false;
+  out = static_cast<long long>(v);
+  return true;
+}
+
+}  // namespace
+
+bool EPS_BLOCK(const qx::FArray<cplx, 2>& EPS_COEF, int MX, int MY, int E, std::string& out) {
   const float p10 = POW10_SINGLE(E);
-  std::string out;
   std::vector<long long> row;
+  long long v = 0;
   if (MY <= 1) {
     out = qx::fformat("(5I10,9X,'0')", {4 * MX + 1, 2, 4 * MX, 4 * MX, -E});
-    for (int m = -2 * MX; m <= 2 * MX; ++m) row.push_back(level(s, p10, m, 0));
+    for (int m = -2 * MX; m <= 2 * MX; ++m) {
+      if (!level(EPS_COEF, p10, m, 0, v)) return false;
+      row.push_back(v);
+    }
     for (int rep = 0; rep < 2; ++rep) {
       out += '\n';
       qx::appendI0Row(out, row.data(), static_cast<long>(row.size()));
@@ -88,40 +106,52 @@ void writeEpsBlock(QxrState& s) {
   } else if (MX <= 1) {
     out = qx::fformat("(5I10,9X,'0')", {2, 4 * MY + 1, 4 * MY, 4 * MY, -E});
     for (int n = -2 * MY; n <= 2 * MY; ++n) {
-      const long long v[2] = {level(s, p10, 0, n), level(s, p10, 0, n)};
+      if (!level(EPS_COEF, p10, 0, n, v)) return false;
+      const long long pair[2] = {v, v};
       out += '\n';
-      qx::appendI0Row(out, v, 2);
+      qx::appendI0Row(out, pair, 2);
     }
   } else {
     out = qx::fformat("(5I10,9X,'0')", {4 * MX + 1, 4 * MY + 1, 4 * MX, 4 * MY, -E});
     for (int n = -2 * MY; n <= 2 * MY; ++n) {
       row.clear();
-      for (int m = -2 * MX; m <= 2 * MX; ++m) row.push_back(level(s, p10, m, n));
+      for (int m = -2 * MX; m <= 2 * MX; ++m) {
+        if (!level(EPS_COEF, p10, m, n, v)) return false;
+        row.push_back(v);
+      }
       out += '\n';
       qx::appendI0Row(out, row.data(), static_cast<long>(row.size()));
     }
   }
+  return true;
+}
+
+// ---- Phases ---------------------------------------------------------------
+
+namespace {
+
+// Forward spectrum of the grid in FFTWORK, bracketed by the half-size
+// shifts, and its coefficients in EPS_COEF; returns the largest modulus.
+double spectrumCoefficients(QxrState& s) {
+  s.fft.PLAN_FWD.shifted(s.fft.FFTSAVE);
+  const double div = static_cast<double>(static_cast<long long>(s.grid.NX) * s.grid.NY);
+  return EPS_COEFFICIENTS(s.fft.FFTWORK, s.grid.IC, s.grid.JC, s.harm.MX, s.harm.MY, div, s.layers.EPS_COEF);
+}
+
+// One block of "eps.out" for the coefficients in EPS_COEF.
+void writeEpsBlock(QxrState& s) {
+  std::string out;
+  if (!EPS_BLOCK(s.layers.EPS_COEF, s.harm.MX, s.harm.MY, s.layers.EXP_I, out))
+    throw qx::InputError("qxr.dat", 3,
+                         "DIGITS = " + std::to_string(s.hdr.DIGITS - 4) +
+                             " scales the permittivity levels of \"eps.out\" beyond 64-bit integers");
   qx::platform::appendTo(s.path("eps.out"), out);
 }
 
 }  // namespace
 
 void HALF_SPACE_MATRICES(QxrState& s) {
-  const int NH = s.harm.NH, NL = s.st.NL;
-  const double raise = static_cast<double>(0.001f);  // 0.0010000000474974513
-  const cplx t = cplx(s.inc.N_TOP.real() + raise, s.inc.N_TOP.imag());
-  const cplx b = cplx(s.inc.N_BOT.real() + raise, s.inc.N_BOT.imag());
-  const cplx t2 = t * t, b2 = b * b;
-  const cplx it2 = 1.0 / t2, ib2 = 1.0 / b2;
-  for (int c = 1; c <= NH; ++c)
-    for (int r = 1; r <= NH; ++r) {
-      const bool d = r == c;
-      s.layers.NN_WORK(r, c) = d ? qx::qxr_const::CONE : qx::qxr_const::CZERO;
-      s.layers.CONV_EPS(r, c, 0) = d ? t2 : qx::qxr_const::CZERO;
-      s.layers.CONV_INV(r, c, 0) = d ? it2 : qx::qxr_const::CZERO;
-      s.layers.CONV_EPS(r, c, NL + 1) = d ? b2 : qx::qxr_const::CZERO;
-      s.layers.CONV_INV(r, c, NL + 1) = d ? ib2 : qx::qxr_const::CZERO;
-    }
+  HALF_SPACE_MATRICES(s.inc.N_TOP, s.inc.N_BOT, s.harm.NH, s.st.NL, s.layers.NN_WORK, s.layers.CONV_EPS, s.layers.CONV_INV);
 }
 
 void LAYER_SPECTRUM(QxrState& s, int L) {
@@ -143,27 +173,20 @@ void LAYER_SPECTRUM(QxrState& s, int L) {
 
   // 5-9. Permittivity spectrum, its level exponent and its "eps.out" block.
   EPS_GRID(s, L);
-  forwardSpectrum(s);
-  const double M = takeCoefficients(s);
+  const double M = spectrumCoefficients(s);
   s.layers.EXP_I = M != 0 ? s.hdr.DIGITS - static_cast<int>(std::log10(M)) : 0;
   writeEpsBlock(s);
 
   // 10. Convolution matrix of the permittivity.
-  fillConvolution(s, s.layers.CONV_EPS, L);
+  CONV_MATRIX(s.layers.EPS_COEF, s.harm.HARM_M, s.harm.HARM_N, s.harm.NH, s.layers.CONV_EPS, L);
 
   // 11-13. The same for the inverse permittivity.
   INV_EPS_GRID(s, L);
-  forwardSpectrum(s);
-  takeCoefficients(s);
-  fillConvolution(s, s.layers.CONV_INV, L);
+  spectrumCoefficients(s);
+  CONV_MATRIX(s.layers.EPS_COEF, s.harm.HARM_M, s.harm.HARM_N, s.harm.NH, s.layers.CONV_INV, L);
 
   // 14. A layer mixes harmonics when its inverse matrix is not diagonal.
-  for (int c = 1; c <= s.harm.NH && s.layers.LAYER_KIND(L) == 0; ++c)
-    for (int r = 1; r <= s.harm.NH; ++r)
-      if (r != c && std::abs(s.layers.CONV_INV(r, c, L)) > 0) {
-        s.layers.LAYER_KIND(L) = 1;
-        break;
-      }
+  if (MIXES_HARMONICS(s.layers.CONV_INV, s.harm.NH, L)) s.layers.LAYER_KIND(L) = 1;
 }
 
 void PERMITTIVITY_SPECTRA(QxrState& s) {

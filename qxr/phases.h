@@ -47,6 +47,11 @@ void OUTPUT_RESET(QxrState& s);
 void RETAINED_HARMONICS(QxrState& s);
 // The four-line run header (REPORT_ECHO).
 std::string RUN_HEADER(const QxrState& s);
+// Kernels of the same phase (harmonics.cpp).
+void POLARISATION(double PSI, cplx KX0, cplx KY0, cplx KZ0, cplx& POL1, cplx& POL2, cplx& POL3);
+int HARMONIC_MASK(int MX, int MY, double TRC, qx::FArray<std::int8_t, 1>& HMASK);
+void HARMONIC_TABLE(const qx::FArray<std::int8_t, 1>& HMASK, int MX, int MY, int NH,
+                    qx::FArray<int, 1>& HARM_M, qx::FArray<int, 1>& HARM_N);
 
 // ---- Transform plans (transform_plans.cpp) --------------------------------
 void TRANSFORM_PLANS(QxrState& s);
@@ -76,6 +81,13 @@ void WAVENUMBER_CHECK(QxrState& s);   // wavenumber_check.cpp
 // z wave number of one harmonic from q = eps - kx^2 - ky^2 (q != 0): the
 // root with positive real part, or on the branch cut the decaying one.
 cplx KZ_BRANCH(cplx q);
+// The wave numbers of the kept harmonics in every layer at one wavelength
+// (wavenumber_check.cpp); returns -1, or the first layer where a harmonic
+// grazes (q exactly 0).
+int WAVE_NUMBERS(const qx::FArray<cplx, 3>& CONV_EPS, const qx::FArray<int, 1>& HARM_M,
+                 const qx::FArray<int, 1>& HARM_N, int NH, int NL, cplx KX0, cplx KY0,
+                 double LAMBDA, double WIDTH_X, double WIDTH_Y, qx::FArray<cplx, 1>& KX,
+                 qx::FArray<cplx, 1>& KY, qx::FArray<cplx, 2>& KZ);
 
 // ---- End stage (end_stage.cpp) ----------------------------------------------
 // END_MARK records, TIMING_LINE, report closed.

@@ -76,16 +76,18 @@ inline bool inWindow(const QxrState& s, int i, int j) {
 
 }  // namespace
 
-void BALANCE_PLANES(QxrState& s) {
-  const int NL = s.st.NL, NZ = s.slices.NZ;
-  ResultArrays& r = s.rs;
+// BAL_LAYER and IFACE_PLANE over the planes 0..NZ+2 from the slice steps
+// SLICE_DZ(k) = PLANE_STEP(k + 1), k = 1..NZ, and the layer thicknesses
+// THICK(1..NL) (both in metres).
+void BALANCE_PLANES(const qx::FArray<double, 1>& PLANE_STEP, const qx::FArray<double, 1>& THICK,
+                    int NZ, int NL, qx::FArray<int, 1>& BAL_LAYER, qx::FArray<int, 1>& IFACE_PLANE) {
   // Layer of every slice 1..NZ: the reader gives layer L its slices of
   // equal thickness THICK(L)/n in turn, so n follows from the first one.
   std::vector<int> slab(static_cast<std::size_t>(NZ) + 2, NL);
   int k = 1;
   for (int L = 1; L <= NL && k <= NZ; ++L) {
     int n = 1;
-    const double sl = s.slices.SLICE_DZ(k), th = s.st.THICK(L);
+    const double sl = PLANE_STEP(k + 1), th = THICK(L);
     if (sl != 0.0 && th != 0.0) {
       const double q = th / sl;
       if (std::isfinite(q) && q >= 1.0)
@@ -95,10 +97,10 @@ void BALANCE_PLANES(QxrState& s) {
     n = std::max(1, std::min(n, NZ - k + 1));
     for (int c = 0; c < n; ++c) slab[static_cast<std::size_t>(k++)] = L;
   }
-  r.BAL_LAYER.allocate(qx::Range(0, NZ + 2));
-  r.IFACE_PLANE.allocate(qx::Range(0, NZ + 2));
+  BAL_LAYER.allocate(qx::Range(0, NZ + 2));
+  IFACE_PLANE.allocate(qx::Range(0, NZ + 2));
   for (int p = 0; p <= NZ + 2; ++p) {
-    r.BAL_LAYER(p) = p <= 1 ? 0 : (p == NZ + 2 ? NL + 1 : slab[static_cast<std::size_t>(p - 1)]);
+    BAL_LAYER(p) = p <= 1 ? 0 : (p == NZ + 2 ? NL + 1 : slab[static_cast<std::size_t>(p - 1)]);
     int iface = -1;
     if (p == 1) {
       iface = 0;
@@ -108,8 +110,12 @@ void BALANCE_PLANES(QxrState& s) {
                slab[static_cast<std::size_t>(p - 1)] != slab[static_cast<std::size_t>(p)]) {
       iface = slab[static_cast<std::size_t>(p - 1)];
     }
-    r.IFACE_PLANE(p) = iface;
+    IFACE_PLANE(p) = iface;
   }
+}
+
+void BALANCE_PLANES(QxrState& s) {
+  BALANCE_PLANES(s.slices.PLANE_STEP, s.st.THICK, s.slices.NZ, s.st.NL, s.rs.BAL_LAYER, s.rs.IFACE_PLANE);
 }
 
 void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFlows& f) {
@@ -222,22 +228,27 @@ void BALANCE_MERGE_ROWS(QxrState& s, const SliceStep& step) {
   }
 }
 
-void MATFLOW_NORM(QxrState& s, int L, double D) {
-  const int NMAT = s.st.NMAT;
-#pragma omp parallel for schedule(static) if (7L * (NMAT + 1) >= PARALLEL_MIN_WORK)
+// MATFLOW(L, m, f) /= D for f = 1..6, then their sum (in face order) is
+// added to MATFLOW(L, m, 0) and MATFLOW(0, m, 0), for m = 0..NMAT.  Each
+// material is one thread's; the sums do not depend on the thread count.
+void MATFLOW_NORM(qx::FArray<double, 3>& MATFLOW, int NMAT, int L, double D) {
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(7LL * (NMAT + 1)))
   for (int m = 0; m <= NMAT; ++m) {
     double sum = 0.0;
     for (int f = 1; f <= 6; ++f) {
-      s.balance.MATFLOW(L, m, f) = s.balance.MATFLOW(L, m, f) / D;
-      sum += s.balance.MATFLOW(L, m, f);
+      MATFLOW(L, m, f) = MATFLOW(L, m, f) / D;
+      sum += MATFLOW(L, m, f);
     }
-    s.balance.MATFLOW(L, m, 0) += sum;
-    s.balance.MATFLOW(0, m, 0) += sum;
+    MATFLOW(L, m, 0) += sum;
+    MATFLOW(0, m, 0) += sum;
   }
 }
 
-std::string MATDIV_TABLE(const QxrState& s) {
-  const int NL = s.st.NL, NMAT = s.st.NMAT;
+void MATFLOW_NORM(QxrState& s, int L, double D) { MATFLOW_NORM(s.balance.MATFLOW, s.st.NMAT, L, D); }
+
+// The divergence/absorption table of MATFLOW(L, m, 0), L = 1..NL, and the
+// totals of row 0, for m = 0..NMAT.
+std::string MATDIV_TABLE(const qx::FArray<double, 3>& MATFLOW, int NL, int NMAT) {
   std::vector<qx::FValue> heads;
   for (int m = 0; m <= NMAT; ++m) heads.emplace_back(m);
   std::string text = qx::fformat(
@@ -247,25 +258,28 @@ std::string MATDIV_TABLE(const QxrState& s) {
   const qx::FortranFormat row("(4X,'L =',I3,' /',I3,2X,<NMAT+1>F10.6)", {NMAT + 1});
   for (int L = 1; L <= NL; ++L) {
     std::vector<qx::FValue> v{L, NL};
-    for (int m = 0; m <= NMAT; ++m) v.emplace_back(s.balance.MATFLOW(L, m, 0));
+    for (int m = 0; m <= NMAT; ++m) v.emplace_back(MATFLOW(L, m, 0));
     text += '\n';
     row.append(text, v);
   }
   std::vector<qx::FValue> v;
-  for (int m = 0; m <= NMAT; ++m) v.emplace_back(s.balance.MATFLOW(0, m, 0));
+  for (int m = 0; m <= NMAT; ++m) v.emplace_back(MATFLOW(0, m, 0));
   text += '\n';
   text += qx::fformat("(4X,'Total',8X,<NMAT+1>F10.6)", v, {NMAT + 1});
   return text;
 }
 
-std::string OUTFLOW_TABLE(const QxrState& s) {
-  const qx::FArray<double, 1>& b = s.rs.BND_FLOW;
+std::string MATDIV_TABLE(const QxrState& s) { return MATDIV_TABLE(s.balance.MATFLOW, s.st.NL, s.st.NMAT); }
+
+// The outflow table of the boundary sums b = BND_FLOW(0..7); the faces by
+// the highest orders MX, MY.
+std::string OUTFLOW_TABLE(const qx::FArray<double, 1>& b, int MX, int MY) {
   const char* title = "('* Outflows from analytic boundaries including absorbers ...',/,";
-  if (s.harm.MY == 0)
+  if (MY == 0)
     return qx::fformat(std::string(title) +
                            "5X,'Outflow_B',6X,'B_-x',6X,'B_+x',6X,'B_-z',6X,'B_+z',/,4X,6F10.6)",
                        {-b(0), -b(1), -b(2), -b(5), -b(6)});
-  if (s.harm.MX != 0)
+  if (MX != 0)
     return qx::fformat(std::string(title) +
                            "5X,'Outflow_B',6X,'B_-x',6X,'B_+x',6X,'B_-y',6X,'B_+y',6X,'B_-z',6X,"
                            "'B_+z',/,4X,8F10.6)",
@@ -274,6 +288,8 @@ std::string OUTFLOW_TABLE(const QxrState& s) {
                          "5X,'Outflow_B',6X,'B_-y',6X,'B_+y',6X,'B_-z',6X,'B_+z',/,4X,6F10.6)",
                      {-b(0), -b(3), -b(4), -b(5), -b(6)});
 }
+
+std::string OUTFLOW_TABLE(const QxrState& s) { return OUTFLOW_TABLE(s.rs.BND_FLOW, s.harm.MX, s.harm.MY); }
 
 void POWER_BALANCE(QxrState& s) {
   ResultArrays& r = s.rs;

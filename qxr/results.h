@@ -20,6 +20,7 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
 #include <string>
 
 #include "parallel.h"
@@ -77,6 +78,19 @@ bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float
 // FLD_<c>(kind, i, j, 1) += FFTWORK(i, j) for every cell.
 void ADD_FIELD(QxrState& s, int c, int kind);
 
+// Kernels of the same names on explicit arrays (field_loops.cpp): a field
+// store is (1..2, 1..NX, 1..NY, 0..1) as FLD_A; the order spectra F, B
+// are indexed (m, n); W is the NX x NY transform grid.
+using FieldStore = qx::FArray<std::complex<double>, 4>;
+void FLD_CLEAR(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY);
+void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY);
+bool FILL_SPECTRUM(qx::FArray<std::complex<double>, 2>& W,
+                   const qx::FArray<std::complex<double>, 2>& F,
+                   const qx::FArray<std::complex<double>, 2>* B, int kind, int MX, int MY, int IC,
+                   int JC, int NX, int NY, double Z0, float& pf, float& pb);
+void ADD_FIELD(FieldStore& f, const qx::FArray<std::complex<double>, 2>& W, int kind, int NX,
+               int NY);
+
 // ---- Cells of a slice (cell_flows.cpp) -----------------------------------------
 
 struct CellFlows {
@@ -86,6 +100,10 @@ struct CellFlows {
 // Face flows of cell (i, j) of the slice of thickness t between plane slot
 // 0 and slot 1; the corner means only when `means` is set.
 CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means);
+// The same on the field stores A (z), B (y), C (x) of an NX x NY grid with
+// steps DX, DY.
+CellFlows CELL_FLOWS(const FieldStore& A, const FieldStore& B, const FieldStore& C, int NX, int NY,
+                     double DX, double DY, int i, int j, double t, bool means);
 
 // What the cell loop of a plane does.
 struct SliceStep {
@@ -119,12 +137,27 @@ void POWER_BALANCE(QxrState& s);
 // The report records of the two tables.
 std::string MATDIV_TABLE(const QxrState& s);
 std::string OUTFLOW_TABLE(const QxrState& s);
+// The same on explicit arrays: PLANE_STEP (0..NZ+2), THICK (1..NL),
+// MATFLOW (0..NL+1, 0..NMAT, 0..6), b = BND_FLOW (0..7).
+void BALANCE_PLANES(const qx::FArray<double, 1>& PLANE_STEP, const qx::FArray<double, 1>& THICK,
+                    int NZ, int NL, qx::FArray<int, 1>& BAL_LAYER, qx::FArray<int, 1>& IFACE_PLANE);
+void MATFLOW_NORM(qx::FArray<double, 3>& MATFLOW, int NMAT, int L, double D);
+std::string MATDIV_TABLE(const qx::FArray<double, 3>& MATFLOW, int NL, int NMAT);
+std::string OUTFLOW_TABLE(const qx::FArray<double, 1>& b, int MX, int MY);
 
 // ---- Map levels (map_phase.cpp) ------------------------------------------------------
 
 void MAP_MAX(QxrState& s);
 void MAP_MIN(QxrState& s);
 void MAP_LEVELS(QxrState& s);
+// The same on explicit arrays: I and A are I_MAP and A_MAP, (0..NX, 0..NY,
+// -1..NZ+1), of which the cells 1..NX x 1..NY, z indices 0..NZ are used.
+void MAP_MAX(const qx::FArray<double, 3>& I, const qx::FArray<double, 3>& A, int NX, int NY, int NZ,
+             double& vi, double& va);
+void MAP_MIN(const qx::FArray<double, 3>& I, const qx::FArray<double, 3>& A, int NX, int NY, int NZ,
+             float& vi, float& va);
+void MAP_LEVELS(qx::FArray<double, 3>& I, qx::FArray<double, 3>& A, int NX, int NY, int NZ,
+                double fi, double fa, std::int32_t& bi, std::int32_t& ba);
 
 // ---- Far field (far_field.cpp, far_field_intensity.cpp) -------------------------------
 
@@ -138,5 +171,17 @@ void FAR_LEVELS(QxrState& s);
 // Far-field intensity of the component in FFTWORK over the directions that
 // propagate in a medium of index n, added into INTENSITY_MAP.
 void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ);
+
+// Kernels of the far field on explicit arrays (far_field.cpp,
+// far_field_intensity.cpp): MAP is INTENSITY_MAP, FARBUF the FX x FY far
+// grid, W the NX x NY transform grid.
+double FAR_MAX(const qx::FArray<double, 2>& MAP, int NI, int NJ, double v);
+void FAR_LEVELS(qx::FArray<double, 2>& MAP, int NI, int NJ, double f);
+std::string FAR_BLOCK(const qx::FArray<double, 2>& MAP, int NI, int NJ, int MX, int MY, int E);
+void FAR_PAD(const qx::FArray<std::complex<double>, 2>& W, int NX, int NY,
+             qx::FArray<std::complex<double>, 2>& FARBUF, int FX, int FY);
+void FAR_WINDOW_SEARCH(double n, double e, double d, int FX, int FY, long& a, long& b);
+void FAR_ACCUMULATE(const qx::FArray<std::complex<double>, 2>& FARBUF, int FX, int FY, long i0,
+                    long j0, int NI, int NJ, qx::FArray<double, 2>& MAP);
 
 }  // namespace qxr

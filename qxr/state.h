@@ -24,8 +24,6 @@
 //     numbered r = 1..NH in that order (HARM_M(r), HARM_N(r) hold them).
 #pragma once
 
-#include <fftw3.h>
-
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -37,6 +35,7 @@
 #include "results_state.h"
 #include "solver_state.h"
 #include "structure.h"
+#include "transform2d.h"
 
 namespace qx {
 class Report;
@@ -123,11 +122,9 @@ struct QxrMaps {
 struct QxrTransforms {
   qx::FArray<cplx, 2> FFTWORK, FFTSAVE; // NX, NY
   qx::FArray<cplx, 2> FARBUF, FARSAVE;  // FX, FY
-  fftw_plan PLAN_FWD = nullptr, PLAN_BWD = nullptr, PLAN_FAR = nullptr;
-  QxrTransforms() = default;
-  QxrTransforms(const QxrTransforms&) = delete;
-  QxrTransforms& operator=(const QxrTransforms&) = delete;
-  ~QxrTransforms();
+  // PLAN_FWD (sign -1) and PLAN_BWD (+1) in place on FFTWORK, PLAN_FAR
+  // (-1) in place on FARBUF (transform_plans.cpp, far_field.cpp).
+  qx::Transform2D PLAN_FWD, PLAN_BWD, PLAN_FAR;
 };
 
 // Convolution matrices and kinds of the layers.

@@ -27,23 +27,36 @@ cplx KZ_BRANCH(cplx q) {
   return cplx(-0.0, -std::sqrt(-q.real()));
 }
 
-void WAVENUMBER_CHECK(QxrState& s) {
-  const int NH = s.harm.NH, NL = s.st.NL;
-restart:
+// KX(r), KY(r) and KZ(r, L) for the kept harmonics r = 1..NH with orders
+// (HARM_M(r), HARM_N(r)) and the layers L = 0..NL+1, from the diagonal of
+// CONV_EPS(., ., L) at the wavelength LAMBDA; layer by layer, harmonic by
+// harmonic.  Returns -1, or the first layer with an exactly zero q (KZ of
+// that harmonic and of the ones after it then unset).
+int WAVE_NUMBERS(const qx::FArray<cplx, 3>& CONV_EPS, const qx::FArray<int, 1>& HARM_M,
+                 const qx::FArray<int, 1>& HARM_N, int NH, int NL, cplx KX0, cplx KY0,
+                 double LAMBDA, double WIDTH_X, double WIDTH_Y, qx::FArray<cplx, 1>& KX,
+                 qx::FArray<cplx, 1>& KY, qx::FArray<cplx, 2>& KZ) {
   for (int L = 0; L <= NL + 1; ++L) {
     for (int r = 1; r <= NH; ++r) {
-      s.harm.KX(r) = s.inc.KX0 - static_cast<double>(s.harm.HARM_M(r)) * s.inc.LAMBDA / s.grid.WIDTH_X;
-      s.harm.KY(r) = s.inc.KY0 - static_cast<double>(s.harm.HARM_N(r)) * s.inc.LAMBDA / s.grid.WIDTH_Y;
-      const cplx q = s.layers.CONV_EPS(r, r, L) - s.harm.KX(r) * s.harm.KX(r) - s.harm.KY(r) * s.harm.KY(r);
-      if (q.real() == 0 && q.imag() == 0) {
-        s.inc.LAMBDA = s.inc.LAMBDA + 1e-12;
-        s.inc.K0 = 2 * qx::qxr_const::PI / s.inc.LAMBDA;
-        s.run.report->line(qx::fformat("('*** kzp(',I3,')=0!! Lamda was changed to ',F10.6,' (um).')",
-                                   {L, s.inc.LAMBDA * 1e6}));
-        goto restart;
-      }
-      s.harm.KZ(r, L) = KZ_BRANCH(q);
+      KX(r) = KX0 - static_cast<double>(HARM_M(r)) * LAMBDA / WIDTH_X;
+      KY(r) = KY0 - static_cast<double>(HARM_N(r)) * LAMBDA / WIDTH_Y;
+      const cplx q = CONV_EPS(r, r, L) - KX(r) * KX(r) - KY(r) * KY(r);
+      if (q.real() == 0 && q.imag() == 0) return L;
+      KZ(r, L) = KZ_BRANCH(q);
     }
+  }
+  return -1;
+}
+
+void WAVENUMBER_CHECK(QxrState& s) {
+  for (;;) {
+    const int L = WAVE_NUMBERS(s.layers.CONV_EPS, s.harm.HARM_M, s.harm.HARM_N, s.harm.NH, s.st.NL, s.inc.KX0, s.inc.KY0,
+                               s.inc.LAMBDA, s.grid.WIDTH_X, s.grid.WIDTH_Y, s.harm.KX, s.harm.KY, s.harm.KZ);
+    if (L < 0) return;
+    s.inc.LAMBDA = s.inc.LAMBDA + 1e-12;
+    s.inc.K0 = 2 * qx::qxr_const::PI / s.inc.LAMBDA;
+    s.run.report->line(qx::fformat("('*** kzp(',I3,')=0!! Lamda was changed to ',F10.6,' (um).')",
+                               {L, s.inc.LAMBDA * 1e6}));
   }
 }
 

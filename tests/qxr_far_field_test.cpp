@@ -42,8 +42,7 @@ struct FarState {
     s.fft.FARBUF.allocate(qx::Range(s.grid.FX), qx::Range(s.grid.FY));
     s.fft.FARSAVE.allocate(qx::Range(s.grid.FX), qx::Range(s.grid.FY));
     s.field.INTENSITY_MAP.allocate(qx::Range(NX == 1 ? 1 : 4 * NX), qx::Range(NY == 1 ? 1 : 4 * NY));
-    auto* w = reinterpret_cast<fftw_complex*>(s.fft.FARBUF.data());
-    s.fft.PLAN_FAR = fftw_plan_dft_1d(s.grid.FMAX, w, w, FFTW_FORWARD, FFTW_ESTIMATE);
+    s.fft.PLAN_FAR = qx::Transform2D::plan(s.fft.FARBUF, qx::Transform2D::Forward);
   }
   struct Window {
     int I1, I2, J1, J2, NI, NJ;
@@ -192,11 +191,10 @@ TEST(QxrFarField, OneOrderWritesTheBottomBlockOnly) {
   s.sv.AMP_V1.allocate(qx::Range(3));
   s.sv.AMP_V2.allocate(qx::Range(3));
   s.sv.AMP_V2(1) = 1.0;
-  auto* w = reinterpret_cast<fftw_complex*>(s.fft.FFTWORK.data());
-  s.fft.PLAN_BWD = fftw_plan_dft_1d(32, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+  s.fft.PLAN_BWD = qx::Transform2D::plan(s.fft.FFTWORK, qx::Transform2D::Backward);
   qxr::FAR_FIELD(s);
-  EXPECT_EQ(s.fft.PLAN_BWD, nullptr);
-  EXPECT_EQ(s.fft.PLAN_FAR, nullptr);
+  EXPECT_FALSE(s.fft.PLAN_BWD.valid());
+  EXPECT_FALSE(s.fft.PLAN_FAR.valid());
   bool ended = true;
   const auto blocks = farBlocks(readLines(dir.file("i_far.out")), ended);
   ASSERT_EQ(blocks.size(), 1u);

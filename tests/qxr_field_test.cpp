@@ -43,13 +43,11 @@ struct SmallState {
     s.fft.FFTSAVE.allocate(qx::Range(NX), qx::Range(NY));
     for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C})
       f->allocate(qx::Range(2), qx::Range(NX), qx::Range(NY), qx::Range(0, 1));
-    auto* w = reinterpret_cast<fftw_complex*>(s.fft.FFTWORK.data());
-    s.fft.PLAN_BWD = NY == 1 ? fftw_plan_dft_1d(NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE)
-                         : fftw_plan_dft_2d(NY, NX, w, w, FFTW_BACKWARD, FFTW_ESTIMATE);
+    s.fft.PLAN_BWD = qx::Transform2D::plan(s.fft.FFTWORK, qx::Transform2D::Backward);
   }
   void transform() {
     qxr::SFTW(s);
-    fftw_execute(s.fft.PLAN_BWD);
+    s.fft.PLAN_BWD.execute();
     qxr::SFTW(s);
   }
 };

@@ -3,8 +3,8 @@
 // transform so that a grid centred at N/2 + 1 has its zero frequency at
 // N/2 + 1 too.
 #include "sftw.h"
+#include "transform2d.h"
 
-#include <fftw3.h>
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -93,13 +93,10 @@ TEST(HalfShift, BracketsATransformBetweenCentredGridAndCentredSpectrum) {
   for (const auto& off : {std::pair<int, int>{0, 0}, {1, 0}, {-2, 3}}) {
     std::vector<cplx> W(N1 * N2), S(N1 * N2);
     W[(IC + off.first - 1) + (JC + off.second - 1) * N1] = 1;
-    fftw_complex* data = reinterpret_cast<fftw_complex*>(W.data());
-    // FFTW takes the slowest dimension first.
-    fftw_plan plan = fftw_plan_dft_2d(N2, N1, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+    qx::Transform2D plan = qx::Transform2D::plan2d(W.data(), N1, N2, qx::Transform2D::Forward);
     qx::SFTW(W.data(), S.data(), N1, N2);
-    fftw_execute(plan);
+    plan.execute();
     qx::SFTW(W.data(), S.data(), N1, N2);
-    fftw_destroy_plan(plan);
     for (int j = 1; j <= N2; ++j)
       for (int i = 1; i <= N1; ++i) {
         const double ph = -2 * qx::shared_const::PI *

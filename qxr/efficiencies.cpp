@@ -1,14 +1,10 @@
 // DIFFRACTION_EFFICIENCIES and LOWEST_ORDER_FILE.
 //
-// The power of harmonic i is followed as its z power flux
-//     ZFLUX(i, L) = Re(Ex conj(i HY)) - Re(Ey conj(i HX))
-// at the top boundary of every layer L (i HX, i HY obey H = k x E for a
-// plane wave, k in units of K0), built from the layer's modes:
-//     E = W (a + f b),  i^-1 H = V (-a + f b)  at the top of layer L,
-// a = forward amplitudes (top of the layer), b = backward amplitudes
-// (bottom), f_j = exp(-K0 t gamma_j), t = layer thickness.  The top half-
-// space (L = 0) and the bottom one (L = NL+1) carry only their outgoing
-// plane waves AMP_V1, AMP_V2 with Ez = -(kx Ex + ky Ey)/kz.
+// The phase unpacks the run state for the kernels of efficiency_kernel.h:
+// the z flux of every harmonic at the top boundary of every layer L, from
+// the layer's modes (W and V expanded from the stores into MODE_W, MODE_V)
+// and its amplitudes AMP_L(:, L); the top half-space (L = 0) and the bottom
+// one (L = NL+1) carry only their outgoing plane waves AMP_V1, AMP_V2.
 // Reflected and transmitted powers are Re(kz) |E|^2 of the outgoing waves,
 // the absorbed power the loss of flux from boundary to boundary, and every
 // power is divided by the source power: the jump of the total flux across
@@ -22,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "efficiency_kernel.h"
 #include "fortran_format.h"
 #include "mode_store.h"
 #include "platform.h"
@@ -31,60 +28,23 @@ namespace qxr {
 
 namespace {
 
-// Field vectors of layer L (1..NL) at its top (atBottom false) or bottom:
-// entries 1..NH the forward part, NH+1..2NH the backward part of each
-// harmonic.  W and V are expanded into MODE_W and MODE_V.
+// Field vectors HFLD_EX..HFLD_HY of layer L (1..NL) at its top (atBottom
+// false) or bottom.  W and V are expanded into MODE_W and MODE_V.
 void layerFields(QxrState& s, int L, bool atBottom) {
   SolverArrays& v = s.sv;
-  const int NH = s.harm.NH, n = 2 * NH;
+  const int n = 2 * s.harm.NH;
   v.CW_POS = STORE_EXPAND(v.CW, s.stores.CW_START(L), v.CW_COUNT(L), v.MODE_W.data(), n, n);
   v.CV_POS = STORE_EXPAND(v.CV, s.stores.CV_START(L), v.CV_COUNT(L), v.MODE_V.data(), n, n);
   const double t = s.slices.ZCUM(L) - s.slices.ZCUM(L - 1);
-  std::vector<cplx> fa(n), fb(n);
-  for (int j = 1; j <= n; ++j) {
-    const cplx f = std::exp(-s.inc.K0 * t * v.EIG_VAL(j, L));
-    fa[j - 1] = atBottom ? f * v.AMP_L(j, L) : v.AMP_L(j, L);
-    fb[j - 1] = atBottom ? v.AMP_L(n + j, L) : f * v.AMP_L(n + j, L);
-  }
-  const cplx* W = v.MODE_W.data();
-  const cplx* V = v.MODE_V.data();
-#pragma omp parallel for schedule(static) if (NH >= 16)
-  for (int i = 0; i < NH; ++i) {
-    cplx ex_a = 0, ex_b = 0, ey_a = 0, ey_b = 0, hx_a = 0, hx_b = 0, hy_a = 0, hy_b = 0;
-    for (int j = 0; j < n; ++j) {
-      const std::size_t c = static_cast<std::size_t>(j) * n;
-      ex_a += W[c + i] * fa[j];
-      ex_b += W[c + i] * fb[j];
-      ey_a += W[c + NH + i] * fa[j];
-      ey_b += W[c + NH + i] * fb[j];
-      hx_a += V[c + i] * fa[j];
-      hx_b += V[c + i] * fb[j];
-      hy_a += V[c + NH + i] * fa[j];
-      hy_b += V[c + NH + i] * fb[j];
-    }
-    v.HFLD_EX(i + 1) = ex_a;
-    v.HFLD_EX(NH + i + 1) = ex_b;
-    v.HFLD_EY(i + 1) = ey_a;
-    v.HFLD_EY(NH + i + 1) = ey_b;
-    v.HFLD_HX(i + 1) = -hx_a;
-    v.HFLD_HX(NH + i + 1) = hx_b;
-    v.HFLD_HY(i + 1) = -hy_a;
-    v.HFLD_HY(NH + i + 1) = hy_b;
-  }
+  layerFieldVectors(s.harm.NH, v.MODE_W.data(), v.MODE_V.data(), &v.EIG_VAL(1, L), s.inc.K0, t,
+                    &v.AMP_L(1, L), atBottom, v.HFLD_EX.data(), v.HFLD_EY.data(),
+                    v.HFLD_HX.data(), v.HFLD_HY.data());
 }
 
 // z flux of every harmonic from the field vectors.
 void fluxInto(QxrState& s, double* out) {
   SolverArrays& v = s.sv;
-  const int NH = s.harm.NH;
-  const cplx I(0.0, 1.0);
-  for (int i = 1; i <= NH; ++i) {
-    const cplx Ex = v.HFLD_EX(i) + v.HFLD_EX(NH + i);
-    const cplx Ey = v.HFLD_EY(i) + v.HFLD_EY(NH + i);
-    const cplx Hx = v.HFLD_HX(i) + v.HFLD_HX(NH + i);
-    const cplx Hy = v.HFLD_HY(i) + v.HFLD_HY(NH + i);
-    out[i - 1] = (Ex * std::conj(I * Hy)).real() - (Ey * std::conj(I * Hx)).real();
-  }
+  zPowerFlux(s.harm.NH, v.HFLD_EX.data(), v.HFLD_EY.data(), v.HFLD_HX.data(), v.HFLD_HY.data(), out);
 }
 
 double ordPower(const QxrState& s, int m, int n, int k) {
@@ -96,22 +56,8 @@ double ordPower(const QxrState& s, int m, int n, int k) {
 
 void halfSpaceFields(QxrState& s, int L, const qx::FArray<cplx, 1>& amp, bool top) {
   SolverArrays& v = s.sv;
-  const int NH = s.harm.NH;
-  const cplx I(0.0, 1.0);
-  for (int k = 1; k <= 2 * NH; ++k) {
-    v.HFLD_EX(k) = v.HFLD_EY(k) = v.HFLD_HX(k) = v.HFLD_HY(k) = cplx(0.0, 0.0);
-  }
-  for (int i = 1; i <= NH; ++i) {
-    const cplx kx = s.harm.KX(i), ky = s.harm.KY(i), kz = s.harm.KZ(i, L);
-    const cplx Ex = amp(i), Ey = amp(NH + i);
-    const cplx hx = I * (kx * ky * Ex + (ky * ky + kz * kz) * Ey) / kz;
-    const cplx hy = I * ((kx * kx + kz * kz) * Ex + kx * ky * Ey) / kz;
-    const int p = top ? NH + i : i;
-    v.HFLD_EX(p) = Ex;
-    v.HFLD_EY(p) = Ey;
-    v.HFLD_HX(p) = top ? -hx : hx;
-    v.HFLD_HY(p) = top ? hy : -hy;
-  }
+  planeWaveFieldVectors(s.harm.NH, s.harm.KX.data(), s.harm.KY.data(), &s.harm.KZ(1, L), amp.data(), top,
+                        v.HFLD_EX.data(), v.HFLD_EY.data(), v.HFLD_HX.data(), v.HFLD_HY.data());
 }
 
 void DIFFRACTION_EFFICIENCIES(QxrState& s) {
@@ -119,10 +65,8 @@ void DIFFRACTION_EFFICIENCIES(QxrState& s) {
   const int NH = s.harm.NH, NL = s.st.NL, n = 2 * NH;
 
   // 1. z components of the outgoing plane waves.
-  for (int i = 1; i <= NH; ++i) {
-    v.AMP_V1(n + i) = -(s.harm.KX(i) * v.AMP_V1(i) + s.harm.KY(i) * v.AMP_V1(NH + i)) / s.harm.KZ(i, 0);
-    v.AMP_V2(n + i) = -(s.harm.KX(i) * v.AMP_V2(i) + s.harm.KY(i) * v.AMP_V2(NH + i)) / s.harm.KZ(i, NL + 1);
-  }
+  outgoingZComponents(NH, s.harm.KX.data(), s.harm.KY.data(), &s.harm.KZ(1, 0), v.AMP_V1.data());
+  outgoingZComponents(NH, s.harm.KX.data(), s.harm.KY.data(), &s.harm.KZ(1, NL + 1), v.AMP_V2.data());
   // 2. Half-space columns of AMP_L.
   for (int k = 1; k <= n; ++k) {
     v.AMP_L(k, 0) = cplx(0.0, 0.0);
@@ -150,48 +94,16 @@ void DIFFRACTION_EFFICIENCIES(QxrState& s) {
     layerFields(s, I, true);
     fluxInto(s, above.data());
   }
-  // 4. Source power.
-  v.SRC_POWER = 0.0;
-  for (int i = 1; i <= NH; ++i) v.SRC_POWER += v.ZFLUX(i, I + 1) - above[i - 1];
-  // 5. Loss per layer; the layer above the source interface loses what its
-  // flux drops between its top and its bottom.
-  for (int L = 0; L <= NL + 1; ++L) {
-    for (int i = 1; i <= NH; ++i) {
-      double loss;
-      if (L == NL + 1) {
-        loss = 0.0;
-      } else if (L == I) {
-        loss = (I == 0) ? 0.0 : v.ZFLUX(i, L) - above[i - 1];
-      } else {
-        loss = v.ZFLUX(i, L) - v.ZFLUX(i, L + 1);
-      }
-      v.ZLOSS(i, L) = loss;
-    }
-  }
-  // 6. Powers per harmonic.
-  for (int i = 1; i <= NH; ++i) {
-    v.HPOWER(i, 1) = s.harm.KZ(i, 0).real() * (std::norm(v.AMP_V1(i)) + std::norm(v.AMP_V1(NH + i)) +
-                                          std::norm(v.AMP_V1(n + i)));
-    double a = 0.0;
-    for (int L = 0; L <= NL + 1; ++L) a += v.ZLOSS(i, L);
-    v.HPOWER(i, 2) = a;
-    v.HPOWER(i, 3) = s.harm.KZ(i, NL + 1).real() * (std::norm(v.AMP_V2(i)) +
-                                               std::norm(v.AMP_V2(NH + i)) +
-                                               std::norm(v.AMP_V2(n + i)));
-    v.HPOWER(i, 4) = v.HPOWER(i, 1) + v.HPOWER(i, 3);
-    v.HPOWER(i, 5) = v.HPOWER(i, 1) + v.HPOWER(i, 2) + v.HPOWER(i, 3);
-  }
-  // 7. Order table; orders that the harmonic rule drops carry no power.
-  s.orders.ORD_POWER.fill(0.0);
+  // 4-6. Source power, loss per layer, powers per harmonic.
+  harmonicPowers(NH, NL, I, &v.ZFLUX(1, 0), above.data(), &s.harm.KZ(1, 0), &s.harm.KZ(1, NL + 1),
+                 v.AMP_V1.data(), v.AMP_V2.data(), &v.ZLOSS(1, 0), &v.HPOWER(1, 0), v.SRC_POWER);
+  // 7-9. Order table (orders that the harmonic rule drops carry no power)
+  // and totals.
+  double totals[5];
+  orderPowers(s.harm.MX, s.harm.MY, s.harm.HMASK.data(), NH, &v.HPOWER(1, 0), v.SRC_POWER, s.orders.ORD_POWER, totals);
   const qx::FortranFormat orderLine("(2I5,2X,1P,4E10.2,1P,E12.2)");
-  int h = 0, i = 0;
   for (int nn = -s.harm.MY; nn <= s.harm.MY; ++nn) {
     for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
-      ++h;
-      if (s.harm.HMASK(h) != 0) {
-        ++i;
-        for (int k = 1; k <= 5; ++k) s.orders.ORD_POWER(m, nn, k) = v.HPOWER(i, k) / v.SRC_POWER;
-      }
       if (std::fabs(s.orders.ORD_POWER(m, nn, 1)) > 1e-6 || std::fabs(s.orders.ORD_POWER(m, nn, 2)) > 1e-6 ||
           std::fabs(s.orders.ORD_POWER(m, nn, 3)) > 1e-6) {
         s.run.report->line(orderLine.write({m, nn, s.orders.ORD_POWER(m, nn, 1), s.orders.ORD_POWER(m, nn, 2),
@@ -200,15 +112,8 @@ void DIFFRACTION_EFFICIENCIES(QxrState& s) {
       }
     }
   }
-  // 8-9. Totals.
   s.orders.BAL_WORK.fill(0.0);
-  for (int k = 1; k <= 5; ++k) {
-    double t = 0.0;
-    for (int nn = -s.harm.MY; nn <= s.harm.MY; ++nn) {
-      for (int m = -s.harm.MX; m <= s.harm.MX; ++m) t += s.orders.ORD_POWER(m, nn, k);
-    }
-    s.orders.BAL_WORK(k) = t;
-  }
+  for (int k = 1; k <= 5; ++k) s.orders.BAL_WORK(k) = totals[k - 1];
   s.run.report->lines(qx::fformat(
       "(4X,'m',4X,'n',5X,'Ref(-z)',6X,'Absp',3X,'Trn(+z)',7X,'R+T',7X,'R+A+T',4X,'Guided',/,"
       "4X,'Total',3X,4F10.6,F12.6,F10.6)",

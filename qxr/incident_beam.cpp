@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "input_error.h"
+#include "parallel.h"
 #include "phases.h"
 
 namespace qxr {
@@ -82,7 +83,7 @@ void BEAM_CHECK(QxrState& s) {
   if (pointOrPlane(s)) return;
   const Profile p = coefficients(s);
   bool any = false;
-#pragma omp parallel for schedule(static) reduction(|| : any) if (s.grid.NY >= 8)
+#pragma omp parallel for schedule(static) reduction(|| : any) if (qx::parallelWorth(static_cast<long long>(s.grid.NX) * s.grid.NY))
   for (int j = 1; j <= s.grid.NY; ++j) {
     for (int i = 1; i <= s.grid.NX; ++i) any = any || profileAt(s, p, i, j) != 0.0;
   }
@@ -113,14 +114,15 @@ void INCIDENT_BEAM(QxrState& s, int SRC) {
     }
   } else {
     const Profile p = coefficients(s);
-#pragma omp parallel for schedule(static) if (s.grid.NY >= 8)
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(s.grid.NX) * s.grid.NY))
     for (int j = 1; j <= s.grid.NY; ++j) {
       for (int i = 1; i <= s.grid.NX; ++i) s.fft.FFTWORK(i, j) = cplx(profileAt(s, p, i, j), 0.0);
     }
     SFTW(s);
     s.fft.PLAN_BWD.execute();
     SFTW(s);
-#pragma omp parallel for schedule(static) reduction(+ : P) if (s.grid.NY >= 8)
+    // The box power is summed on the calling thread in the order of the
+    // cells, so that it does not depend on the thread count.
     for (int j = 1; j <= s.grid.NY; ++j) {
       const int n = j - s.grid.JC;
       if (n < -MY || n > MY) continue;
@@ -133,27 +135,39 @@ void INCIDENT_BEAM(QxrState& s, int SRC) {
     }
   }
 
+  const cplx pol[3] = {s.inc.POL1, s.inc.POL2, s.inc.POL3};
+  const cplx kdir[3] = {s.inc.KX0, s.inc.KY0, s.inc.KZ0};
+  beamRightHandSide(MX, MY, s.harm.HMASK.data(), NH, P, pol, kdir, s.harm.KX.data(), s.harm.KY.data(),
+                    &s.harm.KZ(1, SRC), &s.layers.CONV_INV(1, 1, SRC), s.layers.NN_WORK.data(), s.orders.INC_SPEC,
+                    s.sv.AMP_RHS.data());
+}
+
+void beamRightHandSide(int MX, int MY, const std::int8_t* hmask, int NH, double P,
+                       const cplx pol[3], const cplx kdir[3], const cplx* kx, const cplx* ky,
+                       const cplx* kz, const cplx* C, const cplx* N, qx::FArray<cplx, 2>& spec,
+                       cplx* rhs) {
+  const cplx I(0.0, 1.0);
+  auto diag = [NH](const cplx* A, int k) { return A[static_cast<std::size_t>(k) * NH + k]; };
   // First normalisation and the z power of the kept harmonics.
-  const cplx Hx0 = I * (s.inc.POL2 * s.inc.KZ0 - s.inc.POL3 * s.inc.KY0);
-  const cplx Hy0 = I * (s.inc.POL3 * s.inc.KX0 - s.inc.POL1 * s.inc.KZ0);
+  const cplx Hx0 = I * (pol[1] * kdir[2] - pol[2] * kdir[1]);
+  const cplx Hy0 = I * (pol[2] * kdir[0] - pol[0] * kdir[2]);
   const double rootP = std::sqrt(P);
   double Pz = 0.0;
   int k = 0, h = 0;
   for (int n = -MY; n <= MY; ++n) {
     for (int m = -MX; m <= MX; ++m) {
-      ++h;
-      const cplx sv = s.orders.INC_SPEC(m, n) / rootP;
-      s.orders.INC_SPEC(m, n) = sv;
-      if (s.harm.HMASK(h) == 0) continue;
+      const cplx sv = spec(m, n) / rootP;
+      spec(m, n) = sv;
+      if (hmask[h++] == 0) continue;
+      const cplx Ex = pol[0] * sv, Ey = pol[1] * sv, Hx = Hx0 * sv, Hy = Hy0 * sv;
+      const cplx kxk = kx[k], kyk = ky[k];
+      const cplx Ck = diag(C, k), Nk = diag(N, k);
+      const cplx q = kz[k] / kdir[2];
+      const cplx Ez = I * Ck * (kyk * Hx - kxk * Hy);
+      const cplx Hz = I * Nk * (kyk * Ex - kxk * Ey);
+      Pz = Pz + 0.5 * (std::fabs((Ck * q).real()) * (std::norm(Hx) + std::norm(Hy) + std::norm(Hz)) +
+                       std::fabs((q * Nk).real()) * (std::norm(Ex) + std::norm(Ey) + std::norm(Ez)));
       ++k;
-      const cplx Ex = s.inc.POL1 * sv, Ey = s.inc.POL2 * sv, Hx = Hx0 * sv, Hy = Hy0 * sv;
-      const cplx kx = s.harm.KX(k), ky = s.harm.KY(k);
-      const cplx C = s.layers.CONV_INV(k, k, SRC), N = s.layers.NN_WORK(k, k);
-      const cplx q = s.harm.KZ(k, SRC) / s.inc.KZ0;
-      const cplx Ez = I * C * (ky * Hx - kx * Hy);
-      const cplx Hz = I * N * (ky * Ex - kx * Ey);
-      Pz = Pz + 0.5 * (std::fabs((C * q).real()) * (std::norm(Hx) + std::norm(Hy) + std::norm(Hz)) +
-                       std::fabs((q * N).real()) * (std::norm(Ex) + std::norm(Ey) + std::norm(Ez)));
     }
   }
 
@@ -163,15 +177,14 @@ void INCIDENT_BEAM(QxrState& s, int SRC) {
   h = 0;
   for (int n = -MY; n <= MY; ++n) {
     for (int m = -MX; m <= MX; ++m) {
-      ++h;
-      const cplx sv = s.orders.INC_SPEC(m, n) / rootPz;
-      s.orders.INC_SPEC(m, n) = sv;
-      if (s.harm.HMASK(h) == 0) continue;
+      const cplx sv = spec(m, n) / rootPz;
+      spec(m, n) = sv;
+      if (hmask[h++] == 0) continue;
+      rhs[k] = pol[0] * sv;
+      rhs[NH + k] = pol[1] * sv;
+      rhs[2 * NH + k] = Hx0 * sv;
+      rhs[3 * NH + k] = Hy0 * sv;
       ++k;
-      s.sv.AMP_RHS(k) = s.inc.POL1 * sv;
-      s.sv.AMP_RHS(NH + k) = s.inc.POL2 * sv;
-      s.sv.AMP_RHS(2 * NH + k) = Hx0 * sv;
-      s.sv.AMP_RHS(3 * NH + k) = Hy0 * sv;
     }
   }
 }

@@ -2,9 +2,35 @@
 // the right-hand side of the final system.
 #pragma once
 
+#include <complex>
+#include <cstdint>
+
+#include "farray.h"
 #include "state.h"
 
 namespace qxr {
+
+// Normalisation of a beam spectrum and the sweep's right-hand side.
+//   MX, MY   highest harmonic orders: the box m = -MX..MX, n = -MY..MY;
+//   hmask    (2MX+1)(2MY+1) entries, box order (m fastest), nonzero for the
+//            NH kept harmonics, numbered r = 1..NH in that order;
+//   P        box power sum |a|^2 of the spectrum as it stands;
+//   pol      unit polarisation (x, y, z); kdir incidence direction / k0;
+//   kx, ky, kz  NH wave-vector components of the kept harmonics in the
+//            incidence medium, units of K0;
+//   C, N     NH x NH (leading dimension NH), read on their diagonals: the
+//            inverse-permittivity matrix of the incidence medium and the
+//            identity;
+//   spec     in, the spectrum a(m, n) over the box; out, a / sqrt(P) /
+//            sqrt(Pz), with Pz the z power flux of the kept harmonics of
+//            a / sqrt(P) (so the kept harmonics carry unit power);
+//   rhs      out, 4NH: Ex, Ey, Hx, Hy of the kept harmonics,
+//            pol1 s, pol2 s, Hx0 s, Hy0 s with Hx0 = i (pol2 kz0 - pol3 ky0),
+//            Hy0 = i (pol3 kx0 - pol1 kz0), s the normalised amplitude.
+void beamRightHandSide(int MX, int MY, const std::int8_t* hmask, int NH, double P,
+                       const cplx pol[3], const cplx kdir[3], const cplx* kx, const cplx* ky,
+                       const cplx* kz, const cplx* C, const cplx* N, qx::FArray<cplx, 2>& spec,
+                       cplx* rhs);
 
 // INC_SPEC (every harmonic of the box |m| <= MX, |n| <= MY) and AMP_RHS
 // (Ex, Ey, Hx, Hy of the kept harmonics) for the incidence medium SRC

@@ -5,8 +5,8 @@ namespace qxr {
 
 void SolverArrays::allocate(int NH, int NL) {
   const long n = 2L * NH, n4 = 4L * NH;
-  MAT_A.allocate(n, n);
-  MAT_B.allocate(n, n);
+  SCRATCH_A.allocate(n, n);
+  SCRATCH_B.allocate(n, n);
   MODE_W.allocate(n, n);
   MODE_V.allocate(n, n);
   SWEEP_MAT.allocate(n4, n4);
@@ -44,8 +44,8 @@ void SolverArrays::allocate(int NH, int NL) {
 }
 
 void SolverArrays::releaseSweepWork() {
-  MAT_A.release();
-  MAT_B.release();
+  SCRATCH_A.release();
+  SCRATCH_B.release();
   CS.release();
 }
 

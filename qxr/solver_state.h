@@ -5,7 +5,14 @@
 // in the run state itself.
 //
 // Layouts (complex double, column-major, first index fastest):
-//   MAT_A, MAT_B, MODE_W, MODE_V  2NH x 2NH work matrices
+//   MODE_W, MODE_V                2NH x 2NH: W and V of one layer (the
+//                                 eigen-solution writes them; the sweep,
+//                                 the efficiencies and the field expand a
+//                                 layer's W and V from the stores into them)
+//   SCRATCH_A, SCRATCH_B          2NH x 2NH scratch matrices, lent to one
+//                                 kernel at a time; each kernel names them
+//                                 by what they hold (see EigenWork of
+//                                 eigen_kernel.h and the sweep kernels)
 //   SWEEP_MAT                     4NH x 4NH system of the sweep
 //   EIG_W                         2NH eigenvalues of the current layer
 //   EIG_VAL, PROP                 (1..2NH, 1..NL) propagation constants and
@@ -30,8 +37,9 @@
 namespace qxr {
 
 struct SolverArrays {
-  // Work arrays of the eigen-solution and the sweep.
-  qx::FArray<std::complex<double>, 2> MAT_A, MAT_B, MODE_W, MODE_V;
+  // W and V of one layer, and the scratch of the eigen-solution and the sweep.
+  qx::FArray<std::complex<double>, 2> MODE_W, MODE_V;
+  qx::FArray<std::complex<double>, 2> SCRATCH_A, SCRATCH_B;
   qx::FArray<std::complex<double>, 2> SWEEP_MAT;
   qx::FArray<std::complex<double>, 1> EIG_W, ZWORK;
   qx::FArray<double, 1> RWORK;

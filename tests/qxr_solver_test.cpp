@@ -433,6 +433,49 @@ TEST(QxrIncidentBeam, SampledBeamCarriesUnitPowerAndEmptyProfileIsRefused) {
   EXPECT_THROW(qxr::BEAM_CHECK(pl.s()), qx::InputError);
 }
 
+TEST(QxrIncidentBeam, SampledSpectrumIsTheSameForEveryThreadCount) {
+  // Crossed runs on grids of 64 x 64 up to 256 x 256 cells, so that the
+  // profile and spectrum loops run on a team of threads; the spectrum and
+  // the right-hand side must agree bit for bit with the one-thread run.
+  struct Case {
+    double dx, wx, wy;
+  };
+  const Case cases[] = {{0.02, 0.4, 0.4}, {0.005, 0.3, -0.6}, {0.01, -0.5, 1.0}};
+  const int before = omp_get_max_threads();
+  for (const Case& c : cases) {
+    std::vector<cplx> first;
+    for (int threads : {1, 4, 7}) {
+      omp_set_num_threads(threads);
+      Header h;
+      h.HM = 6;
+      h.PX = h.PY = 1;
+      h.DX = c.dx;
+      h.WX = c.wx;
+      h.WY = c.wy;
+      h.X0 = 0.05;
+      Prepared p(h, G_MATS, {element(1, 0, 1, 0.5, 0.5, 1.0, 1.0)}, G_LAYERS);
+      auto& s = p.s();
+      ASSERT_GE(static_cast<long>(s.grid.NX) * s.grid.NY, 4096L);
+      s.sv.allocate(s.harm.NH, s.st.NL);
+      qxr::INCIDENT_BEAM(s, 0);
+      std::vector<cplx> v;
+      for (int n = -s.harm.MY; n <= s.harm.MY; ++n)
+        for (int m = -s.harm.MX; m <= s.harm.MX; ++m) v.push_back(s.orders.INC_SPEC(m, n));
+      for (int k = 1; k <= 4 * s.harm.NH; ++k) v.push_back(s.sv.AMP_RHS(k));
+      if (first.empty()) {
+        first = v;
+        continue;
+      }
+      ASSERT_EQ(v.size(), first.size());
+      for (std::size_t k = 0; k < v.size(); ++k) {
+        EXPECT_EQ(v[k].real(), first[k].real()) << "dx " << c.dx << " threads " << threads << " entry " << k;
+        EXPECT_EQ(v[k].imag(), first[k].imag()) << "dx " << c.dx << " threads " << threads << " entry " << k;
+      }
+    }
+  }
+  omp_set_num_threads(before);
+}
+
 // ---------------------------------------------------------------------------
 // Sweeps and the run-order lines of the layer solution
 

@@ -146,7 +146,6 @@ void farSide(QxrState& s, bool bottom) {
 }  // namespace
 
 void FAR_FIELD(QxrState& s) {
-  const double tStart = qx::platform::elapsedSeconds();
   // 1. Plans: the lateral forward plan is no longer needed.
   if (s.PLAN_FWD) {
     fftw_destroy_plan(s.PLAN_FWD);
@@ -171,7 +170,6 @@ void FAR_FIELD(QxrState& s) {
     fftw_destroy_plan(s.PLAN_BWD);
     s.PLAN_BWD = nullptr;
   }
-  s.rs.T_FAR = qx::platform::elapsedSeconds() - tStart;
 }
 
 }  // namespace qxr

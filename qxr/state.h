@@ -25,8 +25,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "farray.h"
+#include "phase_table.h"
 #include "results_state.h"
 #include "solver_state.h"
 #include "structure.h"
@@ -149,6 +151,8 @@ struct QxrState {
   int IERR = 0;            // error flag of the layer solver
   std::shared_ptr<qx::Report> report;  // "qxr.out" and the console
   std::string dir;         // working folder ("" = current folder)
+  std::vector<std::string> args;  // command-line words argv[1..argc-1]
+  qx::PhaseTimers timers;  // seconds per phase of the table (and its parts)
 
   // Path of a file of the working folder.
   std::string path(const std::string& name) const {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../qxr_testing.h"
+#include "qxr_testing.h"
 
 namespace soltest {
 

@@ -4,8 +4,8 @@
 // 0.25 um, in a 0.2 um film of n = 2 on glass, wavelength 0.6328 um, normal
 // incidence) is solved at about 100, 200, 400 and 800 kept harmonics.  For
 // each size the benchmark times the whole run of qxr in this process and
-// each of its phases after the wave-number check, and one bare zgeev_ on a
-// random complex matrix of order 2 NH, and reports
+// each of its phases (the run's phase table with its timers), and one bare
+// zgeev_ on a random complex matrix of order 2 NH, and reports
 //   run_s      wall time of the whole run,
 //   eigen_s, sweep_s, field_s, maps_s, far_s, summary_s
 //              wall time of the eigen loop, the sweep (with the
@@ -18,7 +18,10 @@
 //              field, map, far-field and summary phases (target: <= 1.5 at
 //              NH >= 400),
 //   peak_MB    peak resident memory of the process after the run,
-//   dense_MB   size of one dense complex matrix of order 4 NH.
+//   dense_MB   size of one dense complex matrix of order 4 NH,
+//   t_<name>   seconds of every timer of the run: the phases of the table
+//              and the halves EIGEN_LOOP, SWEEP_SELECTION of the layer
+//              solution.
 // Thread counts: OPENBLAS_NUM_THREADS for the linear algebra, OMP_NUM_THREADS
 // for the grid and matrix loops (the target is stated for 8 of each).
 #include <benchmark/benchmark.h>
@@ -30,18 +33,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "efficiencies.h"
 #include "lapack.h"
-#include "layer_solution.h"
 #include "phases.h"
 #include "report.h"
-#include "results.h"
 
 extern "C" int openblas_get_num_threads(void);
 
@@ -114,55 +115,36 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
   fs::create_directories(dir);
   std::ofstream(dir / "qxr.dat") << gratingInput(hm);
   for (auto _ : state) {
-    int NH = 0, mixed = 0, rc = -1;
-    double eigen = 0, sweep = 0, field = 0, maps = 0, far = 0, summary = 0;
-    // Wall time of one phase (or group of phases) of the run.
-    auto timed = [](double& t, auto&& phase) {
-      const auto a = std::chrono::steady_clock::now();
-      phase();
-      t = seconds(a, std::chrono::steady_clock::now());
-    };
+    int NH = 0, mixed = 0;
+    qx::PhaseStatus status = qx::PhaseStatus::Next;
+    qx::PhaseTimers timers;
     const auto t0 = std::chrono::steady_clock::now();
     {
       qxr::QxrState s;
       s.run.dir = dir.string();
+      s.run.args = {"bch"};  // the viewer is not started
       std::ostringstream console;
       s.run.report = std::make_shared<qx::Report>(&console);
-      qxr::START_UP(s);
-      qxr::READ_INPUT(s);
-      qxr::OUTPUT_RESET(s);
-      qxr::RETAINED_HARMONICS(s);
-      qxr::HALF_SPACE_MATRICES(s);
-      qxr::TRANSFORM_PLANS(s);
-      qxr::HALF_SPACE_MAP(s);
-      qxr::PERMITTIVITY_SPECTRA(s);
-      qxr::STORE_ESTIMATES(s);
-      qxr::WAVENUMBER_CHECK(s);
-      timed(eigen, [&] { rc = qxr::EIGEN_LOOP(s); });
-      if (rc == 0) timed(sweep, [&] {
-          rc = qxr::SWEEP_SELECTION(s);
-          if (rc == 0) {
-            qxr::DIFFRACTION_EFFICIENCIES(s);
-            qxr::LOWEST_ORDER_FILE(s);
-          }
-        });
-      if (rc == 0) {
-        char word[] = "bch";
-        char* argv[] = {word, word, nullptr};
-        timed(field, [&] { qxr::FIELD_RECONSTRUCTION(s); });
-        timed(maps, [&] {
-          qxr::MAP_FILES(s);
-          qxr::VIEWER_START(s, 2, argv);
-        });
-        timed(far, [&] { qxr::FAR_FIELD(s); });
-        timed(summary, [&] { qxr::BALANCE_SUMMARY(s); });
-      }
-      qxr::END_STAGE(s);
+      status = qx::runPhases(qxr::qxrPhases(), s, s.run.timers);
+      timers = s.run.timers;
       NH = s.harm.NH;
       for (int L = 1; L <= s.st.NL; ++L) mixed += s.st.LAYER_MIXED(L) != 0 ? 1 : 0;
     }
     const auto t1 = std::chrono::steady_clock::now();
     const double run = seconds(t0, t1);
+    // Wall time of the phases of the table and of the halves of the layer
+    // solution, from the run's own timers.
+    auto sum = [&](std::initializer_list<const char*> names) {
+      double t = 0;
+      for (const char* n : names) t += timers.seconds(n);
+      return t;
+    };
+    const double eigen = sum({"EIGEN_LOOP"});
+    const double sweep = sum({"SWEEP_SELECTION", "DIFFRACTION_EFFICIENCIES", "LOWEST_ORDER_FILE"});
+    const double field = sum({"FIELD_RECONSTRUCTION"});
+    const double maps = sum({"MAP_FILES", "VIEWER_START"});
+    const double far = sum({"FAR_FIELD"});
+    const double summary = sum({"BALANCE_SUMMARY"});
     const double peak = peakMB();
     const double eig = zgeevSeconds(2 * NH);
     state.SetIterationTime(run);
@@ -182,7 +164,9 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
     state.counters["dense_MB"] = 16.0 * (4.0 * NH) * (4.0 * NH) / (1024.0 * 1024.0);
     state.counters["blas_threads"] = openblas_get_num_threads();
     state.counters["omp_threads"] = omp_get_max_threads();
-    if (rc != 0) state.SkipWithError("the layer solution failed");
+    for (const qx::PhaseTimers::Entry& e : timers.entries())
+      state.counters[std::string("t_") + e.name] = e.seconds;
+    if (status != qx::PhaseStatus::Next) state.SkipWithError("the layer solution failed");
   }
   fs::remove_all(dir);
 }

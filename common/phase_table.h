@@ -71,6 +71,13 @@ template <class State>
 PhaseStatus runPhases(const std::vector<Phase<State>>& table, State& s, PhaseTimers& timers,
                       const char* last = nullptr);
 
+// The same for the phases from the one named `first` (the first of the
+// table when null) through the one named `last`: a test runs a stretch of
+// the run on a state prepared by hand.
+template <class State>
+PhaseStatus runPhaseRange(const std::vector<Phase<State>>& table, State& s, PhaseTimers& timers,
+                          const char* first, const char* last);
+
 // Index of the phase named `name` in the table, or -1.
 template <class State>
 long phaseIndex(const std::vector<Phase<State>>& table, const std::string& name) {
@@ -85,22 +92,36 @@ long phaseIndex(const std::vector<Phase<State>>& table, const std::string& name)
 
 namespace qx {
 
+namespace detail {
+// Index of the named phase, or `fallback` for a null name.
 template <class State>
-PhaseStatus runPhases(const std::vector<Phase<State>>& table, State& s, PhaseTimers& timers,
-                      const char* last) {
-  long end = static_cast<long>(table.size()) - 1;
-  if (last) {
-    end = phaseIndex(table, last);
-    if (end < 0) throw std::logic_error(std::string("no phase named ") + last);
-  }
+long phaseBound(const std::vector<Phase<State>>& table, const char* name, long fallback) {
+  if (!name) return fallback;
+  const long i = phaseIndex(table, name);
+  if (i < 0) throw std::logic_error(std::string("no phase named ") + name);
+  return i;
+}
+}  // namespace detail
+
+template <class State>
+PhaseStatus runPhaseRange(const std::vector<Phase<State>>& table, State& s, PhaseTimers& timers,
+                          const char* first, const char* last) {
+  const long begin = detail::phaseBound(table, first, 0);
+  const long end = detail::phaseBound(table, last, static_cast<long>(table.size()) - 1);
   PhaseStatus status = PhaseStatus::Next;
-  for (long i = 0; i <= end; ++i) {
+  for (long i = begin; i <= end; ++i) {
     const Phase<State>& p = table[static_cast<std::size_t>(i)];
     if (status == PhaseStatus::ToEnd && !p.final) continue;
     ScopedTimer t(timers, p.name);
     if (p.run(s) == PhaseStatus::ToEnd) status = PhaseStatus::ToEnd;
   }
   return status;
+}
+
+template <class State>
+PhaseStatus runPhases(const std::vector<Phase<State>>& table, State& s, PhaseTimers& timers,
+                      const char* last) {
+  return runPhaseRange(table, s, timers, nullptr, last);
 }
 
 }  // namespace qx

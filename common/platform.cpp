@@ -60,6 +60,19 @@ std::string commandWord(int argc, char** argv, int n) {
   return word;
 }
 
+std::vector<std::string> commandWords(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int n = 1; n < argc; ++n) words.push_back(argv != nullptr && argv[n] != nullptr ? argv[n] : "");
+  return words;
+}
+
+std::string commandWord(const std::vector<std::string>& words, int n) {
+  std::string word;
+  if (n >= 1 && n <= static_cast<int>(words.size())) word = words[n - 1];
+  word.resize(10, ' ');
+  return word;
+}
+
 void deleteFile(const std::string& name) {
   if (std::remove(name.c_str()) != 0 && errno != ENOENT) {
     // A file that exists but cannot be removed is left as it is, as a

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qx {
 
@@ -46,6 +47,11 @@ int commandCount(int argc);
 // Word n (1-based) as exactly 10 characters: blank-padded on the right,
 // cut to 10; ten blanks when the command line has no word n.
 std::string commandWord(int argc, char** argv, int n);
+// The command-line words argv[1..argc-1] (a null word reads as empty), for
+// a program that keeps its command line in its run state.
+std::vector<std::string> commandWords(int argc, char** argv);
+// Word n (1-based) of such a list, as commandWord gives it.
+std::string commandWord(const std::vector<std::string>& words, int n);
 
 // Delete a file by name; a missing file is not an error.
 void deleteFile(const std::string& name);

@@ -151,7 +151,6 @@ void farSide(QxrState& s, bool bottom) {
 }  // namespace
 
 void FAR_FIELD(QxrState& s) {
-  const double tStart = qx::platform::elapsedSeconds();
   // 1. Plans: the lateral forward plan is no longer needed.
   s.fft.PLAN_FWD.reset();
   s.fft.PLAN_FAR.reset();
@@ -168,7 +167,6 @@ void FAR_FIELD(QxrState& s) {
   // 5. No transform follows.
   s.fft.PLAN_FAR.reset();
   s.fft.PLAN_BWD.reset();
-  s.rs.T_FAR = qx::platform::elapsedSeconds() - tStart;
 }
 
 }  // namespace qxr

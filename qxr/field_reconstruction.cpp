@@ -307,7 +307,6 @@ void releaseFieldArrays(QxrState& s) {
 }  // namespace
 
 void FIELD_RECONSTRUCTION(QxrState& s) {
-  const double tStart = qx::platform::elapsedSeconds();
   const int NZ = s.slices.NZ, NL = s.st.NL, NMAT = s.st.NMAT, NY = s.grid.NY;
   ResultArrays& r = s.rs;
 
@@ -373,7 +372,6 @@ void FIELD_RECONSTRUCTION(QxrState& s) {
   // 3. Release, then the normalisation and the tables of the balance.
   releaseFieldArrays(s);
   POWER_BALANCE(s);
-  r.T_FIELD = qx::platform::elapsedSeconds() - tStart;
 }
 
 }  // namespace qxr

@@ -73,7 +73,11 @@ int SWEEP_SELECTION(QxrState& s) {
 }
 
 int LAYER_SOLUTION(QxrState& s) {
-  if (EIGEN_LOOP(s) != 0) return 1;
+  {
+    qx::ScopedTimer t(s.run.timers, "EIGEN_LOOP");
+    if (EIGEN_LOOP(s) != 0) return 1;
+  }
+  qx::ScopedTimer t(s.run.timers, "SWEEP_SELECTION");
   return SWEEP_SELECTION(s);
 }
 

@@ -13,7 +13,8 @@ namespace qxr {
 // " *** Fx error" (eigen loop) or " *** Frm error" (sweep) and returns 1:
 // the run then goes straight to its end stage.  Returns 0 on success.
 // Refuses (qx::InputError) a harmonic count beyond the 16-bit stores and an
-// incident beam without power, before any layer is solved.
+// incident beam without power, before any layer is solved.  The halves
+// run under the timers "EIGEN_LOOP" and "SWEEP_SELECTION" of s.run.timers.
 int LAYER_SOLUTION(QxrState& s);
 
 // The two halves of LAYER_SOLUTION: the eigen loop (with the refusals and

@@ -123,7 +123,6 @@ struct MapText {
 }  // namespace
 
 void MAP_FILES(QxrState& s) {
-  const double tStart = qx::platform::elapsedSeconds();
   ResultArrays& r = s.rs;
   const int NZ = s.slices.NZ, NL = s.st.NL, NX = s.grid.NX;
 
@@ -238,7 +237,6 @@ void MAP_FILES(QxrState& s) {
   for (auto& plane : files)
     for (MapText& f : plane)
       if (f.any) qx::platform::appendTo(f.path, f.text);
-  r.T_MAPS = qx::platform::elapsedSeconds() - tStart;
 }
 
 }  // namespace qxr

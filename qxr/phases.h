@@ -7,10 +7,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "phase_table.h"
 #include "state.h"
 
 namespace qxr {
+
+// ---- The run (phase_table.cpp) ---------------------------------------------
+// The phases of a run in run order under their names (START_UP ...
+// END_STAGE), as main, the benchmark and the tests run them with
+// qx::runPhases(qxrPhases(), s, s.run.timers[, last]).  LAYER_SOLUTION returns
+// ToEnd on failure; END_STAGE is the final phase.
+const std::vector<qx::Phase<QxrState>>& qxrPhases();
 
 // ---- Start-up ------------------------------------------------------------
 // Subnormals flushed to zero in every thread, the elapsed-seconds clock

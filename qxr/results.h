@@ -47,8 +47,9 @@ void FIELD_RECONSTRUCTION(QxrState& s);
 // headers and rows of the run's map files.
 void MAP_FILES(QxrState& s);
 
-// Phase 17.  argc/argv are the program's command line (words 1..3 are
-// read only when the viewer file is present).
+// Phase 17.  Words 1..3 of the command line s.run.args are read only when the
+// viewer file is present.  The second form stores argc/argv in s.run.args first.
+void VIEWER_START(QxrState& s);
 void VIEWER_START(QxrState& s, int argc, char** argv);
 // The viewer command line of the three words (each exactly 10 characters)
 // for a run with the highest orders mx, my; empty for the word "bch".

@@ -63,9 +63,6 @@ struct ResultArrays {
   // ---- Viewer -------------------------------------------------------------------
   std::string VIEW_ARGS[3];
   int NREP = 0;  // reported materials of the summary
-
-  // ---- Phase times (elapsed seconds), for the run's own accounting ------------
-  double T_FIELD = 0, T_MAPS = 0, T_FAR = 0;
 };
 
 }  // namespace qxr

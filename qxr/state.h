@@ -28,10 +28,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "constants.h"
 #include "farray.h"
 #include "lateral_grid.h"
+#include "phase_table.h"
 #include "results_state.h"
 #include "solver_state.h"
 #include "structure.h"
@@ -174,6 +176,8 @@ struct QxrRun {
   int IERR = 0;            // error flag of the layer solver
   std::shared_ptr<qx::Report> report;  // "qxr.out" and the console
   std::string dir;         // working folder ("" = current folder)
+  std::vector<std::string> args;  // command-line words argv[1..argc-1]
+  qx::PhaseTimers timers;  // seconds per phase of the table (and its parts)
 };
 
 struct QxrState {

@@ -58,17 +58,22 @@ std::string VIEWER_COMMAND(const std::string words[3], int mx, int my) {
   return start + words[1] + " " + words[2];
 }
 
-void VIEWER_START(QxrState& s, int argc, char** argv) {
+void VIEWER_START(QxrState& s) {
   if (!readableFile(s.path("qxcnt.exe"))) return;
   std::string* w = s.rs.VIEW_ARGS;
   w[1] = w[2] = "0         ";
-  if (qx::platform::commandCount(argc) == 0) {
+  if (s.run.args.empty()) {
     w[0] = "123456    ";
   } else {
-    for (int n = 0; n < 3; ++n) w[n] = qx::platform::commandWord(argc, argv, n + 1);
+    for (int n = 0; n < 3; ++n) w[n] = qx::platform::commandWord(s.run.args, n + 1);
   }
   const std::string text = VIEWER_COMMAND(w, s.harm.MX, s.harm.MY);
   if (!text.empty()) qx::viewerLauncher().launch(text);
+}
+
+void VIEWER_START(QxrState& s, int argc, char** argv) {
+  s.run.args = qx::platform::commandWords(argc, argv);
+  VIEWER_START(s);
 }
 
 }  // namespace qxr

@@ -1,4 +1,5 @@
-// Reference-interface LAPACK and BLAS routines used by the layer solver.
+// Reference-interface LAPACK and BLAS routines used by the solvers (the
+// layer solver of qxr, the reference solvers of the tests).
 //
 // Double complex, column-major, every argument by address, Fortran
 // integers as int (LP64 OpenBLAS).  Character arguments carry their hidden

@@ -13,8 +13,10 @@
 #include <regex>
 #include <tuple>
 
+#include "efficiencies.h"
 #include "incident_beam.h"
 #include "layer_modes.h"
+#include "layer_solution.h"
 #include "mode_store.h"
 #include "solver_run.h"
 #include "sweeps.h"

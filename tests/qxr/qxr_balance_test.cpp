@@ -39,15 +39,8 @@ struct FullRun {
 void runAll(FullRun& run) {
   run.rs = std::make_unique<ReadState>(run.dir.path());
   qxr::QxrState& s = run.s();
-  runFront(s);
-  ASSERT_EQ(qxr::LAYER_SOLUTION(s), 0) << run.console();
-  qxr::DIFFRACTION_EFFICIENCIES(s);
-  qxr::LOWEST_ORDER_FILE(s);
-  qxr::FIELD_RECONSTRUCTION(s);
-  qxr::MAP_FILES(s);
-  qxr::FAR_FIELD(s);
-  qxr::BALANCE_SUMMARY(s);
-  qxr::END_STAGE(s);
+  ASSERT_EQ(runTable(s, "OUTPUT_RESET", "LAYER_SOLUTION"), qx::PhaseStatus::Next) << run.console();
+  runTable(s, "DIFFRACTION_EFFICIENCIES", "END_STAGE");
 }
 
 std::unique_ptr<FullRun> fullRun(const Header& h, const std::vector<std::string>& mats,

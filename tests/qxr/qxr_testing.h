@@ -1,6 +1,6 @@
 // Helpers of the qxr tests: "qxr.dat" files written in their fixed
-// columns, fresh working folders, runs of the built program and of the
-// front phases on a state read from a folder.
+// columns, fresh working folders, runs of the built program and of
+// stretches of the phase table on a state read from a folder.
 #pragma once
 
 #include "temp_dir.h"
@@ -146,16 +146,14 @@ struct ReadState {
   }
 };
 
-// READ_INPUT and the phases up to the wave-number check.
-inline void runFront(qxr::QxrState& s) {
-  qxr::OUTPUT_RESET(s);
-  qxr::RETAINED_HARMONICS(s);
-  qxr::HALF_SPACE_MATRICES(s);
-  qxr::TRANSFORM_PLANS(s);
-  qxr::HALF_SPACE_MAP(s);
-  qxr::PERMITTIVITY_SPECTRA(s);
-  qxr::STORE_ESTIMATES(s);
-  qxr::WAVENUMBER_CHECK(s);
+// The phases of the table from `first` through `last` (the end stage
+// after a failed layer solution, as in a run); ToEnd when the layer
+// solution failed.
+inline qx::PhaseStatus runTable(qxr::QxrState& s, const char* first, const char* last) {
+  return qx::runPhaseRange(qxr::qxrPhases(), s, s.run.timers, first, last);
 }
+
+// After READ_INPUT: the phases up to the wave-number check.
+inline void runFront(qxr::QxrState& s) { runTable(s, "OUTPUT_RESET", "WAVENUMBER_CHECK"); }
 
 }  // namespace qxrtest

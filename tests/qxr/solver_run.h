@@ -1,16 +1,14 @@
 // Runs of qxr inside the test process: "qxr.dat" written into a fresh
-// folder, the front phases up to the wave-number check, then the layer
-// solution and the diffraction efficiencies; the run state stays open for
-// the test to inspect.
+// folder, the phase table from OUTPUT_RESET through the layer solution and
+// the diffraction efficiencies; the run state stays open for the test to
+// inspect.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../qxr_testing.h"
-#include "efficiencies.h"
-#include "layer_solution.h"
+#include "qxr_testing.h"
 
 namespace soltest {
 
@@ -27,9 +25,9 @@ struct SolvedRun {
   double total(int k) { return s().orders.BAL_WORK(k); }  // 1 R, 2 A, 3 T, 4 R+T, 5 R+A+T
 };
 
-// Writes qxr.dat, reads it, runs the front phases and LAYER_SOLUTION; with
-// efficiencies, also DIFFRACTION_EFFICIENCIES and LOWEST_ORDER_FILE when
-// the solution succeeded.
+// Writes qxr.dat, reads it, runs the table through LAYER_SOLUTION; with
+// efficiencies, through DIFFRACTION_EFFICIENCIES and LOWEST_ORDER_FILE
+// when the solution succeeded.
 inline std::unique_ptr<SolvedRun> solveRun(const qxrtest::Header& h,
                                            const std::vector<std::string>& mats,
                                            const std::vector<std::string>& elems,
@@ -38,12 +36,9 @@ inline std::unique_ptr<SolvedRun> solveRun(const qxrtest::Header& h,
   auto run = std::make_unique<SolvedRun>();
   qxrtest::writeFile(run->dir.file("qxr.dat"), qxrtest::qxrDat(h, mats, elems, layers));
   run->rs = std::make_unique<qxrtest::ReadState>(run->dir.path());
-  qxrtest::runFront(run->s());
-  run->rc = qxr::LAYER_SOLUTION(run->s());
-  if (run->rc == 0 && efficiencies) {
-    qxr::DIFFRACTION_EFFICIENCIES(run->s());
-    qxr::LOWEST_ORDER_FILE(run->s());
-  }
+  const char* last = efficiencies ? "LOWEST_ORDER_FILE" : "LAYER_SOLUTION";
+  const qx::PhaseStatus status = qxrtest::runTable(run->s(), "OUTPUT_RESET", last);
+  run->rc = status == qx::PhaseStatus::Next ? 0 : 1;
   return run;
 }
 

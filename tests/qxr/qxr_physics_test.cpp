@@ -490,10 +490,8 @@ TEST(QxrPhysics, BundledGratingExampleShowsItsEfficiencies) {
   soltest::SolvedRun run;
   copyFolder(std::string(QX_EXAMPLES) + "/grating", run.dir);
   run.rs = std::make_unique<ReadState>(run.dir.path());
-  runFront(run.s());
-  ASSERT_EQ(qxr::LAYER_SOLUTION(run.s()), 0) << run.console();
-  qxr::DIFFRACTION_EFFICIENCIES(run.s());
-  qxr::LOWEST_ORDER_FILE(run.s());
+  ASSERT_EQ(runTable(run.s(), "OUTPUT_RESET", "LOWEST_ORDER_FILE"), qx::PhaseStatus::Next)
+      << run.console();
   const std::string out = run.console();
   EXPECT_NE(out.find("* Diffractive power distributions..."), std::string::npos);
   EXPECT_TRUE(std::regex_search(out, std::regex("\n    0    0  .*E.*\n")));

@@ -223,12 +223,8 @@ TEST(QxrFarField, GratingPeaksSitWhereTheGratingEquationPutsThem) {
   copyFolder(std::string(QX_FIXTURES) + "/qxr_results/grating_four_periods", run.dir);
   run.rs = std::make_unique<ReadState>(run.dir.path());
   qxr::QxrState& s = run.s();
-  runFront(s);
-  ASSERT_EQ(qxr::LAYER_SOLUTION(s), 0) << run.console();
-  qxr::DIFFRACTION_EFFICIENCIES(s);
-  qxr::FIELD_RECONSTRUCTION(s);
-  qxr::MAP_FILES(s);
-  qxr::FAR_FIELD(s);
+  ASSERT_EQ(runTable(s, "OUTPUT_RESET", "LAYER_SOLUTION"), qx::PhaseStatus::Next) << run.console();
+  runTable(s, "DIFFRACTION_EFFICIENCIES", "FAR_FIELD");
   const double e = (s.inc.LAMBDA / s.grid.DX) / s.grid.FX;
   const double alpha = std::sin(10 * PI / 180), step = 0.6328;
   const int per = 4;  // structure orders per grating order
@@ -283,12 +279,8 @@ TEST(QxrFarField, BundledGratingWritesBottomBlockTopBlockAndEndRecord) {
   copyFolder(std::string(QX_EXAMPLES) + "/grating", run.dir);
   run.rs = std::make_unique<ReadState>(run.dir.path());
   qxr::QxrState& s = run.s();
-  runFront(s);
-  ASSERT_EQ(qxr::LAYER_SOLUTION(s), 0) << run.console();
-  qxr::DIFFRACTION_EFFICIENCIES(s);
-  qxr::FIELD_RECONSTRUCTION(s);
-  qxr::MAP_FILES(s);
-  qxr::FAR_FIELD(s);
+  ASSERT_EQ(runTable(s, "OUTPUT_RESET", "LAYER_SOLUTION"), qx::PhaseStatus::Next) << run.console();
+  runTable(s, "DIFFRACTION_EFFICIENCIES", "FAR_FIELD");
   bool ended = false;
   const auto lines = readLines(run.dir.file("i_far.out"));
   const auto blocks = farBlocks(lines, ended);
@@ -320,11 +312,8 @@ TEST(QxrFarField, BlockFormsOfTheYzAndThreeDimensionalRuns) {
     runFront(s);
     ASSERT_GE(s.harm.MY, 2);
     ASSERT_EQ(s.harm.MX, 0);
-    ASSERT_EQ(qxr::LAYER_SOLUTION(s), 0);
-    qxr::DIFFRACTION_EFFICIENCIES(s);
-    qxr::FIELD_RECONSTRUCTION(s);
-    qxr::MAP_FILES(s);
-    qxr::FAR_FIELD(s);
+    ASSERT_EQ(runTable(s, "LAYER_SOLUTION", "LAYER_SOLUTION"), qx::PhaseStatus::Next);
+    runTable(s, "DIFFRACTION_EFFICIENCIES", "FAR_FIELD");
     bool ended = false;
     const auto blocks = farBlocks(readLines(run.dir.file("i_far.out")), ended);
     ASSERT_EQ(blocks.size(), 2u);
@@ -341,12 +330,8 @@ TEST(QxrFarField, BlockFormsOfTheYzAndThreeDimensionalRuns) {
     copyFolder(std::string(QX_EXAMPLES) + "/pillars", run.dir);
     run.rs = std::make_unique<ReadState>(run.dir.path());
     qxr::QxrState& s = run.s();
-    runFront(s);
-    ASSERT_EQ(qxr::LAYER_SOLUTION(s), 0);
-    qxr::DIFFRACTION_EFFICIENCIES(s);
-    qxr::FIELD_RECONSTRUCTION(s);
-    qxr::MAP_FILES(s);
-    qxr::FAR_FIELD(s);
+    ASSERT_EQ(runTable(s, "OUTPUT_RESET", "LAYER_SOLUTION"), qx::PhaseStatus::Next);
+    runTable(s, "DIFFRACTION_EFFICIENCIES", "FAR_FIELD");
     bool ended = false;
     const auto blocks = farBlocks(readLines(run.dir.file("i_far.out")), ended);
     ASSERT_EQ(blocks.size(), 2u);

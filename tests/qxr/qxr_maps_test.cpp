@@ -36,16 +36,10 @@ std::unique_ptr<FullRun> exampleRun(const std::string& name, Before&& before,
   for (const std::string& f : stale) writeFile(run->dir.file(f), "        1         1  0.000000  0.000000         0         0\n 5\n c\n");
   run->rs = std::make_unique<ReadState>(run->dir.path());
   qxr::QxrState& s = run->s();
-  runFront(s);
-  EXPECT_EQ(qxr::LAYER_SOLUTION(s), 0) << run->console();
-  qxr::DIFFRACTION_EFFICIENCIES(s);
-  qxr::LOWEST_ORDER_FILE(s);
-  qxr::FIELD_RECONSTRUCTION(s);
+  EXPECT_EQ(runTable(s, "OUTPUT_RESET", "FIELD_RECONSTRUCTION"), qx::PhaseStatus::Next)
+      << run->console();
   before(s);
-  qxr::MAP_FILES(s);
-  qxr::FAR_FIELD(s);
-  qxr::BALANCE_SUMMARY(s);
-  qxr::END_STAGE(s);
+  runTable(s, "MAP_FILES", "END_STAGE");
   return run;
 }
 
@@ -274,13 +268,8 @@ TEST(QxrMaps, EndRecordsGoToTheFilesInTheirOrder) {
   copyFolder(std::string(QX_EXAMPLES) + "/pillars", run->dir);
   run->rs = std::make_unique<ReadState>(run->dir.path());
   qxr::QxrState& s = run->s();
-  runFront(s);
-  ASSERT_EQ(qxr::LAYER_SOLUTION(s), 0) << run->console();
-  qxr::DIFFRACTION_EFFICIENCIES(s);
-  qxr::FIELD_RECONSTRUCTION(s);
-  qxr::MAP_FILES(s);
-  qxr::FAR_FIELD(s);
-  qxr::BALANCE_SUMMARY(s);
+  ASSERT_EQ(runTable(s, "OUTPUT_RESET", "LAYER_SOLUTION"), qx::PhaseStatus::Next) << run->console();
+  runTable(s, "DIFFRACTION_EFFICIENCIES", "BALANCE_SUMMARY");
   fs::remove(run->dir.file("n_xy.out"));
   EXPECT_THROW(qxr::END_STAGE(s), qx::RunTimeError);
   writeFile(run->dir.file("n_xy.out"), "");

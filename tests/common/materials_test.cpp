@@ -35,6 +35,7 @@ struct Term {
 };
 
 const std::vector<std::vector<Term>>& referenceTables() {
+  // clang-format off
   static const std::vector<std::vector<Term>> t = {
       {},
       {{5873.621f, 0, 8437.095f}, {1191.8926f, 0, 2921.7166f}, {0.3622641f, 0, 0.4036462f}},
@@ -71,6 +72,7 @@ const std::vector<std::vector<Term>>& referenceTables() {
        {744.1267f, 6.487645f, 94.25842f}, {3164.78f, 16.87497f, 328.732f},
        {11610.17f, 29.55652f, 1442.005f}},
   };
+  // clang-format on
   return t;
 }
 

@@ -154,6 +154,15 @@ TEST(Platform, CommandWordsArePaddedOrCutToTenCharacters) {
   EXPECT_EQ(pf::commandWord(4, argv, 0).size(), 10u);
 }
 
+TEST(Platform, StoredCommandWordsReadAsTheCommandLine) {
+  char prog[] = "qxr", w1[] = "i_xz", w2[] = "abcdefghijklmno", w3[] = "";
+  char* argv[] = {prog, w1, w2, w3, nullptr};
+  const std::vector<std::string> words = pf::commandWords(4, argv);
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_TRUE(pf::commandWords(1, argv).empty());
+  for (int n = 0; n <= 4; ++n) EXPECT_EQ(pf::commandWord(words, n), pf::commandWord(4, argv, n));
+}
+
 TEST(Platform, DeleteFileRemovesAFileAndIgnoresAMissingOne) {
   TempDir dir;
   const std::string f = dir.file("i_xz.out");

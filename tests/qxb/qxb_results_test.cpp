@@ -477,3 +477,32 @@ TEST(QxbViewer, CommandTextThroughTheRecordingSeam) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memory limit that leaves no room for the padded grid selects the
+// line-by-line far field; its block is the same.
+TEST(QxbFarField, RunWithoutRoomForThePaddedGridWritesTheSameBlock) {
+  HeaderValues h;
+  h.npass = 1;
+  h.range_x = h.range_y = 6.35;
+  h.grid = 0.1;
+  h.wy = 4;
+  h.theta = 10;
+  const std::string input = inputText(h, material(1.5), "", "", layer(1, 2, 0.2));
+  QxbRun full(input), lines(input);
+  full.upTo("run_init");
+  double per_step = 0, far = 0;
+  const double total = qxb::RUN_ARRAY_BYTES(full.s, &per_step, &far);
+  lines.s.ctl.MEMORY_LIMIT = total - far / 2;
+  lines.upTo("run_init");
+  ASSERT_FALSE(full.s.fields.FAR_REDUCED);
+  ASSERT_TRUE(lines.s.fields.FAR_REDUCED);
+  EXPECT_EQ(lines.s.fields.FARBUF.size(), 1u);
+  qxb::FAR(full.s, 1, full.s.steps.NZSTEP, 1);
+  qxb::FAR(lines.s, 1, lines.s.steps.NZSTEP, 1);
+  EXPECT_EQ(qxtest::readFile(lines.dir.file("i_far.out")), qxtest::readFile(full.dir.file("i_far.out")));
+  EXPECT_GT(qxtest::readFile(full.dir.file("i_far.out")).size(), 100u);
+}
+
+}  // namespace

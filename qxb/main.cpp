@@ -30,8 +30,9 @@ int fail(qxb::QxbState& s, const std::string& message) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   qxb::QxbState s;
+  for (int k = 1; k < argc; ++k) s.ctl.ARGS.emplace_back(argv[k]);
   qx::PhaseTimers timers;
   try {
     qx::runPhases(qxb::phaseTable(), s, timers);

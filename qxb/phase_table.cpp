@@ -6,6 +6,11 @@
 //   incident_beam      MEN: profile, outline, z shift, tilt
 //   incident_spectrum  CUT: cut to the top medium's cone, unit power, run header
 //   run_init           what must start at zero before pass 1
+//   material_table     run totals of the material inflows, material table
+//   final_maps         end-of-run blocks of the map files
+//   viewer_start       contour viewer on the maps, when present
+//   summary            "qxb1.out" and its lines in the report; plans released
+//   end_records        end record of every map file of the run and "i_far.out"
 //   end_stage          run-time line, report closed (final)
 #include "qxb_phases.h"
 
@@ -19,6 +24,11 @@ qx::PhaseStatus run(QxbState& s) {
   F(s);
   return qx::PhaseStatus::Next;
 }
+template <void (*F)(QxbState&, int)>
+qx::PhaseStatus atEnd(QxbState& s) {
+  F(s, 0);
+  return qx::PhaseStatus::Next;
+}
 }  // namespace
 
 const std::vector<qx::Phase<QxbState>>& phaseTable() {
@@ -30,6 +40,11 @@ const std::vector<qx::Phase<QxbState>>& phaseTable() {
       {"incident_beam", run<MEN>},
       {"incident_spectrum", run<CUT>},
       {"run_init", run<RUN_INIT>},
+      {"material_table", atEnd<MAT_INFLOW>},
+      {"final_maps", atEnd<GRPDRW>},
+      {"viewer_start", run<VIEWER_START>},
+      {"summary", run<SUMMARY>},
+      {"end_records", run<END_RECORDS>},
       {"end_stage", run<END_STAGE>, true},
   };
   return table;

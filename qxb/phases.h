@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fixed_read.h"
 #include "state.h"
@@ -58,6 +59,24 @@ void RUN_INIT(QxbState& s);
 // ---- Layer painting and material map (layer_paint.cpp, material_map.cpp) --
 void IND(QxbState& s, int step);
 void DKCL(QxbState& s, int step);
+
+// ---- Results after each pass and at the end -------------------------------
+// Material inflows (material_inflows.cpp): pass 1..NPASS adds the pass's
+// values into MATREP(pass, ...); pass 0 forms the run totals and prints the
+// material table.
+void MAT_INFLOW(QxbState& s, int pass);
+// Map files (map_files.cpp): pass 1..NPASS appends the i_ and a_ blocks of
+// the pass; pass 0 the end-of-run blocks of every map file.
+void GRPDRW(QxbState& s, int pass);
+// Far field (far_phase.cpp) after the last step of a pass: code 1 after a
+// forward pass (step NZSTEP), 2 after a backward pass (step 1).
+void FAR(QxbState& s, int code, int step, int pass);
+// Viewer start (viewer_start.cpp), summary "qxb1.out" with the release of
+// the plans (summary.cpp), end records of the map files (end_records.cpp).
+void VIEWER_START(QxbState& s);
+void SUMMARY(QxbState& s);
+std::vector<std::string> endRecordFiles(const QxbState& s);
+void END_RECORDS(QxbState& s);
 
 // ---- End (end_stage.cpp) ---------------------------------------------------
 std::string TIMING_LINE(const QxbState& s);

@@ -6,6 +6,7 @@
 // (ABS_STEP, ABS_SUM, INT_STEP, the two of INT_PASS, the two of
 // REFL_STORE), ten more in coherent mode (FLD_STORE, FLD_SUM), plus the two
 // padded far-field buffers of PADF^2 NX NY complex values.
+#include <omp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,8 +66,13 @@ void allocateAll(QxbState& s) {
                   &f.FEVAN_OUT_RE, &f.FEVAN_OUT_IM, &f.REFL_RE, &f.REFL_IM, &f.SCAT_RE, &f.SCAT_IM})
     a->allocate(NX, NY);
   for (auto* a : {&f.FFTWORK, &f.SPEC2, &f.SPEC3, &f.FFTSAVE}) a->allocate(NX, NY);
-  f.FARBUF.allocate(static_cast<long>(PADF) * NX, static_cast<long>(PADF) * NY);
-  f.FARSAVE.allocate(static_cast<long>(PADF) * NX, static_cast<long>(PADF) * NY);
+  if (f.FAR_REDUCED) {
+    f.FARBUF.allocate(1, 1);
+    f.FARSAVE.allocate(1, 1);
+  } else {
+    f.FARBUF.allocate(static_cast<long>(PADF) * NX, static_cast<long>(PADF) * NY);
+    f.FARSAVE.allocate(static_cast<long>(PADF) * NX, static_cast<long>(PADF) * NY);
+  }
 
   Maps& m = s.maps;
   for (auto* a : {&m.SLOT_CUR, &m.SLOT_PREV, &m.SHAPE_MASK, &m.CUT_MASK}) a->allocate(NX, NY);
@@ -107,14 +113,25 @@ void allocateAll(QxbState& s) {
 
 void ALLOCATE_RUN_ARRAYS(QxbState& s) {
   double per_step = 0, far = 0;
-  const double total = RUN_ARRAY_BYTES(s, &per_step, &far);
+  double total = RUN_ARRAY_BYTES(s, &per_step, &far);
+  const double limit = s.ctl.MEMORY_LIMIT > 0 ? s.ctl.MEMORY_LIMIT : machineMemory();
+  // When the padded far-field grid does not fit, the far field is formed
+  // line by line: one padded line per thread instead of the padded grid.
+  s.fields.FAR_REDUCED = false;
+  if (total > limit) {
+    const double lines = 16.0 * s.run.PADF * std::max(s.grid.NX, s.grid.NY) * omp_get_max_threads();
+    if (total - far + lines <= limit) {
+      s.fields.FAR_REDUCED = true;
+      total = total - far + lines;
+      far = lines;
+    }
+  }
   s.ctl.ARRAY_BYTES = total;
   const double MB = 1024.0 * 1024.0;
   char line[160];
   std::snprintf(line, sizeof line, "  Run arrays: per-step %.1f MB, far field %.1f MB, in all %.1f MB",
                 per_step / MB, far / MB, total / MB);
   s.ctl.report->line(line);
-  const double limit = s.ctl.MEMORY_LIMIT > 0 ? s.ctl.MEMORY_LIMIT : machineMemory();
   const Header& h = s.hdr;
   auto mb = [&](double b) {
     char t[40];

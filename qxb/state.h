@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "farray.h"
 #include "lateral_grid.h"
@@ -127,6 +128,10 @@ struct Fields {
   qx::FArray<cplx, 2> FFTWORK, SPEC2, SPEC3, FFTSAVE;  // NX, NY
   qx::FArray<cplx, 2> FARBUF, FARSAVE;                 // PADF NX, PADF NY
   qx::Transform2D PLAN_FWD, PLAN_BWD, PLAN_FAR;
+  // The padded far-field grid did not fit: FARBUF and FARSAVE hold one
+  // point, PLAN_FAR is not made, and the far field is transformed line by
+  // line over the nonzero rows (far_field.h).
+  bool FAR_REDUCED = false;
 };
 
 // Slot map, work masks of the rasteriser, material map and margin extinction.
@@ -152,6 +157,12 @@ struct Results {
   qx::FArray<double, 3> MATREP;                             // 0..NPASS, 0..NMAT, 0..2
   qx::FArray<double, 2> MATREP_FLOW;                        // NMAT, 0..2
   qx::FArray<std::int32_t, 1> MAT_REPLIST;                  // NMAT
+  int NREP = 0;                                             // entries of MAT_REPLIST in use
+  // Far-field block of the last far-field call: values per row, rows, and
+  // the window of direction samples.
+  int FAR_N1 = 1, FAR_N2 = 1, FAR_I1 = 1, FAR_I2 = 1, FAR_J1 = 1, FAR_J2 = 1;
+  // The three command-line words of the viewer start, 10 characters each.
+  std::string VIEW_ARGS[3];
 };
 
 // Report, clock and working folder.
@@ -162,6 +173,7 @@ struct RunControl {
   // Memory the run arrays may take, bytes; 0 = the machine's memory.
   double MEMORY_LIMIT = 0;
   double ARRAY_BYTES = 0;               // estimate of the last allocation
+  std::vector<std::string> ARGS;        // command-line words (argv[1..])
 };
 
 struct QxbState {

@@ -5,7 +5,8 @@
 //   PLAN_FAR (+1) on FARBUF (PADF NX by PADF NY): two-dimensional in a
 //     three-dimensional run; in an x-z run along x over the line of y
 //     index 1 (contiguous); in a y-z run along y over the line of x index 1,
-//     whose points lie PADF elements apart.
+//     whose points lie PADF elements apart; not made when the padded grid
+//     did not fit (FAR_REDUCED).
 #include "phases.h"
 
 namespace qxb {
@@ -15,6 +16,7 @@ void TRANSFORM_PLANS(QxbState& s) {
   using T = qx::Transform2D;
   f.PLAN_FWD = T::plan(f.FFTWORK, T::Forward);
   f.PLAN_BWD = T::plan(f.FFTWORK, T::Backward);
+  if (f.FAR_REDUCED) return;  // the far field plans its own lines
   const int n1 = static_cast<int>(f.FARBUF.extent(1)), n2 = static_cast<int>(f.FARBUF.extent(2));
   switch (s.run.kind) {
     case RunKind::ThreeD: f.PLAN_FAR = T::plan2d(f.FARBUF.data(), n1, n2, T::Backward); break;

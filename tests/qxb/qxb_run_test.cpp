@@ -33,11 +33,22 @@ TEST(QxbProgram, BundledExamplesRunToTheRunTimeLine) {
     fs::copy(std::string(QX_EXAMPLES) + "/" + name, d.path(), fs::copy_options::recursive);
     ASSERT_EQ(runIn(d.path()), 0) << name << qxtest::readFile(d.file("stderr.txt"));
     const auto lines = qxtest::readLines(d.file("qxb.out"));
-    ASSERT_GE(lines.size(), 6u) << name;
-    EXPECT_EQ(lines[lines.size() - 6].rfind("  Run arrays: ", 0), 0u);
-    EXPECT_EQ(lines[lines.size() - 5].rfind("    Analyzed range(x/y/z)=", 0), 0u);
-    EXPECT_EQ(lines[lines.size() - 2].rfind("      Step Layer        z(um)", 0), 0u);
+    ASSERT_GE(lines.size(), 9u) << name;
+    std::size_t a = 0;
+    while (a < lines.size() && lines[a].rfind("  Run arrays: ", 0) != 0) ++a;
+    ASSERT_LT(a + 4, lines.size()) << name;
+    EXPECT_EQ(lines[a + 1].rfind("    Analyzed range(x/y/z)=", 0), 0u);
+    EXPECT_EQ(lines[a + 4].rfind("      Step Layer        z(um)", 0), 0u);
+    // The summary after an empty line, then the run-time line.
+    const std::size_t n = lines.size();
+    EXPECT_EQ(lines[n - 4], "");
+    EXPECT_EQ(lines[n - 3].rfind(" Transmitted   Reflected    Absorbed       Total", 0), 0u);
+    const auto summary = qxtest::readLines(d.file("qxb1.out"));
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(lines[n - 3], summary[0]);
+    EXPECT_EQ(lines[n - 2], summary[1]);
     EXPECT_EQ(lines.back().rfind("  It took ", 0), 0u);
+    EXPECT_EQ(lines.back().size(), 10u + 7u + 15u);
     EXPECT_NE(lines.back().find("seconds to run."), std::string::npos);
     // The console carries the same lines.
     EXPECT_EQ(qxtest::readFile(d.file("stdout.txt")), qxtest::readFile(d.file("qxb.out")));
@@ -71,26 +82,95 @@ TEST(QxbProgram, OutputResetByTheKindOfRun) {
       qxtest::writeFile(d.file(f), "old\n");
     ASSERT_EQ(runIn(d.path()), 0);
     const bool three = std::string(c.kept).empty();
+    // After the run every map file of the run's planes holds its blocks and
+    // ends with the end record; the other planes are gone.
     for (const char* p : {"m_", "n_", "k_", "i_", "a_"})
       for (const char* q : planes) {
         const std::string f = d.file(std::string(p) + q + ".out");
         if (three || q == std::string(c.kept)) {
           ASSERT_TRUE(fs::exists(f)) << f;
-          EXPECT_EQ(fs::file_size(f), 0u) << f;
+          const auto l = qxtest::readLines(f);
+          ASSERT_GE(l.size(), 2u) << f;
+          EXPECT_NE(l[0], "old") << f;
+          EXPECT_EQ(l.back(), " c") << f;
         } else {
           EXPECT_FALSE(fs::exists(f)) << f;
         }
       }
-    EXPECT_EQ(fs::file_size(d.file("qxb1.out")), 0u);
-    EXPECT_EQ(fs::file_size(d.file("i_far.out")), 0u);
+    EXPECT_EQ(qxtest::readLines(d.file("qxb1.out")).size(), 2u);
+    EXPECT_EQ(qxtest::readFile(d.file("i_far.out")), " c\n");
     if (three) {
-      EXPECT_EQ(qxtest::readFile(d.file("i_xy_f.out")), c.f_emptied ? "" : "old\n");
-      EXPECT_EQ(qxtest::readFile(d.file("i_xy_b.out")), c.b_emptied ? "" : "old\n");
+      // "i_xy_f.out" (3 passes or more) and "i_xy_b.out" (4 or more) are
+      // emptied and hold x-y blocks without an end record; with fewer
+      // passes they keep what was there.
+      const std::string f = qxtest::readFile(d.file("i_xy_f.out")), b = qxtest::readFile(d.file("i_xy_b.out"));
+      if (c.f_emptied) {
+        EXPECT_EQ(f.rfind("        64        64", 0), 0u);
+        EXPECT_EQ(f.find(" c\n"), std::string::npos);
+      } else {
+        EXPECT_EQ(f, "old\n");
+      }
+      if (c.b_emptied)
+        EXPECT_EQ(b.rfind("        64        64", 0), 0u);
+      else
+        EXPECT_EQ(b, "old\n");
     } else {
       EXPECT_FALSE(fs::exists(d.file("i_xy_f.out")));
       EXPECT_FALSE(fs::exists(d.file("i_xy_b.out")));
     }
   }
+}
+
+TEST(QxbProgram, OutputResetEmptiesTheFilesOfTheRun) {
+  qxbtest::QxbRun r(slab(HeaderValues()));
+  for (const char* f : {"m_xz.out", "i_xz.out", "qxb1.out", "i_far.out", "i_yz.out"})
+    qxtest::writeFile(r.dir.file(f), "old\n");
+  r.upTo("output_reset");
+  for (const char* f : {"m_xz.out", "i_xz.out", "qxb1.out", "i_far.out"})
+    EXPECT_EQ(qxtest::readFile(r.dir.file(f)), "") << f;
+  EXPECT_FALSE(fs::exists(r.dir.file("i_yz.out")));
+}
+
+// A second run in the same folder replaces every file of the first.
+TEST(QxbProgram, SecondRunReplacesEveryFile) {
+  qxtest::TempDir d;
+  HeaderValues h;
+  h.range_y = 6.35;
+  h.range_x = 6.35;
+  h.grid = 0.1;
+  h.wy = 4;
+  h.npass = 4;
+  qxtest::writeFile(d.file("qxb.dat"), slab(h));
+  ASSERT_EQ(runIn(d.path()), 0);
+  std::vector<std::pair<std::string, std::string>> first;
+  for (const auto& e : fs::directory_iterator(d.path())) {
+    const std::string n = e.path().filename().string();
+    if (n != "qxb.out" && n != "stdout.txt" && n != "stderr.txt" && n != "qxb.dat")
+      first.emplace_back(n, qxtest::readFile(e.path().string()));
+  }
+  EXPECT_GE(first.size(), 29u);  // 25 maps, i_xy_f, i_xy_b, i_far, qxb1
+  ASSERT_EQ(runIn(d.path()), 0);
+  for (const auto& [n, text] : first) EXPECT_EQ(qxtest::readFile(d.file(n)), text) << n;
+}
+
+// Material numbers above 99 print as two asterisks in the material table
+// and in the summary head.
+TEST(QxbProgram, MaterialTableAndSummaryOfMaterial100) {
+  qxtest::TempDir d;
+  std::string mats;
+  for (int m = 1; m <= 100; ++m) mats += material(m == 100 ? 1.25 : 1.5, 0, "", m == 100 ? 1 : 0);
+  qxtest::writeFile(d.file("qxb.dat"),
+                    inputText(HeaderValues(), mats, "", "", layer(100, 0, 0.5)));
+  ASSERT_EQ(runIn(d.path()), 0) << qxtest::readFile(d.file("qxb.out"));
+  const std::string rep = qxtest::readFile(d.file("qxb.out"));
+  EXPECT_NE(rep.find("* Material boundary inflows ...\n"
+                     "                 n              k          Name      Absorbed Inflow_-z Inflow_+z\n"
+                     "      an(**)= 1.25000  ak(**)= 0.00000               0.000000  0.000000  0.000000\n"),
+            std::string::npos)
+      << rep;
+  const auto summary = qxtest::readLines(d.file("qxb1.out"));
+  ASSERT_EQ(summary.size(), 2u);
+  EXPECT_EQ(summary[0], " Transmitted   Reflected    Absorbed       Total /Absorbed_M**   Inflow_-z  Outflow_+z");
 }
 
 // Inputs that are refused: the message names "qxb.dat", the line and the

@@ -155,6 +155,29 @@ struct Fields {
 // belong to the absorbing-layer set-up of the time loop.
 struct PmlBlock {
   int I0 = 0, I1 = 0, J0 = 0, J1 = 0, K0 = 0, K1 = 0;
+  // Over the block's nodes (I0:I1, J0:J1, K0:K1), the absent axis of a
+  // two-dimensional model 1:1.  PNUM_EX, PNUM_EY, PNUM_EZ: the number of a
+  // dispersive E cell in the block pole arrays (allocated only when the
+  // component has dispersive cells in the blocks; other entries 0).  The
+  // twelve split parts, named by component and the axis of the difference
+  // that drives them (EXY: the part of Ex driven by the y difference of
+  // Hz); a component inside the block is the sum of its two parts.
+  GridArray<std::int32_t> PNUM_EX, PNUM_EY, PNUM_EZ;
+  GridArray<cplx> EXY, EXZ, EYZ, EYX, EZX, EZY;
+  GridArray<cplx> HXY, HXZ, HYZ, HYX, HZX, HZY;
+  bool built = false;  // set up by ADDPML
+
+  // Part p = 0, 1 of component c = 0, 1, 2 in record order:
+  // Ex (EXY, EXZ), Ey (EYZ, EYX), Ez (EZX, EZY); the same for H.
+  GridArray<cplx>& ePart(int c, int p) {
+    GridArray<cplx>* t[6] = {&EXY, &EXZ, &EYZ, &EYX, &EZX, &EZY};
+    return *t[2 * c + p];
+  }
+  GridArray<cplx>& hPart(int c, int p) {
+    GridArray<cplx>* t[6] = {&HXY, &HXZ, &HYZ, &HYX, &HZX, &HZY};
+    return *t[2 * c + p];
+  }
+  GridArray<std::int32_t>& pnum(int c) { return c == 0 ? PNUM_EX : c == 1 ? PNUM_EY : PNUM_EZ; }
 };
 struct PmlBlocks {
   std::array<PmlBlock, 6> PMLB;  // -x, +x, -y, +y, -z, +z
@@ -167,6 +190,18 @@ struct PmlBlocks {
   std::array<qx::FArray<cplx, 2>, 6> PMLPSI;   // index 2c + p
   std::array<qx::FArray<cplx, 2>, 12> PMLPC;   // index 4c + 2p + q
   std::array<qx::FArray<cplx, 1>, 6> PMLEOLD;  // index 2c + p
+
+  // Written by the block set-up.  DCNT_EX, DCNT_EY, DCNT_EZ: the dispersive
+  // E cells numbered in all blocks (equal to SLAB_CNT).  The update
+  // factors of the split parts, index 2c + p as above: a factor depends
+  // only on the part's graded conductivity, which varies along the part's
+  // own axis alone, and on the material of the cell, so each is a table
+  // (-NMAT:NMAT, n) of the signed material number of the cell's map entry
+  // by the node index n along the part's axis (0..NX, 0..NY or 0..NZ; 1..1
+  // along an absent axis).  PA_ decay, PB_ curl, PG_ reciprocal
+  // denominator (multiplies the pole sum; electric parts only).
+  int DCNT_EX = 0, DCNT_EY = 0, DCNT_EZ = 0;
+  std::array<qx::FArray<double, 2>, 6> PA_E, PB_E, PG_E, PA_H, PB_H;
 };
 
 // ---- Monitors, accumulators, flows ------------------------------------------

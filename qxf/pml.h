@@ -1,0 +1,132 @@
+// The split-field absorbing blocks of qxf: set-up, graded profiles and
+// update factors, the E and H updates of one block and the source
+// corrections on the source plane inside a block.
+//
+// Six blocks cover the borders of the grid (faces -x, +x, -y, +y, -z, +z,
+// those the model has), each spanning the whole grid along its two other
+// axes, so that they overlap along the edges and in the corners.  Every
+// block grades along all three axes by the depth beyond the region box,
+// so the factors of a node are the same in every block that holds it.
+//
+// The kernels work on explicit arrays handed over in the structs below;
+// none prints.  The time loop calls, per step and only when NPML > 0:
+//   after the interior E update:  for the x pair (BCX = '0'), then the y
+//     pair (BCY = '0'), then the z pair, the blocks the model has:
+//     EPML_ADD(block) where the source conditions hold, then EPML(block);
+//   after the interior H update:  the same with HPML_ADD and HPML.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <functional>
+
+#include "farray.h"
+#include "grid_array.h"
+#include "model.h"
+#include "phases.h"
+#include "state.h"
+
+namespace qxf {
+
+enum class PmlStatus {
+  Ok,
+  NotSetUp,       // the block has not been built (or the model lacks it)
+  CountMismatch,  // the numbering found more dispersive cells than the pole arrays hold
+};
+
+// What the block set-up reads.
+struct PmlSetupInputs {
+  const Grid* grid = nullptr;  // NX, NY, NZ, RX0..RZ1, DX, DY, DZ (metres), DZK (0..NZ+1),
+                               // PML_ORDER, PML_RDB, MODE_XZ, MODE_YZ
+  int NPML = 0;                // absorbing thickness in cells (header)
+  int NMAT = 0;                // materials 0..NMAT
+  double DT = 0;               // time step, seconds
+  // Material maps (E maps: -m marks a cell of the dispersive material m).
+  const GridArray<std::int8_t>*MATEX = nullptr, *MATEY = nullptr, *MATEZ = nullptr;
+  const GridArray<std::int8_t>*MATHX = nullptr, *MATHY = nullptr, *MATHZ = nullptr;
+  const qx::FArray<double, 1>*EPS_M = nullptr, *MU_M = nullptr;  // 0..NMAT
+  // Dispersion tables, read for the dispersive materials only:
+  // NPOLE (-NMAT..NMAT); POLE_S1, POLE_S2, POLE_C1, POLE_C2
+  // (-NMAT..NMAT, 1..6, 0..1), read at their third index 0 (row m the
+  // constant part, row -m the part proportional to the conductivity);
+  // EPS_INF, EPS_RE0 (0..NMAT at least).
+  const qx::FArray<std::int8_t, 1>* NPOLE = nullptr;
+  const qx::FArray<cplx, 3>*POLE_S1 = nullptr, *POLE_S2 = nullptr, *POLE_C1 = nullptr, *POLE_C2 = nullptr;
+  const qx::FArray<double, 1>*EPS_INF = nullptr, *EPS_RE0 = nullptr;
+};
+
+// What one block update reads and writes.
+struct PmlStepInputs {
+  Model model = Model::D3;
+  GridArray<cplx>*EX = nullptr, *EY = nullptr, *EZ = nullptr;  // written by EPML, read by HPML
+  GridArray<cplx>*HX = nullptr, *HY = nullptr, *HZ = nullptr;  // read by EPML, written by HPML
+  const GridArray<std::int8_t>*MATEX = nullptr, *MATEY = nullptr, *MATEZ = nullptr;
+  const GridArray<std::int8_t>*MATHX = nullptr, *MATHY = nullptr, *MATHZ = nullptr;
+  int NMAT = 0;
+  const qx::FArray<std::int8_t, 1>* NPOLE = nullptr;  // -NMAT..NMAT
+  const qx::FArray<cplx, 2>* POLE_A = nullptr;        // (0..NMAT, 1..6), pole exponents, 1/s
+  double DT = 0;                                      // time step, seconds
+  double DZ = 0;                                      // reference z step, metres
+  const qx::FArray<double, 1>* DZK = nullptr;         // 0..NZ+1, z cell heights, metres
+  int KSRC = 0;                                       // z node of the source plane (EPML_ADD, HPML_ADD)
+};
+
+// The incident field on the source plane, at the current time, at the node
+// indices (i, j, KSRC) (the absent axis index 1): for EPML_ADD the
+// evaluators HINC_X, HINC_Y, HINC_Z; for HPML_ADD EINC_X, EINC_Y, EINC_Z.
+// They are called from several threads at once and must not keep state.
+struct IncidentPlane {
+  std::function<double(int, int, int)> X, Y, Z;
+};
+
+// ---- Profile (pml_profile.cpp) ------------------------------------------
+// A = (a PML_RDB) (PML_ORDER + 1), a the single-precision -1.528006250737235e-4.
+double pmlProfileConstant(int PML_ORDER, double PML_RDB);
+// Maximum conductivity A / (step NPML).
+double pmlMaxConductivity(double A, double step, int NPML);
+// (d / NPML)^PML_ORDER in single precision (d single precision).
+float pmlWeight(float d, int NPML, int PML_ORDER);
+// Depth beyond the region box R0..R1 of node n (half = false) or of the
+// half node n + 1/2 (half = true); negative inside the box.
+float pmlDepth(int n, bool half, int R0, int R1);
+// Graded conductivity at that position: smax w, 0 inside the box.
+double pmlSigma(int n, bool half, int R0, int R1, double smax, int NPML, int PML_ORDER);
+// Conductivity of a split part graded along axis (0 x, 1 y, 2 z) at node n
+// (E parts) or half node n + 1/2 (H parts); 0 along an absent axis.
+double partSigma(const Grid& g, int NPML, int axis, int n, bool half);
+// Whether the dispersion tables of in hold material m.
+bool hasPoleTables(const PmlSetupInputs& in, int m);
+// Factors of an electric split part (decay, curl, reciprocal denominator)
+// and of a magnetic one (decay, curl).
+struct EFactors {
+  double PA = 0, PB = 0, PG = 0;
+};
+EFactors ePartFactors(double sigma, double DT, double step, double eps);
+EFactors ePartFactorsDispersive(double sigma, double DT, double step, int m, const PmlSetupInputs& in);
+void hPartFactors(double sigma, double DT, double step, double eps, double mu, double& PA, double& PB);
+// Graded axis (0 x, 1 y, 2 z) of split part p of component c in record
+// order: Ex (y, z), Ey (z, x), Ez (x, y); the same for H.
+int partAxis(int c, int p);
+// Fills the factor tables PA_E, PB_E, PG_E, PA_H, PB_H of pb.
+void pmlFactorTables(const PmlSetupInputs& in, PmlBlocks& pb);
+
+// ---- Set-up (pml_setup.cpp) -------------------------------------------------
+// The node box of every block of the model (slabBox); the others are unused.
+PmlStatus ADDPML(PmlBlock& B, const NodeBox& box, const PmlSetupInputs& in, PmlBlocks& pb, int cnt[3]);
+// Builds the factor tables and the blocks of the model in face order; the
+// dispersive numbering runs on through the blocks from 0 and ends in
+// pb.DCNT_EX, DCNT_EY, DCNT_EZ.
+PmlStatus PML_SET(const PmlSetupInputs& in, PmlBlocks& pb);
+// The inputs of the set-up and of the block updates, taken from the run
+// state (the tables EPS_INF and EPS_RE0 are the dispersion models').
+PmlSetupInputs pmlSetupInputs(const QxfState& s, const qx::FArray<double, 1>& EPS_INF,
+                              const qx::FArray<double, 1>& EPS_RE0);
+PmlStepInputs pmlStepInputs(QxfState& s);
+
+// ---- Block updates (pml_update_e.cpp, pml_update_h.cpp, pml_sources.cpp) ----
+PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in);
+PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in);
+PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc);
+PmlStatus HPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& einc);
+
+}  // namespace qxf

@@ -1,0 +1,127 @@
+// Source corrections of the plane source k = KSRC inside an absorbing block.
+//
+// Inside a block the components are rebuilt from their split parts, so
+// the terms the z-normal plane source adds to the fields enter the parts
+// of the block instead (real parts only; no window, no lateral profile),
+// with r = DZ / DZK(KSRC) and hx..hz, ex..ez the incident field at the
+// node (i, j, KSRC) at the current time:
+//   EPML_ADD, before EPML:
+//     j = J0+1..J1-1, i = I0..I1-1:  EXY += PB_EXY (hz(i,j) - hz(i,j-1)); EXZ -= PB_EXZ r hy(i,j)
+//     j = J0..J1-1, i = I0+1..I1-1:  EYX -= PB_EYX (hz(i,j) - hz(i-1,j)); EYZ += PB_EYZ r hx(i,j)
+//   HPML_ADD, before HPML:
+//     j = J0..J1-1, i = I0+1..I1-1:  HXY -= PB_HXY (ez(i,j+1) - ez(i,j)); HXZ -= PB_HXZ r ey(i,j)
+//     j = J0+1..J1-1, i = I0..I1-1:  HYZ += PB_HYZ r ex(i,j); HYX += PB_HYX (ez(i+1,j) - ez(i,j))
+// The PB factors are those of the cell's material on the plane.  A
+// two-dimensional model fixes its absent axis at 1 and drops the parts
+// graded along it.  Each of the two loops is split statically over its
+// rows; they write different parts and share one parallel region.
+#include "parallel.h"
+#include "pml.h"
+#include "pml_rows.h"
+
+namespace qxf {
+
+namespace {
+
+using pmlrows::axisPresent;
+
+struct PlaneRange {
+  int i0, i1, j0, j1;
+};
+
+// Rows of a loop: along x from I0 (+1 when ix), along y from J0 (+1 when jy), to the last node - 1.
+template <Model M>
+PlaneRange planeRange(const PmlBlock& B, bool ix, bool jy) {
+  PlaneRange r{B.I0 + (ix ? 1 : 0), B.I1 - 1, B.J0 + (jy ? 1 : 0), B.J1 - 1};
+  if constexpr (!hasX(M)) r.i0 = r.i1 = 1;
+  if constexpr (!hasY(M)) r.j0 = r.j1 = 1;
+  return r;
+}
+
+inline double pbAt(const qx::FArray<double, 2>& t, int mc, int n) { return t(mc, n); }
+
+template <Model M>
+void eAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc, double r) {
+  const int K = in.KSRC;
+  const PlaneRange a = planeRange<M>(B, false, true);
+#pragma omp for collapse(2) schedule(static) nowait
+  for (int j = a.j0; j <= a.j1; ++j)
+    for (int i = a.i0; i <= a.i1; ++i) {
+      const int mc = (*in.MATEX)(i, j, K);
+      if constexpr (axisPresent(M, 1)) {
+        const double v = pbAt(pb.PB_E[0], mc, j) * (hinc.Z(i, j, K) - hinc.Z(i, j - 1, K));
+        B.EXY(i, j, K).real(B.EXY(i, j, K).real() + v);
+      }
+      const double w = pbAt(pb.PB_E[1], mc, K) * r * hinc.Y(i, j, K);
+      B.EXZ(i, j, K).real(B.EXZ(i, j, K).real() - w);
+    }
+  const PlaneRange b = planeRange<M>(B, true, false);
+#pragma omp for collapse(2) schedule(static) nowait
+  for (int j = b.j0; j <= b.j1; ++j)
+    for (int i = b.i0; i <= b.i1; ++i) {
+      const int mc = (*in.MATEY)(i, j, K);
+      if constexpr (axisPresent(M, 0)) {
+        const double v = pbAt(pb.PB_E[3], mc, i) * (hinc.Z(i, j, K) - hinc.Z(i - 1, j, K));
+        B.EYX(i, j, K).real(B.EYX(i, j, K).real() - v);
+      }
+      const double w = pbAt(pb.PB_E[2], mc, K) * r * hinc.X(i, j, K);
+      B.EYZ(i, j, K).real(B.EYZ(i, j, K).real() + w);
+    }
+}
+
+template <Model M>
+void hAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& einc, double r) {
+  const int K = in.KSRC;
+  const PlaneRange a = planeRange<M>(B, true, false);
+#pragma omp for collapse(2) schedule(static) nowait
+  for (int j = a.j0; j <= a.j1; ++j)
+    for (int i = a.i0; i <= a.i1; ++i) {
+      const int mc = (*in.MATHX)(i, j, K);
+      if constexpr (axisPresent(M, 1)) {
+        const double v = pbAt(pb.PB_H[0], mc, j) * (einc.Z(i, j + 1, K) - einc.Z(i, j, K));
+        B.HXY(i, j, K).real(B.HXY(i, j, K).real() - v);
+      }
+      const double w = pbAt(pb.PB_H[1], mc, K) * r * einc.Y(i, j, K);
+      B.HXZ(i, j, K).real(B.HXZ(i, j, K).real() - w);
+    }
+  const PlaneRange b = planeRange<M>(B, false, true);
+#pragma omp for collapse(2) schedule(static) nowait
+  for (int j = b.j0; j <= b.j1; ++j)
+    for (int i = b.i0; i <= b.i1; ++i) {
+      const int mc = (*in.MATHY)(i, j, K);
+      const double w = pbAt(pb.PB_H[2], mc, K) * r * einc.X(i, j, K);
+      B.HYZ(i, j, K).real(B.HYZ(i, j, K).real() + w);
+      if constexpr (axisPresent(M, 0)) {
+        const double v = pbAt(pb.PB_H[3], mc, i) * (einc.Z(i + 1, j, K) - einc.Z(i, j, K));
+        B.HYX(i, j, K).real(B.HYX(i, j, K).real() + v);
+      }
+    }
+}
+
+bool onBlockPlane(const PmlBlock& B, int K) { return B.built && K >= B.K0 && K <= B.K1; }
+
+}  // namespace
+
+PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc) {
+  if (!onBlockPlane(B, in.KSRC)) return PmlStatus::NotSetUp;
+  const double r = in.DZ / (*in.DZK)(in.KSRC);
+  const long long work = static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1);
+  dispatchModel(in.model, [&](auto tag) {
+#pragma omp parallel if (qx::parallelWorth(work))
+    eAdd<decltype(tag)::value>(B, pb, in, hinc, r);
+  });
+  return PmlStatus::Ok;
+}
+
+PmlStatus HPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& einc) {
+  if (!onBlockPlane(B, in.KSRC)) return PmlStatus::NotSetUp;
+  const double r = in.DZ / (*in.DZK)(in.KSRC);
+  const long long work = static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1);
+  dispatchModel(in.model, [&](auto tag) {
+#pragma omp parallel if (qx::parallelWorth(work))
+    hAdd<decltype(tag)::value>(B, pb, in, einc, r);
+  });
+  return PmlStatus::Ok;
+}
+
+}  // namespace qxf

@@ -96,9 +96,9 @@ TEST(QxrHarmonics, NegativeTruncationIsRefused) {
   Header h = orders3(-1.0);
   TempDir dir;
   writeFile(dir.file("qxr.dat"), qxrDat(h, {material(1.5)}, {}, {layer(1, 0.1)}));
-  ReadState r(dir.path());
+  // Refused by the input reader, before the output reset.
   try {
-    qxr::RETAINED_HARMONICS(r.s);
+    ReadState r(dir.path());
     FAIL() << "no refusal";
   } catch (const qx::InputError& e) {
     EXPECT_EQ(e.line(), 3);
@@ -112,12 +112,13 @@ TEST(QxrHarmonics, RunHeaderOfASmallSlab) {
   const RunResult r = runQxr(dir);
   ASSERT_EQ(r.status, 0) << r.console;
   const auto lines = readLines(dir.file("qxr.out"));
-  ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "    Analyzed range (x/y/z) =   0.50/   0.50/   0.30 (um)");
-  EXPECT_EQ(lines[1], "    Grid size   (dx/dy/dz) = 0.0714/*******/ 0.0200(um), m= 3");
-  EXPECT_EQ(lines[2], "    Harmonics factor hm/trc= 1.0/0.00,   Harmonics number (x/y)=   1/   0");
-  EXPECT_EQ(lines[3], "    Matrix size (1D)=   3,   Truncation rate=1.000");
-  EXPECT_EQ(lines[4], "* Structural matrixes...");
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0].rfind("    Estimated memory =", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "    Analyzed range (x/y/z) =   0.50/   0.50/   0.30 (um)");
+  EXPECT_EQ(lines[2], "    Grid size   (dx/dy/dz) = 0.0714/*******/ 0.0200(um), m= 3");
+  EXPECT_EQ(lines[3], "    Harmonics factor hm/trc= 1.0/0.00,   Harmonics number (x/y)=   1/   0");
+  EXPECT_EQ(lines[4], "    Matrix size (1D)=   3,   Truncation rate=1.000");
+  EXPECT_EQ(lines[5], "* Structural matrixes...");
   EXPECT_TRUE(std::regex_match(lines.back(), std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.")))
       << lines.back();
   // The console carries the same lines.

@@ -62,22 +62,22 @@ double RUN_MEMORY(const RunSizes& z) {
   const double c16 = 16, d8 = 8;
   double b = 0;
   // Run arrays over the grid and the slices.
-  b += 3 * G;                                                    // POSMAP, SHAPE_MASK, CUT_MASK
-  b += 4 * (NX + 2) * (NY + 2) * (NL + 2);                       // MATMAP
-  b += 2 * c16 * G;                                              // FFTWORK, FFTSAVE
-  b += d8 * (NX == 1 ? 1 : 4 * NX) * (NY == 1 ? 1 : 4 * NY);     // INTENSITY_MAP
-  b += 2 * d8 * (NX + 1) * (NY + 1) * (NZ + 3);                  // I_MAP, A_MAP
-  b += z.margin ? d8 * G * NL : d8;                              // MRG_EXT
-  b += 3 * c16 * 4 * G;                                          // FLD_A, FLD_B, FLD_C
-  b += 2 * c16 * static_cast<double>(z.FX) * z.FY;               // FARBUF, FARSAVE
-  b += (d8 + 3 * 4) * (NZ + 3);                                  // PLANE_STEP, walk tables
+  b += 3 * G;                                                 // POSMAP, SHAPE_MASK, CUT_MASK
+  b += 4 * (NX + 2) * (NY + 2) * (NL + 2);                    // MATMAP
+  b += 2 * c16 * G;                                           // FFTWORK, FFTSAVE
+  b += d8 * (NX == 1 ? 1 : 4 * NX) * (NY == 1 ? 1 : 4 * NY);  // INTENSITY_MAP
+  b += 2 * d8 * (NX + 1) * (NY + 1) * (NZ + 3);               // I_MAP, A_MAP
+  b += z.margin ? d8 * G * NL : d8;                           // MRG_EXT
+  b += 3 * c16 * 4 * G;                                       // FLD_A, FLD_B, FLD_C
+  b += 2 * c16 * static_cast<double>(z.FX) * z.FY;            // FARBUF, FARSAVE
+  b += (d8 + 3 * 4) * (NZ + 3);                               // PLANE_STEP, walk tables
   // Order spectra, mask, balances.
   b += (7 + 6) * c16 * ox * oy + 5 * d8 * ox * oy + c16 * ex * ey;
-  b += (2.0 * z.MX + 1) * (2.0 * z.MY + 1);                      // HMASK
+  b += (2.0 * z.MX + 1) * (2.0 * z.MY + 1);  // HMASK
   b += 7 * d8 * (NL + 2) * (NMAT + 1) + 7 * d8 * 2 * (NMAT + 1) * NY;
   // Layer matrices and wave numbers.
-  b += 2 * c16 * NH * NH * (NL + 2) + c16 * NH * NH;             // CONV_EPS, CONV_INV, NN_WORK
-  b += c16 * NH * (NL + 4);                                      // KX, KY, KZ
+  b += 2 * c16 * NH * NH * (NL + 2) + c16 * NH * NH;  // CONV_EPS, CONV_INV, NN_WORK
+  b += c16 * NH * (NL + 4);                           // KX, KY, KZ
   // Dense solver matrices: four of order 2NH, the sweep system of 4NH.
   b += 4 * c16 * 4 * NH * NH + c16 * 16 * NH * NH;
   b += 2 * c16 * 2 * NH * NL + c16 * 4 * NH * (NL + 2) + c16 * 256 * NH;
@@ -105,11 +105,12 @@ void checkHarmonics(const QxrState& s) {
   const long long NH = KEPT_HARMONICS(s.harm.MX, s.harm.MY, s.hdr.TRC, MAX_STORE_NH);
   if (NH <= MAX_STORE_NH) return;
   const long long all = (2LL * s.harm.MX + 1) * (2LL * s.harm.MY + 1);
-  const std::string kept =
-      NH == all || s.hdr.TRC <= 0 ? "NH = " + std::to_string(NH) : "more than " + std::to_string(MAX_STORE_NH);
+  const std::string kept = NH == all || s.hdr.TRC <= 0
+                               ? "NH = " + std::to_string(NH)
+                               : "more than " + std::to_string(MAX_STORE_NH);
   throw qx::InputError(input(), 3,
-                       "HM = " + number(s.hdr.HM) + " and TRC = " + number(s.hdr.TRC) +
-                           " keep " + kept + " harmonics (highest orders " + std::to_string(s.harm.MX) +
+                       "HM = " + number(s.hdr.HM) + " and TRC = " + number(s.hdr.TRC) + " keep " +
+                           kept + " harmonics (highest orders " + std::to_string(s.harm.MX) +
                            " and " + std::to_string(s.harm.MY) +
                            "); the layer matrices of order 2*NH exceed the 16-bit row numbers "
                            "of the stores (at most " +
@@ -132,9 +133,10 @@ void checkPhase(const QxrState& s) {
 
 void checkLevels(const QxrState& s) {
   if (s.hdr.DIGITS >= 20)
-    throw qx::InputError(input(), 3,
-                         "DIGITS = " + std::to_string(s.hdr.DIGITS - 4) +
-                             " scales the permittivity levels of \"eps.out\" beyond 64-bit integers");
+    throw qx::InputError(
+        input(), 3,
+        "DIGITS = " + std::to_string(s.hdr.DIGITS - 4) +
+            " scales the permittivity levels of \"eps.out\" beyond 64-bit integers");
 }
 
 }  // namespace
@@ -161,14 +163,14 @@ void CHECK_RUN_SIZES(QxrState& s, int NZ) {
   z.FY = s.grid.FY;
   z.margin = s.hdr.MARGIN != 0;
   s.run.MEM_ESTIMATE = RUN_MEMORY(z);
-  const double avail = qx::platform::availableMemory();
+  const double avail = s.run.MEM_LIMIT > 0 ? s.run.MEM_LIMIT : qx::platform::availableMemory();
   if (avail > 0 && s.run.MEM_ESTIMATE > avail)
-    throw qx::InputError(
-        input(), 0,
-        "the run needs an estimated " + mb(s.run.MEM_ESTIMATE) + " (grid " + std::to_string(z.NX) + " x " +
-            std::to_string(z.NY) + ", " + std::to_string(NZ) + " z slices, NH = " + std::to_string(z.NH) +
-            " harmonics, " + std::to_string(z.NL) + " layers), more than the " + mb(avail) +
-            " of memory available");
+    throw qx::InputError(input(), 0,
+                         "the run needs an estimated " + mb(s.run.MEM_ESTIMATE) + " (grid " +
+                             std::to_string(z.NX) + " x " + std::to_string(z.NY) + ", " +
+                             std::to_string(NZ) + " z slices, NH = " + std::to_string(z.NH) +
+                             " harmonics, " + std::to_string(z.NL) + " layers), more than the " +
+                             mb(avail) + " of memory available");
 }
 
 void MEMORY_ESTIMATE(QxrState& s) {

@@ -95,8 +95,8 @@ void WAVENUMBER_CHECK(QxrState& s) {
     if ((m == 0 && n == 0) || s.inc.LAMBDA + 1e-12 == s.inc.LAMBDA)
       throw qx::InputError(qx::qxrProfile().input_name, 7,
                            angle + " makes " + where +
-                               " travel along the layers (z wave number exactly 0) at every "
-                               "wavelength; moving the wavelength cannot help");
+                               " graze: its z wave number is exactly 0 at every wavelength, so "
+                               "moving the wavelength cannot help");
     if (moves >= MAX_WAVELENGTH_MOVES)
       throw qx::InputError(qx::qxrProfile().input_name, 7,
                            angle + " leaves " + where + " with a z wave number of exactly 0 after " +

@@ -219,3 +219,23 @@ TEST(QxrHarmonics, RunHeaderOfATruncatedThreeDimensionalRun) {
   EXPECT_EQ(r.console.str(), expect);
   EXPECT_EQ(readFile(dir.file("qxr.out")), expect);
 }
+
+// The count made before the output reset agrees with the mask of the run,
+// and stops early only past its limit.
+TEST(QxrHarmonics, CountBeforeTheResetMatchesTheMask) {
+  struct Case {
+    int MX, MY;
+    double TRC;
+  };
+  const Case cases[] = {{5, 0, 1.0}, {0, 4, 2.0}, {3, 3, 0.0}, {7, 5, 1.0},
+                        {9, 9, 2.5}, {12, 4, 0.3}, {6, 6, 40.0}};
+  for (const Case& c : cases) {
+    qx::FArray<std::int8_t, 1> mask;
+    mask.allocate(qx::Range(1, (2L * c.MX + 1) * (2L * c.MY + 1)));
+    const int NH = qxr::HARMONIC_MASK(c.MX, c.MY, c.TRC, mask);
+    EXPECT_EQ(qxr::KEPT_HARMONICS(c.MX, c.MY, c.TRC, 1000000), NH) << c.MX << " " << c.MY << " " << c.TRC;
+    if (NH > 10) EXPECT_GT(qxr::KEPT_HARMONICS(c.MX, c.MY, c.TRC, 10), 10);
+  }
+  // A long axis passes the limit at once, without a mask of 2^42 entries.
+  EXPECT_GT(qxr::KEPT_HARMONICS(1 << 20, 1 << 20, 1.0, 16383), 16383);
+}

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "input_error.h"
 
 namespace qx {
 
@@ -135,6 +139,11 @@ std::string FixedRecord::readA(int w) {
   return s;
 }
 
+std::string LineReader::name() const {
+  const std::size_t slash = path_.find_last_of('/');
+  return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
 bool LineReader::open(const std::string& path, bool create_missing) {
   close();
   path_ = path;
@@ -144,7 +153,15 @@ bool LineReader::open(const std::string& path, bool create_missing) {
     if (std::FILE* c = std::fopen(path.c_str(), "ab")) std::fclose(c);
     fp_ = std::fopen(path.c_str(), "rb");
   }
-  return fp_ != nullptr;
+  if (fp_ == nullptr) return false;
+  // A directory opens for reading but reads as an empty file: say what it
+  // is instead.
+  struct stat st;
+  if (::fstat(::fileno(fp_), &st) == 0 && S_ISDIR(st.st_mode)) {
+    close();
+    throw InputError(name(), 0, "this is a directory, not a file");
+  }
+  return true;
 }
 
 void LineReader::close() {
@@ -157,13 +174,26 @@ bool LineReader::next(std::string& line) {
   if (!fp_) return false;
   int c;
   bool any = false;
-  while ((c = std::fgetc(fp_)) != EOF) {
+  while ((c = std::getc(fp_)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (c == '\r') {
+      // "\r\n" and a lone "\r" both end the line.
+      const int d = std::getc(fp_);
+      if (d != '\n' && d != EOF) std::ungetc(d, fp_);
+      break;
+    }
+    if (line.size() >= MAX_LINE)
+      throw InputError(name(), line_no_ + 1,
+                       "the line is longer than " + std::to_string(MAX_LINE) +
+                           " characters (no record of the file is that long)");
     line += static_cast<char>(c);
   }
+  if (c == EOF && std::ferror(fp_)) {
+    const int err = errno;
+    throw InputError(name(), line_no_ + 1, std::string("cannot be read: ") + std::strerror(err));
+  }
   if (!any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   ++line_no_;
   return true;
 }

@@ -16,6 +16,7 @@
 // calling strtod, so rounding is the correctly rounded one.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -48,24 +49,37 @@ bool parseRealField(std::string_view text, int decimals, double& value);
 // A text file read line by line with the number of the last line read, so
 // that messages can name the line.  A missing file is created empty when
 // create_missing is set (the programs open their inputs that way).
+//
+// A line ends at "\n", "\r\n" or a lone "\r".  Input that no record
+// layout can use is refused with InputError naming the file (its last path
+// component) and the line: a line longer than MAX_LINE characters (an
+// endless stream is not read into memory), a directory given as the file,
+// and a read error of the system.
 class LineReader {
  public:
+  static constexpr std::size_t MAX_LINE = 4096;
+
   LineReader() = default;
   explicit LineReader(const std::string& path, bool create_missing = true) {
     open(path, create_missing);
   }
   ~LineReader() { close(); }
+
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // False when the file cannot be opened; throws InputError when the path
+  // names a directory.
   bool open(const std::string& path, bool create_missing = true);
   void close();
   bool is_open() const { return fp_ != nullptr; }
-  // Next line without its end-of-line characters ("\n" or "\r\n");
-  // false at the end of the file.
+  // Next line without its end-of-line characters; false at the end of the
+  // file.  Throws InputError on a line beyond MAX_LINE or a read error.
   bool next(std::string& line);
   long line_number() const { return line_no_; }
   const std::string& path() const { return path_; }
+  // The file as messages name it: the last component of the path.
+  std::string name() const;
 
  private:
   std::FILE* fp_ = nullptr;

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +74,64 @@ std::string commandWord(const std::vector<std::string>& words, int n) {
   if (n >= 1 && n <= static_cast<int>(words.size())) word = words[n - 1];
   word.resize(10, ' ');
   return word;
+}
+
+namespace {
+
+std::string fileText(const char* path) {
+  std::ifstream in(path);
+  if (!in) return "";
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A non-negative number at the start of text (blanks skipped), or -1.
+double leadingNumber(const std::string& text, std::size_t from = 0) {
+  const std::size_t a = text.find_first_not_of(" \t", from);
+  if (a == std::string::npos || text[a] < '0' || text[a] > '9') return -1;
+  double v = 0;
+  for (std::size_t i = a; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    v = v * 10 + (text[i] - '0');
+  return v;
+}
+
+// Keeps the smaller of best and v, where v < 0 means "unknown".
+void keepSmaller(double& best, double v) {
+  if (v < 0) return;
+  if (best < 0 || v < best) best = v;
+}
+
+}  // namespace
+
+double availableMemoryFrom(const std::string& meminfo, const std::string& cgroup_max,
+                           const std::string& cgroup_current, double as_limit, double as_used) {
+  double best = -1;
+  const std::size_t key = meminfo.find("MemAvailable:");
+  if (key != std::string::npos) {
+    const double kib = leadingNumber(meminfo, key + 13);
+    if (kib >= 0) keepSmaller(best, kib * 1024);
+  }
+  const double cmax = leadingNumber(cgroup_max);  // "max": no limit
+  if (cmax >= 0) {
+    const double used = leadingNumber(cgroup_current);
+    keepSmaller(best, used >= 0 && used < cmax ? cmax - used : (used >= 0 ? 0 : cmax));
+  }
+  if (as_limit >= 0) keepSmaller(best, as_used < as_limit ? as_limit - as_used : 0);
+  return best < 0 ? 0 : best;
+}
+
+double availableMemory() {
+  double as_limit = -1, as_used = 0;
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+    as_limit = static_cast<double>(rl.rlim_cur);
+    // First field of statm: the address space held, in pages.
+    const double pages = leadingNumber(fileText("/proc/self/statm"));
+    if (pages > 0) as_used = pages * static_cast<double>(::sysconf(_SC_PAGESIZE));
+  }
+  return availableMemoryFrom(fileText("/proc/meminfo"), fileText("/sys/fs/cgroup/memory.max"),
+                             fileText("/sys/fs/cgroup/memory.current"), as_limit, as_used);
 }
 
 void deleteFile(const std::string& name) {

@@ -4,6 +4,7 @@
 //     DAZ in the MXCSR of each thread that runs the arithmetic);
 //   - elapsed wall-clock seconds since the first query;
 //   - the command-line words as 10-character blank-padded texts;
+//   - the memory a run may still take (availableMemory);
 //   - file deletion by name, ignoring a missing file;
 //   - the output-file opens: status "replace" (create or truncate) and
 //     status "old" with position "append" (the file must exist).
@@ -52,6 +53,20 @@ std::string commandWord(int argc, char** argv, int n);
 std::vector<std::string> commandWords(int argc, char** argv);
 // Word n (1-based) of such a list, as commandWord gives it.
 std::string commandWord(const std::vector<std::string>& words, int n);
+
+// Bytes the process may still allocate: the smallest of the system's
+// available memory (MemAvailable of /proc/meminfo), the room left under the
+// memory limit of its control group (memory.max less memory.current) and,
+// when an address-space limit is set, that limit less the address space the
+// process already holds.  A source that cannot be read does not count; 0
+// when none can be read (the memory is then unknown).
+double availableMemory();
+// The smallest of the three sources above, from their texts: meminfo (the
+// text of /proc/meminfo, "" when unread), cgroup_max and cgroup_current
+// (the texts of memory.max and memory.current, "" when unread; "max" means
+// no limit), as_limit and as_used (bytes; as_limit < 0 for no limit).
+double availableMemoryFrom(const std::string& meminfo, const std::string& cgroup_max,
+                           const std::string& cgroup_current, double as_limit, double as_used);
 
 // Delete a file by name; a missing file is not an error.
 void deleteFile(const std::string& name);

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "platform.h"
@@ -36,7 +38,8 @@ void Report::fileLine(std::string_view text) {
   if (file_ == nullptr) return;
   platform::writeLine(file_, text, path_);
   if (std::fflush(file_) != 0)
-    throw RunTimeError(" *** run-time error: cannot write \"" + path_ + "\"");
+    throw RunTimeError(" *** run-time error: cannot write \"" + path_ +
+                       "\": " + std::strerror(errno));
 }
 
 void Report::line(std::string_view text) {

@@ -56,20 +56,12 @@ void POLARISATION(double PSI, cplx KX0, cplx KY0, cplx KZ0, cplx& POL1, cplx& PO
 // harmonic, else 0 (the rule at the head of this file; TRC >= 0).
 // Returns the number kept.
 int HARMONIC_MASK(int MX, int MY, double TRC, qx::FArray<std::int8_t, 1>& HMASK) {
-  const bool both = MX != 0 && MY != 0;
   int NH = 0;
   long k = 0;
   for (int n = -MY; n <= MY; ++n) {
     for (int m = -MX; m <= MX; ++m) {
-      ++k;
-      bool keep = true;
-      if (both && TRC > 0) {
-        const double e = 2.0 / TRC;
-        keep = std::pow(std::fabs(static_cast<double>(m) / MX), e) +
-                   std::pow(std::fabs(static_cast<double>(n) / MY), e) <=
-               1.0;
-      }
-      HMASK(k) = keep ? 1 : 0;
+      const bool keep = KEEPS_HARMONIC(m, n, MX, MY, TRC);
+      HMASK(++k) = keep ? 1 : 0;
       if (keep) ++NH;
     }
   }

@@ -4,8 +4,9 @@
 //
 // The run walks the phase table (phase_table.cpp) in order.  A failed
 // eigen-solution or sweep jumps to the end stage, which still completes
-// the output files.  Input the run cannot use and failed file operations
-// end the run with a message and a non-zero exit status.
+// the output files, and the run ends with a non-zero exit status.  Input
+// the run cannot use and failed file operations end the run with a message
+// and a non-zero exit status.
 #include <iostream>
 #include <new>
 
@@ -16,13 +17,17 @@
 
 namespace {
 
+// The message once on the console and, when the report is open, in the
+// report too; a report that cannot take it (a full disk) does not repeat
+// it.
 int fail(qxr::QxrState& s, const std::string& message) {
   if (s.run.report && s.run.report->isOpen()) {
+    s.run.report->consoleLine(message);
     try {
-      s.run.report->line(message);
+      s.run.report->fileLine(message);
       s.run.report->close();
     } catch (const std::exception&) {
-      std::cerr << message << '\n';
+      // Already said on the console.
     }
   } else {
     std::cerr << message << '\n';
@@ -36,7 +41,9 @@ int main(int argc, char** argv) {
   qxr::QxrState s;
   try {
     s.run.args = qx::platform::commandWords(argc, argv);
-    qx::runPhases(qxr::qxrPhases(), s, s.run.timers);
+    // A failed eigen-solution or sweep still runs the end stage; the exit
+    // status says that the run failed.
+    if (qx::runPhases(qxr::qxrPhases(), s, s.run.timers) == qx::PhaseStatus::ToEnd) return 1;
   } catch (const qx::InputError& e) {
     return fail(s, e.what());
   } catch (const qx::RunTimeError& e) {

@@ -97,7 +97,7 @@ double STORE_RATE(std::int64_t entries, int order) {
 
 void REFUSE_LARGE_NH(int NH) {
   if (NH > MAX_STORE_NH) {
-    throw qx::InputError("qxr.dat", 0,
+    throw qx::InputError("qxr.dat", 3,
                          "the harmonic rule keeps NH = " + std::to_string(NH) +
                              " harmonics; the layer matrices of order 2*NH = " +
                              std::to_string(2L * NH) + " exceed the 16-bit row numbers (at most " +

@@ -17,6 +17,8 @@
 //
 // Each layer also appends one block of levels trunc(10^E |EPS_COEF(m, n)|)
 // to "eps.out", E = DIGITS - int(log10 max |EPS_COEF|).
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "fortran_format.h"
@@ -174,7 +176,9 @@ void LAYER_SPECTRUM(QxrState& s, int L) {
   // 5-9. Permittivity spectrum, its level exponent and its "eps.out" block.
   EPS_GRID(s, L);
   const double M = spectrumCoefficients(s);
-  s.layers.EXP_I = M != 0 ? s.hdr.DIGITS - static_cast<int>(std::log10(M)) : 0;
+  // In 64 bits: a DIGITS far below 0 must not overflow the difference.
+  const long long e = M != 0 ? static_cast<long long>(s.hdr.DIGITS) - static_cast<long long>(std::log10(M)) : 0;
+  s.layers.EXP_I = static_cast<int>(std::max<long long>(INT_MIN / 2, std::min<long long>(INT_MAX / 2, e)));
   writeEpsBlock(s);
 
   // 10. Convolution matrix of the permittivity.

@@ -32,6 +32,8 @@ const std::vector<qx::Phase<QxrState>>& qxrPhases() {
       {"START_UP", next<START_UP>},
       // 2 header, structure, run sizes, run arrays
       {"READ_INPUT", next<READ_INPUT>},
+      // the memory estimate of the run (its checks ran in READ_INPUT)
+      {"MEMORY_ESTIMATE", next<MEMORY_ESTIMATE>},
       // 3 output files emptied or deleted
       {"OUTPUT_RESET", next<OUTPUT_RESET>},
       // 4 windows, incidence, harmonics, run header

@@ -44,8 +44,34 @@ void HARMONIC_ORDERS(QxrState& s);
 void TRANSFORM_GRID(QxrState& s);
 // z slices: NZ, ZCUM, PLANE_STEP; THICK and DZ turn into metres.
 void Z_SLICES(QxrState& s);
+// Slice count of the stack (THICK and DZ in micrometres) with the refusal
+// of a count beyond 32 bits; per_layer, when given, receives the count of
+// each layer 1..NL at index L.
+int Z_SLICE_COUNT(const qx::Structure& st, double DZ, std::vector<int>* per_layer = nullptr);
 // Allocation of the run arrays over the grid, the orders and the layers.
 void ALLOCATE_RUN_ARRAYS(QxrState& s);
+
+// ---- Run-size checks (run_checks.cpp) -------------------------------------
+// The sizes the memory estimate takes.
+struct RunSizes {
+  int NX = 1, NY = 1, NZ = 0, NL = 0, NMAT = 0, MX = 0, MY = 0, NH = 0, FX = 1, FY = 1;
+  bool margin = false;
+};
+// Bytes of the arrays whose sizes the header fixes: the run arrays, the
+// harmonic mask, the layer matrices, the dense solver matrices and the
+// tables over the slices (the compressed stores, which grow with what the
+// layers hold, are not counted).
+double RUN_MEMORY(const RunSizes& sizes);
+// True when harmonic (m, n) is kept by the rule of TRC (see harmonics.cpp).
+bool KEEPS_HARMONIC(int m, int n, int MX, int MY, double TRC);
+// Number of kept harmonics, counted without a mask; the count stops once
+// it passes `limit` (the value returned is then some count above it).
+long long KEPT_HARMONICS(int MX, int MY, double TRC, long long limit);
+// Refusals of READ_INPUT before its allocations (TRC, NH, DIGITS, phase
+// thickness, memory; NZ the slice count to come); sets s.run.MEM_ESTIMATE.
+void CHECK_RUN_SIZES(QxrState& s, int NZ);
+// The estimate's report line.
+void MEMORY_ESTIMATE(QxrState& s);
 
 // ---- Output reset (output_reset.cpp) ---------------------------------------
 void OUTPUT_RESET(QxrState& s);
@@ -87,6 +113,8 @@ void LAYER_SPECTRUM(QxrState& s, int L);
 // ---- Store estimates and wave-number check ---------------------------------
 void STORE_ESTIMATES(QxrState& s);    // store_estimates.cpp
 void WAVENUMBER_CHECK(QxrState& s);   // wavenumber_check.cpp
+// Moves of the wavelength after which a still grazing order refuses the run.
+constexpr int MAX_WAVELENGTH_MOVES = 100;
 // z wave number of one harmonic from q = eps - kx^2 - ky^2 (q != 0): the
 // root with positive real part, or on the branch cut the decaying one.
 cplx KZ_BRANCH(cplx q);

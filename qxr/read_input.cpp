@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "constants.h"
@@ -274,30 +275,37 @@ void TRANSFORM_GRID(QxrState& s) {
   s.grid.MRG_KMAX_Y = (s.grid.MARGIN_Y != 0 && s.grid.DY != 1) ? 2 * s.inc.LAMBDA / (PI * UM) : 0.0;
 }
 
-void Z_SLICES(QxrState& s) {
-  qx::Structure& st = s.st;
+int Z_SLICE_COUNT(const qx::Structure& st, double DZ, std::vector<int>* per_layer) {
   const int NL = st.NL;
+  if (per_layer) per_layer->assign(static_cast<std::size_t>(NL) + 1, 1);
   // Slice count per layer; THICK and DZ are micrometres here.  A DZ of 0
   // gives one slice per layer.
-  std::vector<int> nslice(static_cast<std::size_t>(NL) + 1, 1);
   long long total = 0;
   for (int L = 1; L <= NL; ++L) {
     long long n = 1;
-    if (s.slices.DZ > 0) {
-      const double q = std::ceil(st.THICK(L) / s.slices.DZ);
+    if (DZ > 0) {
+      const double q = std::ceil(st.THICK(L) / DZ);
       if (!(q <= static_cast<double>(INT_MAX / 2)))
         refuse(st.LAY_LINE(L), "the layer of thickness " + numberText(st.THICK(L)) +
-                                   " um with the slice step DZ = " + numberText(s.slices.DZ) +
+                                   " um with the slice step DZ = " + numberText(DZ) +
                                    " um gives more z slices than a 32-bit count holds");
       n = std::max(1LL, static_cast<long long>(q));
     }
     total += n;
     if (total > INT_MAX / 2)
       refuse(st.LAY_LINE(L), "the stack has more z slices than a 32-bit count holds (slice step DZ = " +
-                                 numberText(s.slices.DZ) + " um)");
-    nslice[static_cast<std::size_t>(L)] = static_cast<int>(n);
+                                 numberText(DZ) + " um)");
+    if (per_layer) (*per_layer)[static_cast<std::size_t>(L)] = static_cast<int>(n);
   }
-  s.slices.NZ = static_cast<int>(total);
+  return static_cast<int>(total);
+}
+
+void Z_SLICES(QxrState& s) {
+  qx::Structure& st = s.st;
+  const int NL = st.NL;
+  std::vector<int> nslice;
+  const int total = Z_SLICE_COUNT(st, s.slices.DZ, &nslice);
+  s.slices.NZ = total;
   s.slices.ZCUM.allocate(qx::Range(-1, NL + 1));
   s.slices.PLANE_STEP.allocate(qx::Range(0, s.slices.NZ + 2));
   s.slices.ZCUM(0) = 0;
@@ -322,11 +330,22 @@ void READ_INPUT(QxrState& s) {
   const qx::Profile& profile = qx::qxrProfile();
 
   // 1. Input file (created empty when missing), then the report.
-  qx::LineReader in(s.path(profile.input_name), true);
-  if (!in.is_open())
+  qx::LineReader in;
+  std::exception_ptr unusable;  // a directory in place of the input file
+  try {
+    in.open(s.path(profile.input_name), true);
+  } catch (const qx::InputError&) {
+    unusable = std::current_exception();
+  }
+  if (!unusable && !in.is_open())
     throw qx::RunTimeError(" *** run-time error: cannot open \"" + profile.input_name + "\"");
   if (!s.run.report) s.run.report = std::make_shared<qx::Report>();
   s.run.report->openOrThrow(s.path(profile.report_name));
+  if (unusable) {
+    // As a header that cannot be read: the report stays empty.
+    s.run.report->close();
+    std::rethrow_exception(unusable);
+  }
 
   // 2. Header.
   READ_HEADER(in, s);
@@ -407,6 +426,14 @@ void READ_INPUT(QxrState& s) {
         if (!std::isfinite(st.MAT_N(m)) || !std::isfinite(st.MAT_K(m)))
           refuse(st.MAT_LINE(m), "material " + std::to_string(m) + " has no finite n and k at " +
                                      numberText(s.inc.LAMBDA) + " um");
+        // The permittivity (n - ik)^2 and that of the raised index of a
+        // half-space must be finite numbers too.
+        const double n = st.MAT_N(m) + 0.001, k = st.MAT_K(m);
+        if (!std::isfinite(n * n - k * k) || !std::isfinite(2 * n * k) || !std::isfinite(n * n + k * k))
+          refuse(st.MAT_LINE(m), "material " + std::to_string(m) + " (\"" + st.MAT_NAME(m) +
+                                     "\") has n = " + numberText(st.MAT_N(m)) + " and k = " +
+                                     numberText(k) + " at " + numberText(s.inc.LAMBDA) +
+                                     " um: its permittivity (n - ik)^2 is not a finite number");
         if (st.MAT_N(m) == 0 && st.MAT_K(m) == 0)
           refuse(st.MAT_LINE(m), "material " + std::to_string(m) +
                                      " has n = 0 and k = 0 at the run wavelength: its "
@@ -455,17 +482,19 @@ void READ_INPUT(QxrState& s) {
   // orders too high for any grid are refused before their mask would be.
   TRANSFORM_GRID(s);
 
-  // 16. Harmonic mask.
-  s.harm.HMASK.allocate(qx::Range(1, (2L * s.harm.MX + 1) * (2L * s.harm.MY + 1)));
-
-  // 17. z slices.
-  Z_SLICES(s);
-
-  // 18. Far-field grid.
+  // 16. Far-field grid.
   s.grid.PADEXP = 3;
   s.grid.FX = s.grid.NX == 1 ? 1 : 8 * s.grid.NX;
   s.grid.FY = s.grid.NY == 1 ? 1 : 8 * s.grid.NY;
   s.grid.FMAX = std::max(s.grid.FX, s.grid.FY);
+
+  // 17. Every size is known: the refusals that depend on them come now,
+  // before anything large is allocated and before the output reset.
+  CHECK_RUN_SIZES(s, Z_SLICE_COUNT(st, s.slices.DZ));
+
+  // 18. Harmonic mask and z slices.
+  s.harm.HMASK.allocate(qx::Range(1, (2L * s.harm.MX + 1) * (2L * s.harm.MY + 1)));
+  Z_SLICES(s);
 
   // 19. Run arrays.
   ALLOCATE_RUN_ARRAYS(s);

@@ -174,6 +174,8 @@ struct QxrBalance {
 struct QxrRun {
   double T_START = 0;      // first reading of the elapsed-seconds clock
   int IERR = 0;            // error flag of the layer solver
+  double MEM_ESTIMATE = 0; // bytes of the arrays the header sizes
+  double MEM_LIMIT = 0;    // bytes the run may take; 0: what the system has
   std::shared_ptr<qx::Report> report;  // "qxr.out" and the console
   std::string dir;         // working folder ("" = current folder)
   std::vector<std::string> args;  // command-line words argv[1..argc-1]

@@ -5,6 +5,9 @@
 // for L = 0 (top half-space), 1..NL, NL+1 (bottom half-space).  An exactly
 // zero q (a harmonic grazing along a layer) moves the wavelength by 1e-12 m,
 // is reported, and restarts the check from L = 0 with the new wavelength.
+// A zero that no move can change (the order (0, 0), whose q does not depend
+// on the wavelength) and one that outlasts MAX_WAVELENGTH_MOVES moves refuse
+// the run with the angle of incidence.
 //
 // Branch of the root: fields vary as exp(-i KZ k0 z) towards +z and
 // absorption has Im(eps) < 0, so the forward wave has Re(KZ) > 0, and on
@@ -13,9 +16,13 @@
 // leaning on the sign of a zero imaginary part of q, which the transform
 // of the permittivity leaves to chance.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "fortran_format.h"
+#include "input_error.h"
 #include "phases.h"
+#include "profile.h"
 #include "report.h"
 
 namespace qxr {
@@ -48,11 +55,52 @@ int WAVE_NUMBERS(const qx::FArray<cplx, 3>& CONV_EPS, const qx::FArray<int, 1>& 
   return -1;
 }
 
+namespace {
+
+std::string degrees(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+// The first kept harmonic whose q is exactly 0 in layer L (the wave numbers
+// of the layers before it are set).
+int grazingHarmonic(const QxrState& s, int L) {
+  for (int r = 1; r <= s.harm.NH; ++r) {
+    const cplx q = s.layers.CONV_EPS(r, r, L) - s.harm.KX(r) * s.harm.KX(r) - s.harm.KY(r) * s.harm.KY(r);
+    if (q.real() == 0 && q.imag() == 0) return r;
+  }
+  return 1;
+}
+
+}  // namespace
+
 void WAVENUMBER_CHECK(QxrState& s) {
-  for (;;) {
+  for (int moves = 0;; ++moves) {
     const int L = WAVE_NUMBERS(s.layers.CONV_EPS, s.harm.HARM_M, s.harm.HARM_N, s.harm.NH, s.st.NL, s.inc.KX0, s.inc.KY0,
                                s.inc.LAMBDA, s.grid.WIDTH_X, s.grid.WIDTH_Y, s.harm.KX, s.harm.KY, s.harm.KZ);
     if (L < 0) return;
+    // Moving the wavelength helps only when it changes the grazing order:
+    // the order (0, 0) keeps KX0, KY0 and the layer's permittivity at every
+    // wavelength, and a wavelength too large for 1e-12 m to change stays
+    // where it is.  Such a run, or one that still grazes after
+    // MAX_WAVELENGTH_MOVES moves, is refused instead of moved for ever.
+    const int r = grazingHarmonic(s, L);
+    const int m = s.harm.HARM_M(r), n = s.harm.HARM_N(r);
+    const std::string where = "the order (" + std::to_string(m) + ", " + std::to_string(n) + ") in " +
+                              (L == 0 ? std::string("the top half-space")
+                                      : L == s.st.NL + 1 ? std::string("the bottom half-space")
+                                                         : "layer " + std::to_string(L));
+    const std::string angle = "the angle of incidence THETA = " + degrees(s.hdr.THETA) + " degrees";
+    if ((m == 0 && n == 0) || s.inc.LAMBDA + 1e-12 == s.inc.LAMBDA)
+      throw qx::InputError(qx::qxrProfile().input_name, 7,
+                           angle + " makes " + where +
+                               " graze: its z wave number is exactly 0 at every wavelength, so "
+                               "moving the wavelength cannot help");
+    if (moves >= MAX_WAVELENGTH_MOVES)
+      throw qx::InputError(qx::qxrProfile().input_name, 7,
+                           angle + " leaves " + where + " with a z wave number of exactly 0 after " +
+                               std::to_string(MAX_WAVELENGTH_MOVES) + " moves of the wavelength");
     s.inc.LAMBDA = s.inc.LAMBDA + 1e-12;
     s.inc.K0 = 2 * qx::qxr_const::PI / s.inc.LAMBDA;
     s.run.report->line(qx::fformat("('*** kzp(',I3,')=0!! Lamda was changed to ',F10.6,' (um).')",

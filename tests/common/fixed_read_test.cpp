@@ -1,4 +1,5 @@
 #include "fixed_read.h"
+#include "input_error.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +136,63 @@ TEST(FixedRead, LineReaderLinesAndNumbers) {
   EXPECT_FALSE(made.next(line));
   EXPECT_TRUE(fs::exists(dir / "made.dat"));
   fs::remove_all(dir);
+}
+
+// Line ends, the line cap and a directory in place of a file.
+TEST(FixedRead, LineReaderRefusesWhatNoRecordCanBe) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "qx_lines_XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path dir = tmpl;
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;  // read before the end or the refusal
+    long refused_line;               // 0: no refusal
+  };
+  const std::string cap(qx::LineReader::MAX_LINE, 'x');
+  const Case cases[] = {
+      {"a\rb\r\rc", {"a", "b", "", "c"}, 0},          // CR-only line ends
+      {"a\r\nb\n\r\nc\r", {"a", "b", "", "c"}, 0},  // CRLF, LF and CR mixed
+      {cap + "\n" + cap, {cap, cap}, 0},               // exactly at the cap
+      {"ok\n" + cap + "y\n", {"ok"}, 2},               // one beyond it
+  };
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(dir / "in.dat", std::ios::binary);
+      out << c.text;
+    }
+    qx::LineReader in((dir / "in.dat").string(), false);
+    std::string line;
+    for (const auto& want : c.lines) {
+      ASSERT_TRUE(in.next(line));
+      EXPECT_EQ(line, want);
+    }
+    if (c.refused_line == 0) {
+      EXPECT_FALSE(in.next(line));
+    } else {
+      try {
+        in.next(line);
+        ADD_FAILURE() << "no refusal";
+      } catch (const qx::InputError& e) {
+        EXPECT_EQ(e.file(), "in.dat");
+        EXPECT_EQ(e.line(), c.refused_line);
+        EXPECT_NE(std::string(e.what()).find("longer than 4096"), std::string::npos);
+      }
+    }
+  }
+  fs::create_directory(dir / "sub.dat");
+  try {
+    qx::LineReader d((dir / "sub.dat").string());
+    ADD_FAILURE() << "no refusal";
+  } catch (const qx::InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("sub.dat: this is a directory"), std::string::npos) << e.what();
+  }
+  fs::remove_all(dir);
+}
+
+TEST(FixedRead, ControlCharactersInMessagesAreEscaped) {
+  const qx::InputError e("qxr.dat", 3, std::string("cannot read \"1\x1b[2J\t\r\x7f\""));
+  EXPECT_EQ(std::string(e.what()), " *** input error: qxr.dat, line 3: cannot read \"1\\x1B[2J\\t\\r\\x7F\"");
 }
 
 }  // namespace

@@ -280,4 +280,26 @@ TEST(Report, OpenReplacesAnOldReportAndFailsQuietlyOrLoudly) {
   EXPECT_THROW(missing.openOrThrow("/tmp/qx_no_such_folder_7f3a/qxb.out"), qx::RunTimeError);
 }
 
+// The memory a run may take: the smallest of the sources that can be read.
+TEST(Platform, AvailableMemoryIsTheSmallestKnownLimit) {
+  const std::string meminfo = "MemTotal:       32000000 kB\nMemAvailable:    2000000 kB\n";
+  struct Case {
+    std::string meminfo, cmax, ccur;
+    double as_limit, as_used, expect;
+  };
+  const Case cases[] = {
+      {meminfo, "", "", -1, 0, 2000000.0 * 1024},          // meminfo alone
+      {meminfo, "max\n", "5\n", -1, 0, 2000000.0 * 1024},  // no cgroup limit
+      {meminfo, "1000000\n", "400000\n", -1, 0, 600000},   // cgroup lower
+      {meminfo, "1000000\n", "", -1, 0, 1000000},          // cgroup usage unread
+      {meminfo, "", "", 5e8, 1e8, 4e8},                    // address-space limit
+      {meminfo, "", "", 5e8, 6e8, 0},                      // already past it
+      {"", "", "", -1, 0, 0},                              // nothing known
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pf::availableMemoryFrom(c.meminfo, c.cmax, c.ccur, c.as_limit, c.as_used), c.expect)
+        << c.cmax << " " << c.as_limit;
+  EXPECT_GT(pf::availableMemory(), 0.0);
+}
+
 }  // namespace

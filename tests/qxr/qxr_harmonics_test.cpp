@@ -96,9 +96,9 @@ TEST(QxrHarmonics, NegativeTruncationIsRefused) {
   Header h = orders3(-1.0);
   TempDir dir;
   writeFile(dir.file("qxr.dat"), qxrDat(h, {material(1.5)}, {}, {layer(1, 0.1)}));
-  ReadState r(dir.path());
+  // Refused by the input reader, before the output reset.
   try {
-    qxr::RETAINED_HARMONICS(r.s);
+    ReadState r(dir.path());
     FAIL() << "no refusal";
   } catch (const qx::InputError& e) {
     EXPECT_EQ(e.line(), 3);
@@ -112,12 +112,13 @@ TEST(QxrHarmonics, RunHeaderOfASmallSlab) {
   const RunResult r = runQxr(dir);
   ASSERT_EQ(r.status, 0) << r.console;
   const auto lines = readLines(dir.file("qxr.out"));
-  ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "    Analyzed range (x/y/z) =   0.50/   0.50/   0.30 (um)");
-  EXPECT_EQ(lines[1], "    Grid size   (dx/dy/dz) = 0.0714/*******/ 0.0200(um), m= 3");
-  EXPECT_EQ(lines[2], "    Harmonics factor hm/trc= 1.0/0.00,   Harmonics number (x/y)=   1/   0");
-  EXPECT_EQ(lines[3], "    Matrix size (1D)=   3,   Truncation rate=1.000");
-  EXPECT_EQ(lines[4], "* Structural matrixes...");
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0].rfind("    Estimated memory =", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "    Analyzed range (x/y/z) =   0.50/   0.50/   0.30 (um)");
+  EXPECT_EQ(lines[2], "    Grid size   (dx/dy/dz) = 0.0714/*******/ 0.0200(um), m= 3");
+  EXPECT_EQ(lines[3], "    Harmonics factor hm/trc= 1.0/0.00,   Harmonics number (x/y)=   1/   0");
+  EXPECT_EQ(lines[4], "    Matrix size (1D)=   3,   Truncation rate=1.000");
+  EXPECT_EQ(lines[5], "* Structural matrixes...");
   EXPECT_TRUE(std::regex_match(lines.back(), std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.")))
       << lines.back();
   // The console carries the same lines.
@@ -217,4 +218,24 @@ TEST(QxrHarmonics, RunHeaderOfATruncatedThreeDimensionalRun) {
       "    Matrix size (1D)=  41,   Truncation rate=0.506\n";
   EXPECT_EQ(r.console.str(), expect);
   EXPECT_EQ(readFile(dir.file("qxr.out")), expect);
+}
+
+// The count made before the output reset agrees with the mask of the run,
+// and stops early only past its limit.
+TEST(QxrHarmonics, CountBeforeTheResetMatchesTheMask) {
+  struct Case {
+    int MX, MY;
+    double TRC;
+  };
+  const Case cases[] = {{5, 0, 1.0}, {0, 4, 2.0}, {3, 3, 0.0}, {7, 5, 1.0},
+                        {9, 9, 2.5}, {12, 4, 0.3}, {6, 6, 40.0}};
+  for (const Case& c : cases) {
+    qx::FArray<std::int8_t, 1> mask;
+    mask.allocate(qx::Range(1, (2L * c.MX + 1) * (2L * c.MY + 1)));
+    const int NH = qxr::HARMONIC_MASK(c.MX, c.MY, c.TRC, mask);
+    EXPECT_EQ(qxr::KEPT_HARMONICS(c.MX, c.MY, c.TRC, 1000000), NH) << c.MX << " " << c.MY << " " << c.TRC;
+    if (NH > 10) EXPECT_GT(qxr::KEPT_HARMONICS(c.MX, c.MY, c.TRC, 10), 10);
+  }
+  // A long axis passes the limit at once, without a mask of 2^42 entries.
+  EXPECT_GT(qxr::KEPT_HARMONICS(1 << 20, 1 << 20, 1.0, 16383), 16383);
 }

@@ -102,10 +102,11 @@ TEST(QxrRun, BundledExamplesRunToTheirRunTimeLine) {
     ASSERT_EQ(r.status, 0) << r.console;
     const auto report = readLines(dir.file("qxr.out"));
     // Run header, the solver's lines with the order table, run-time line.
-    ASSERT_GE(report.size(), 6u) << r.console;
-    EXPECT_EQ(report[0].rfind("    Analyzed range (x/y/z) =", 0), 0u);
-    EXPECT_EQ(report[3].rfind("    Matrix size (1D)=", 0), 0u);
-    EXPECT_EQ(report[4], "* Structural matrixes...");
+    ASSERT_GE(report.size(), 7u) << r.console;
+    EXPECT_EQ(report[0].rfind("    Estimated memory =", 0), 0u);
+    EXPECT_EQ(report[1].rfind("    Analyzed range (x/y/z) =", 0), 0u);
+    EXPECT_EQ(report[4].rfind("    Matrix size (1D)=", 0), 0u);
+    EXPECT_EQ(report[5], "* Structural matrixes...");
     EXPECT_NE(std::find_if(report.begin(), report.end(),
                            [](const std::string& l) { return l.rfind("    Total", 0) == 0; }),
               report.end());
@@ -134,9 +135,9 @@ TEST(QxrRun, ZeroZWaveNumberLineFollowsTheRunHeader) {
   const RunResult r = runQxr(dir);
   ASSERT_EQ(r.status, 0) << r.console;
   const auto report = readLines(dir.file("qxr.out"));
-  ASSERT_GE(report.size(), 6u);
-  EXPECT_EQ(report[4], "*** kzp(  2)=0!! Lamda was changed to   0.500001 (um).");
-  EXPECT_EQ(report[5], "* Structural matrixes...");
+  ASSERT_GE(report.size(), 7u);
+  EXPECT_EQ(report[5], "*** kzp(  2)=0!! Lamda was changed to   0.500001 (um).");
+  EXPECT_EQ(report[6], "* Structural matrixes...");
   EXPECT_TRUE(std::regex_match(report.back(), TIMING));
 }
 

@@ -122,7 +122,10 @@ TEST(QxfFields, BlochWallsWrapWithTheirPhaseOnEveryWallCombination) {
       for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ})
         for (int k = 0; k <= g.NZ; ++k)
           for (int j = 0; j <= g.NY; ++j)
-            for (int i = 0; i <= g.NX; ++i) (*a)(i, j, k) = cplx(std::sin(++n * 0.37), std::cos(n * 0.11));
+            for (int i = 0; i <= g.NX; ++i) {
+              ++n;
+              (*a)(i, j, k) = cplx(std::sin(n * 0.37), std::cos(n * 0.11));
+            }
       qxf::Fields before;
       for (auto [d, src] : {std::pair{&before.EX, &f.EX}, {&before.EY, &f.EY}, {&before.EZ, &f.EZ},
                             {&before.HY, &f.HY}, {&before.HZ, &f.HZ}, {&before.HX, &f.HX}}) {

@@ -14,7 +14,7 @@
 // absorbing blocks.  The interior box (the region box widened by one node
 // on each side that has room) is then numbered 1, 2, ... per component in
 // walk order into DIDX_EX, DIDX_EY, DIDX_EZ, and the interior pole states
-// (1:6, 1:n) and previous values (1:n) are allocated, all starting at
+// (1:MAX_POLE_TERMS, 1:n) and previous values (1:n) are allocated, all starting at
 // zero (extent 1 when a count is 0).
 #include <algorithm>
 #include <cstdint>
@@ -97,9 +97,9 @@ qx::PhaseStatus DISPERSIVE_CELLS(QxfState& s) {
   for (int c = 0; c < 3; ++c) {
     pb.SLAB_CNT[c] = cnt[c];
     const long m = std::max(cnt[c], 1);
-    for (int q = 0; q < 4; ++q) pb.PMLPC[static_cast<std::size_t>(4 * c + q)].allocate(6, m);
+    for (int q = 0; q < 4; ++q) pb.PMLPC[static_cast<std::size_t>(4 * c + q)].allocate(MAX_POLE_TERMS, m);
     for (int p = 0; p < 2; ++p) pb.PMLEOLD[static_cast<std::size_t>(2 * c + p)].allocate(m);
-    for (int p = 0; p < 2; ++p) pb.PMLPSI[static_cast<std::size_t>(2 * c + p)].allocate(6, m);
+    for (int p = 0; p < 2; ++p) pb.PMLPSI[static_cast<std::size_t>(2 * c + p)].allocate(MAX_POLE_TERMS, m);
   }
   const NodeBox B = numberingBox(g);
   for (auto* a : {&md.DIDX_EX, &md.DIDX_EY, &md.DIDX_EZ})
@@ -110,11 +110,11 @@ qx::PhaseStatus DISPERSIVE_CELLS(QxfState& s) {
   md.DCNT_EY = num[1];
   md.DCNT_EZ = num[2];
   md.EOLD_EX.allocate(std::max(num[0], 1));
-  md.PSI_EX.allocate(6, std::max(num[0], 1));
+  md.PSI_EX.allocate(MAX_POLE_TERMS, std::max(num[0], 1));
   md.EOLD_EY.allocate(std::max(num[1], 1));
-  md.PSI_EY.allocate(6, std::max(num[1], 1));
+  md.PSI_EY.allocate(MAX_POLE_TERMS, std::max(num[1], 1));
   md.EOLD_EZ.allocate(std::max(num[2], 1));
-  md.PSI_EZ.allocate(6, std::max(num[2], 1));
+  md.PSI_EZ.allocate(MAX_POLE_TERMS, std::max(num[2], 1));
   return qx::PhaseStatus::Next;
 }
 

@@ -1,6 +1,6 @@
 // End of the run: the run-time line "  It took ... seconds to run." on the
-// console and in the report, then the report is closed.  Until the time
-// loop exists the set-up is followed directly by this line.
+// console and in the report, then the report is closed.  It also ends a
+// run that the set-up stopped.
 #include "phases.h"
 #include "platform.h"
 #include "report.h"

@@ -108,6 +108,12 @@ qx::PhaseStatus MATERIAL_VALUES(QxfState& s) {
                            "material " + std::to_string(m) + " has n = " + num(st.MAT_N(m)) + ", k = " +
                                num(st.MAT_K(m)) + " at " + num(s.set.LAMBDA) +
                                " um: a material of the structure needs a positive, finite n");
+    // n = k gives the permittivity n^2 - k^2 = 0: no update or wave
+    // impedance can be formed with it.
+    if (st.MAT_N(m) == st.MAT_K(m))
+      throw qx::InputError(st.INPUT_NAME, st.MAT_LINE(m),
+                           "material " + std::to_string(m) + " has n = k = " + num(st.MAT_N(m)) + " at " +
+                               num(s.set.LAMBDA) + " um: its permittivity n^2 - k^2 is 0");
   };
   for (int L = 1; L <= st.NL; ++L) {
     check(st.LAY_BG(L));

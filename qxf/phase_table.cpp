@@ -30,6 +30,10 @@ const std::vector<qx::Phase<QxfState>>& phaseTable() {
       {"slab_maps", SLAB_MAPS},               // maps continued into the absorbing slabs
       {"mnk_maps", MNK_MAPS},                 // xy maps, periodic edges, vertical and diagonal maps
       {"dispersive_cells", DISPERSIVE_CELLS}, // slab counts, interior numbering, pole arrays
+      {"monitor_start", MONITOR_START},       // qxf1.out emptied, monitored materials, monitor titles
+      {"loop_setup", LOOP_SETUP},             // coefficients, blocks, far-field box, source, tables
+      {"time_loop", TIME_LOOP},               // the steps
+      {"results", RESULTS},                   // far field, result files
       {"end_stage", END_STAGE, true},         // run-time line, report closed
   };
   return table;

@@ -147,6 +147,24 @@ void DSP_CNT(const Grid& g, const Media& md, const NodeBox& b, int cnt[3]);
 void DSP_NUM(const Grid& g, Media& md, const NodeBox& b, int cnt[3]);
 qx::PhaseStatus DISPERSIVE_CELLS(QxfState& s);
 
+// ---- Stepping stage (monitor_header.cpp, loop_setup.cpp, time_loop.cpp) ----
+// Title lines of the monitor table: console and report, "mnt.out".
+std::string monitorConsoleTitle(Model m, const std::vector<int>& monitored);
+std::string monitorFileTitle(Model m, const std::vector<int>& monitored);
+// "qxf1.out" emptied, MONLIST/NMON, the monitor titles.
+qx::PhaseStatus MONITOR_START(QxfState& s);
+// Coefficients, absorbing blocks, far-field box, incident wave, lookup
+// tables, initial values.
+qx::PhaseStatus LOOP_SETUP(QxfState& s);
+struct SourceInputs;
+struct SpectraInputs;
+SpectraInputs spectraInputs(const SetupValues& h);
+// One step J of the loop; true when the monitor raised STOP_FLAG.
+bool timeStep(QxfState& s, int J, const SourceInputs& si, const SpectraInputs& sp);
+qx::PhaseStatus TIME_LOOP(QxfState& s);
+// Far field (when on) and the result files.
+qx::PhaseStatus RESULTS(QxfState& s);
+
 // ---- End (end_stage.cpp) ----------------------------------------------------
 qx::PhaseStatus END_STAGE(QxfState& s);
 

@@ -79,6 +79,8 @@ void allocateRunArrays(QxfState& s) {
                   &md.DBZ_HX, &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ, &md.DBY_HZ})
     a->allocate(mats);
   md.NPOLE.allocate(qx::Range(-NMAT, NMAT));
+  md.EPS_INF.allocate(mats);
+  md.EPS_RE0.allocate(mats);
   const qx::Range steps(0, h.NSTEP);
   for (auto* a : {&mo.STAB_T, &mo.EREG_T, &mo.AMPIN_T}) a->allocate(steps);
   mo.HIST.allocate(steps, qx::Range(0, 6));
@@ -113,10 +115,10 @@ void allocateRunArrays(QxfState& s) {
   md.PLANEBUF.allocate(qx::Range(1, g.model() == Model::D3 ? 4 : 2), qx::Range(0, M), qx::Range(0, M));
 
   if (md.MAT_KIND(0) != 0) {
-    md.POLE_A.allocate(mats, qx::Range(1, 6));
-    md.POLE_B.allocate(mats, qx::Range(1, 6));
+    md.POLE_A.allocate(mats, qx::Range(1, MAX_POLE_TERMS));
+    md.POLE_B.allocate(mats, qx::Range(1, MAX_POLE_TERMS));
     for (auto* a : {&md.POLE_C1, &md.POLE_C2, &md.POLE_S1, &md.POLE_S2})
-      a->allocate(qx::Range(-NMAT, NMAT), qx::Range(1, 6), qx::Range(0, 1));
+      a->allocate(qx::Range(-NMAT, NMAT), qx::Range(1, MAX_POLE_TERMS), qx::Range(0, 1));
   } else {
     md.POLE_A.allocate(1, 1);
     md.POLE_B.allocate(1, 1);

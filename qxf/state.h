@@ -9,6 +9,8 @@
 //                numbering and the per-material coefficient tables
 //   Fields       E and H on the staggered grid (and H of the step start)
 //   PmlBlocks    the six absorbing blocks and their dispersive storage
+//   Stepping     the clock TNOW, the incident wave, the update lookup
+//                tables and the compact lists of dispersive cells
 //   Monitors     per-step series, accumulators, flows
 //   FarField     far-field angles and transform buffers
 //   RunControl   the report, the working folder, the viewer words, the run
@@ -27,9 +29,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "farray.h"
 #include "grid_array.h"
+#include "incident_wave.h"
 #include "model.h"
 #include "phase_table.h"
 #include "structure.h"
@@ -41,6 +45,10 @@ class Report;
 namespace qxf {
 
 using cplx = std::complex<double>;
+
+// Exponential terms of one material's dispersion model: six poles, an
+// overdamped pole taking two terms (one per real exponent).
+constexpr int MAX_POLE_TERMS = 8;
 
 // ---- Header values and the run values derived from them -------------------
 struct SetupValues {
@@ -131,17 +139,42 @@ struct Media {
   // Dispersive cells of the interior.
   int DCNT_EX = 0, DCNT_EY = 0, DCNT_EZ = 0;
   GridArray<std::int32_t> DIDX_EX, DIDX_EY, DIDX_EZ;  // over the numbering box
-  qx::FArray<cplx, 2> PSI_EX, PSI_EY, PSI_EZ;         // (1:6, 1:n)
+  qx::FArray<cplx, 2> PSI_EX, PSI_EY, PSI_EZ;         // (1:MAX_POLE_TERMS, 1:n)
   qx::FArray<cplx, 1> EOLD_EX, EOLD_EY, EOLD_EZ;      // (1:n)
 
-  // Per-material update coefficients (0..NMAT), filled before the time loop.
+  // Per-material update coefficients over the material numbers 0..NMAT,
+  // filled by EH_COEF before the time loop and read-only afterwards.  The
+  // electric row of a material advances a component E of that material as
+  //   E <- CA E + CB1 (difference of H) + CB2 (difference of H) [+ CC psi]
+  // and the magnetic row advances H as
+  //   H <- DA H + DB1 (difference of E) + DB2 (difference of E);
+  // CBX_/DBX_ tables carry 1/DX, CBY_/DBY_ 1/DY and CBZ_/DBZ_ 1/DZ (the
+  // reference z step: a z difference in row k is scaled by DZ/DZK(k)).
+  // The absorbing blocks read EPS_M, MU_M and the pole tables below, not
+  // these rows.
   qx::FArray<double, 1> CA_EX, CA_EY, CA_EZ, CC_EX, CC_EY, CC_EZ;
   qx::FArray<double, 1> CBY_EX, CBZ_EX, CBX_EY, CBZ_EY, CBX_EZ, CBY_EZ;
   qx::FArray<double, 1> DA_HX, DA_HY, DA_HZ;
   qx::FArray<double, 1> DBY_HX, DBZ_HX, DBX_HY, DBZ_HY, DBX_HZ, DBY_HZ;
+  // Dispersion of the materials of kind -1 (built-in models) and 2 (a
+  // conductivity given by k), written by DSP_COEF (dispersion.h):
+  //   NPOLE(m)        number of exponential terms p = 1..NPOLE(m) of
+  //                   material m (at most MAX_POLE_TERMS), -NMAT..NMAT
+  //   POLE_A(m, p)    exponent a of the term's kernel beta exp(a t), 1/s
+  //   POLE_S2(m,p,s)  integral of the kernel over step s = 0, 1 (chi_s)
+  //   POLE_S1(m,p,s)  its first moment over the same step (xi_s)
+  //   POLE_C1(m,p,0)  xi_0 - xi_1, POLE_C2(m,p,0) (chi_0 - chi_1) - C1:
+  //                   psi <- exp(a DT) psi + C2 E(n) + C1 E(n-1)
+  //   at -m           the same values rescaled for the absorbing blocks
+  //   EPS_INF(m)      permittivity at infinite frequency
+  //   EPS_RE0(m)      EPS_INF plus the static part of the resonant poles
+  // Pole tables are (0:NMAT, 1:MAX_POLE_TERMS) and (-NMAT:NMAT,
+  // 1:MAX_POLE_TERMS, 0:1) when some used material is of kind -1 or 2,
+  // else single elements.
   qx::FArray<std::int8_t, 1> NPOLE;     // -NMAT..NMAT
-  qx::FArray<cplx, 2> POLE_A, POLE_B;   // (0:NMAT, 1:6) or (1:1, 1:1)
-  qx::FArray<cplx, 3> POLE_C1, POLE_C2, POLE_S1, POLE_S2;  // (-NMAT:NMAT, 1:6, 0:1) or single
+  qx::FArray<cplx, 2> POLE_A, POLE_B;   // (0:NMAT, 1:MAX_POLE_TERMS) or (1:1, 1:1)
+  qx::FArray<cplx, 3> POLE_C1, POLE_C2, POLE_S1, POLE_S2;
+  qx::FArray<double, 1> EPS_INF, EPS_RE0;  // 0..NMAT
 };
 
 // ---- Fields ---------------------------------------------------------------
@@ -184,7 +217,7 @@ struct PmlBlocks {
   PmlBlock& block(Face f) { return PMLB[static_cast<std::size_t>(static_cast<int>(f) - 1)]; }
   // Dispersive storage of the cells inside the blocks, per electric
   // component c = 0, 1, 2 (x, y, z) and split part p = 0, 1: pole states
-  // (1:6, 1:m), two coefficient columns per part (1:6, 1:m), previous
+  // (1:MAX_POLE_TERMS, 1:m), two coefficient columns per part (same shape), previous
   // values (1:m); m = the component's slab count (extent 1 when 0).
   int SLAB_CNT[3] = {0, 0, 0};
   std::array<qx::FArray<cplx, 2>, 6> PMLPSI;   // index 2c + p
@@ -207,6 +240,7 @@ struct PmlBlocks {
 // ---- Monitors, accumulators, flows ------------------------------------------
 struct Monitors {
   double EREG_MAX = 0, EIN_MAX = 0;
+  int LASTOUT = 1, CYC_CNT = 0;
   qx::FArray<double, 1> STAB_T, EREG_T, AMPIN_T, EIN_T;  // 0..NSTEP
   qx::FArray<double, 2> HIST;                            // (0:NSTEP, 0:6)
   qx::FArray<double, 3> HISTM;                           // (0:NSTEP, 0:6, 0:NMAT)
@@ -241,6 +275,39 @@ struct RunControl {
   std::string path(const std::string& name) const { return dir.empty() ? name : dir + "/" + name; }
 };
 
+// ---- The time loop's own data ----------------------------------------------
+// Per-material coefficients looked up by the signed byte of a material map:
+// entry b (as unsigned byte) holds the row of material |b|.
+struct ByteTable {
+  double v[256] = {};
+  double operator[](std::int8_t b) const { return v[static_cast<std::uint8_t>(b)]; }
+};
+// One dispersive cell of the interior: the element offset in its field
+// array, its number n in the pole states (PSI(., n), EOLD(n)) and its
+// material.
+struct DispersiveCell {
+  long off;
+  int n;
+  int mat;
+};
+struct Stepping {
+  double TNOW = 0;                      // simulation time, s
+  IncidentWave inc;                     // the incident wave (SRC_SET)
+  // True when every periodic phase is real: the fields then stay real and
+  // the updates skip the imaginary parts (which stay exactly 0).
+  bool REAL_FIELDS = true;
+  // Lookup tables of the updates, components x, y, z: CA, CB1 and CB2 of
+  // the electric updates (CB1/CB2 = the tables of the first and second
+  // difference as the update lists them: Ex CBY, CBZ; Ey CBZ, CBX; Ez
+  // CBX, CBY), DA, DB1, DB2 of the magnetic ones (Hx DBY, DBZ; Hy DBZ,
+  // DBX; Hz DBX, DBY).
+  ByteTable CA[3], CB1[3], CB2[3], DA[3], DB1[3], DB2[3];
+  std::vector<DispersiveCell> DLIST[3];  // the dispersive cells of EX, EY, EZ
+  std::vector<double> PSUM[3];           // pole sums of the cells of one step
+  qx::FArray<cplx, 2> EXPA;              // exp(POLE_A(m, p) DT), (0:NMAT, 1:MAX_POLE_TERMS)
+  qx::FArray<double, 1> FZ;              // DZ / DZK(k), 0..NZ
+};
+
 struct QxfState {
   QxfState() = default;
   QxfState(const QxfState&) = delete;
@@ -251,6 +318,7 @@ struct QxfState {
   Media media;
   Fields fields;
   PmlBlocks pml;
+  Stepping step;
   Monitors mon;
   FarField far;
   RunControl ctl;

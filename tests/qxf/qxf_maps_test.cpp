@@ -241,7 +241,7 @@ TEST(QxfMaps, NoDispersiveMaterialGivesSingleElementPoleArrays) {
   SetupRun t(qxfDat(Header{}, {material("", 1.5)}, {}, {layer(1, 0.04)}));
   t.run("dispersive_cells");
   EXPECT_EQ(t.s.media.DCNT_EX + t.s.media.DCNT_EY + t.s.media.DCNT_EZ, 0);
-  EXPECT_EQ(t.s.media.PSI_EZ.size(), 6u);
+  EXPECT_EQ(t.s.media.PSI_EZ.size(), static_cast<std::size_t>(qxf::MAX_POLE_TERMS));
   EXPECT_EQ(t.s.media.EOLD_EX.size(), 1u);
   for (const auto& a : t.s.pml.PMLEOLD) EXPECT_EQ(a.size(), 1u);
 }

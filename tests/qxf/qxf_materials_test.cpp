@@ -68,7 +68,7 @@ TEST(QxfMaterials, KindsOfUsedMaterialsAndValues) {
   EXPECT_EQ(md.SIG_M(0), 0.0);
   // Full pole tables when a used material is lossy or dispersive.
   EXPECT_EQ(md.POLE_C1.lo(1), -5);
-  EXPECT_EQ(md.POLE_A.hi(2), 6);
+  EXPECT_EQ(md.POLE_A.hi(2), qxf::MAX_POLE_TERMS);
 }
 
 TEST(QxfMaterials, LosslessStructureHasNoKindZeroFlagAndSinglePoleTables) {

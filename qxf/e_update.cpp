@@ -1,0 +1,146 @@
+// Electric update: Ampere's law on the staggered grid,
+//   eps0 eps dE/dt = curl H - J_pol,
+// advanced with the per-material rows (coefficients.cpp):
+//   Ex <- (CA Ex + CBY (Hz(j) - Hz(j-1))) - (CBZ f(k)) (Hy(k) - Hy(k-1))
+//   Ey <- (CA Ey - CBX (Hz(i) - Hz(i-1))) + (CBZ f(k)) (Hx(k) - Hx(k-1))
+//   Ez <- (CA Ez + CBX (Hy(i) - Hy(i-1))) - CBY (Hx(j) - Hx(j-1))
+// with f(k) = DZ/DZK(k) and the parentheses the order of evaluation; the
+// x-z model drops the y differences, the y-z model the x differences.
+// Ranges, from the update box x0..x1, y0..y1, z0..z1 (the region box
+// grown by one node and clipped; the absent axis the single index 1):
+//   Ex  i x0..x1-1,   j y0+1..y1-1, k z0+1..z1-1
+//   Ey  i x0+1..x1-1, j y0..y1-1,   k z0+1..z1-1
+//   Ez  i x0+1..x1-1, j y0+1..y1-1, k z0..z1-1
+// The layer of positions beyond the region box lies in the absorbing
+// blocks, whose update overwrites it later in the same half step.
+//
+// Dispersive positions (negative map entry -m) take the row of m and, in
+// a pass before the sweep, advance their pole states from the field before
+// the update (piecewise-linear recursive convolution, dispersion.h):
+//   psi_p <- (C2 E + C1 EOLD) + psi_p exp(a_p DT),  sum = sum_p Re psi_p,
+//   EOLD <- E;
+// a pass after the sweep adds sum CC(m) to the real part (the pole terms
+// follow the real field; the imaginary part of a complex run evolves
+// without them).
+//
+// The three components are swept together, plane by plane (static split
+// of k); every new value depends only on its own old value, H and its own
+// pole data, so the result is that of three separate sweeps.
+#include "stepping.h"
+#include "update_line.h"
+
+namespace qxf {
+
+template <Model M, bool CPLX>
+void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f) {
+  constexpr bool X = hasX(M), Y = hasY(M);
+  const long sj = f.EX.stride(2), sk = f.EX.stride(3);
+  const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
+  // Index ranges per component (the absent axis the single index 1).
+  const int xa = X ? b.X0 : 1, xb = X ? b.X1 - 1 : 1;          // Ex i
+  const int xc = X ? b.X0 + 1 : 1;                              // Ey, Ez i from
+  const int ya = Y ? b.Y0 + 1 : 1, yb = Y ? b.Y1 - 1 : 1;      // Ex, Ez j
+  const int yc = Y ? b.Y0 : 1;                                  // Ey j from
+  cplx *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
+  const cplx *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
+  const std::int8_t *mx = md.MATEX.data(), *my = md.MATEY.data(), *mz = md.MATEZ.data();
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
+  for (int k = b.Z0; k <= b.Z1 - 1; ++k) {
+    const double fz = t.FZ(k);
+    if (k >= b.Z0 + 1) {
+      planeRows<M>(f.EX, xa, xb, ya, yb, k, [&](long o, long n) {
+        if constexpr (Y)
+          updateLine<CPLX, 1, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz, hz + o,
+                                         hz + o - sj, hy + o, hy + o - sk);
+        else
+          updateLine<CPLX, 0, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz, hz + o, hz + o,
+                                         hy + o, hy + o - sk);
+      });
+      planeRows<M>(f.EY, xc, X ? b.X1 - 1 : 1, yc, Y ? b.Y1 - 1 : 1, k, [&](long o, long n) {
+        if constexpr (X)
+          updateLine<CPLX, -1, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz, hz + o,
+                                         hz + o - 1, hx + o, hx + o - sk);
+        else
+          updateLine<CPLX, 0, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz, hz + o, hz + o,
+                                        hx + o, hx + o - sk);
+      });
+    }
+    planeRows<M>(f.EZ, xc, X ? b.X1 - 1 : 1, ya, yb, k, [&](long o, long n) {
+      if constexpr (M == Model::D3)
+        updateLine<CPLX, 1, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0, hy + o,
+                                       hy + o - 1, hx + o, hx + o - sj);
+      else if constexpr (M == Model::XZ)
+        updateLine<CPLX, 1, 0, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0, hy + o,
+                                      hy + o - 1, hx + o, hx + o);
+      else
+        updateLine<CPLX, 0, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0, hy + o, hy + o,
+                                       hx + o, hx + o - sj);
+    });
+  }
+}
+
+void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray<cplx>& E,
+                       const qx::FArray<std::int8_t, 1>& NPOLE, const qx::FArray<cplx, 3>& POLE_C1,
+                       const qx::FArray<cplx, 3>& POLE_C2, const qx::FArray<cplx, 2>& EXPA, qx::FArray<cplx, 2>& PSI,
+                       qx::FArray<cplx, 1>& EOLD, double* sums) {
+  const long nc = static_cast<long>(cells.size());
+  const cplx* e = E.data();
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nc * 8))
+  for (long q = 0; q < nc; ++q) {
+    const DispersiveCell& c = cells[static_cast<std::size_t>(q)];
+    const cplx En = e[c.off];
+    double sum = 0;
+    for (int p = 1; p <= NPOLE(c.mat); ++p) {
+      cplx& psi = PSI(p, c.n);
+      psi = (POLE_C2(c.mat, p, 0) * En + POLE_C1(c.mat, p, 0) * EOLD(c.n)) + psi * EXPA(c.mat, p);
+      sum = sum + psi.real();
+    }
+    EOLD(c.n) = En;
+    sums[q] = sum;
+  }
+}
+
+namespace {
+
+void dispersivePostpass(const std::vector<DispersiveCell>& cells, const double* sums,
+                        const qx::FArray<double, 1>& CC, GridArray<cplx>& E) {
+  const long nc = static_cast<long>(cells.size());
+  double* e = reinterpret_cast<double*>(E.data());
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nc * 8))
+  for (long q = 0; q < nc; ++q) {
+    const DispersiveCell& c = cells[static_cast<std::size_t>(q)];
+    e[2 * c.off] = e[2 * c.off] + sums[q] * CC(c.mat);
+  }
+}
+
+}  // namespace
+
+void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f) {
+  qx::FArray<cplx, 2>* psi[3] = {&md.PSI_EX, &md.PSI_EY, &md.PSI_EZ};
+  qx::FArray<cplx, 1>* eold[3] = {&md.EOLD_EX, &md.EOLD_EY, &md.EOLD_EZ};
+  GridArray<cplx>* fld[3] = {&f.EX, &f.EY, &f.EZ};
+  const qx::FArray<double, 1>* cc[3] = {&md.CC_EX, &md.CC_EY, &md.CC_EZ};
+  for (int c = 0; c < 3; ++c)
+    if (!t.DLIST[c].empty())
+      dispersivePrepass(t.DLIST[c], *fld[c], md.NPOLE, md.POLE_C1, md.POLE_C2, t.EXPA, *psi[c], *eold[c],
+                        t.PSUM[c].data());
+  const NodeBox b = updateBox(g);
+  dispatchModel(g.model(), [&](auto tag) {
+    constexpr Model M = decltype(tag)::value;
+    if (t.REAL_FIELDS)
+      eUpdate<M, false>(b, t, md, f);
+    else
+      eUpdate<M, true>(b, t, md, f);
+  });
+  for (int c = 0; c < 3; ++c)
+    if (!t.DLIST[c].empty()) dispersivePostpass(t.DLIST[c], t.PSUM[c].data(), *cc[c], *fld[c]);
+}
+
+template void eUpdate<Model::D3, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void eUpdate<Model::D3, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void eUpdate<Model::XZ, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void eUpdate<Model::XZ, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void eUpdate<Model::YZ, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void eUpdate<Model::YZ, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
+
+}  // namespace qxf

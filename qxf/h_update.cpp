@@ -1,0 +1,94 @@
+// Magnetic update: Faraday's law on the staggered grid,
+//   mu0 mu dH/dt = -curl E,
+// advanced with the per-material rows (coefficients.cpp):
+//   Hx <- (DA Hx - DBY (Ez(j+1) - Ez)) + (DBZ f(k)) (Ey(k+1) - Ey)
+//   Hy <- (DA Hy - (DBZ f(k)) (Ex(k+1) - Ex)) + DBX (Ez(i+1) - Ez)
+//   Hz <- (DA Hz - DBX (Ey(i+1) - Ey)) + DBY (Ex(j+1) - Ex)
+// with f(k) = DZ/DZK(k) of the row's own index k and the parentheses the
+// order of evaluation.  The x-z model drops the y differences and forms
+// Hy as (DA Hy + DBX dEz) - (DBZ f) dEx; the y-z model drops the x
+// differences and forms Hx as (DA Hx + (DBZ f) dEy) - DBY dEz.
+// Ranges, from the update box x0..x1, y0..y1, z0..z1:
+//   Hx  i x0+1..x1-1, j y0..y1-1,   k z0..z1-1
+//   Hy  i x0..x1-1,   j y0+1..y1-1, k z0..z1-1
+//   Hz  i x0..x1-1,   j y0..y1-1,   k z0+1..z1-1
+// (the absent axis the single index 1).  The components on the outer walls
+// of the grid are never written here; the layer beyond the region box
+// belongs to the absorbing blocks, which overwrite it.  The three
+// components are swept together, plane by plane (static split of k).
+#include "stepping.h"
+#include "update_line.h"
+
+namespace qxf {
+
+template <Model M, bool CPLX>
+void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f) {
+  constexpr bool X = hasX(M), Y = hasY(M);
+  const long sj = f.HX.stride(2), sk = f.HX.stride(3);
+  const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
+  const int xa = X ? b.X0 + 1 : 1, xb = X ? b.X1 - 1 : 1;  // Hx i
+  const int xc = X ? b.X0 : 1;                              // Hy, Hz i from (to xb)
+  const int ya = Y ? b.Y0 : 1, yb = Y ? b.Y1 - 1 : 1;      // Hx, Hz j
+  const int yc = Y ? b.Y0 + 1 : 1;                          // Hy j from (to yb)
+  cplx *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
+  const cplx *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
+  const std::int8_t *mx = md.MATHX.data(), *my = md.MATHY.data(), *mz = md.MATHZ.data();
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
+  for (int k = b.Z0; k <= b.Z1 - 1; ++k) {
+    const double fz = t.FZ(k);
+    planeRows<M>(f.HX, xa, xb, ya, yb, k, [&](long o, long n) {
+      if constexpr (M == Model::D3)
+        updateLine<CPLX, -1, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz, ez + o + sj,
+                                       ez + o, ey + o + sk, ey + o);
+      else if constexpr (M == Model::XZ)
+        updateLine<CPLX, 0, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz, ez + o, ez + o,
+                                      ey + o + sk, ey + o);
+      else
+        updateLine<CPLX, -1, 1, true>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz, ez + o + sj,
+                                      ez + o, ey + o + sk, ey + o);
+    });
+    planeRows<M>(f.HY, xc, xb, yc, yb, k, [&](long o, long n) {
+      if constexpr (M == Model::D3)
+        updateLine<CPLX, -1, 1, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0, ex + o + sk,
+                                       ex + o, ez + o + 1, ez + o);
+      else if constexpr (M == Model::XZ)
+        updateLine<CPLX, -1, 1, true>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0, ex + o + sk,
+                                      ex + o, ez + o + 1, ez + o);
+      else
+        updateLine<CPLX, -1, 0, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0, ex + o + sk,
+                                       ex + o, ez + o, ez + o);
+    });
+    if (k >= b.Z0 + 1)
+      planeRows<M>(f.HZ, xc, xb, ya, yb, k, [&](long o, long n) {
+        if constexpr (M == Model::D3)
+          updateLine<CPLX, -1, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0, ey + o + 1,
+                                         ey + o, ex + o + sj, ex + o);
+        else if constexpr (M == Model::XZ)
+          updateLine<CPLX, -1, 0, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0, ey + o + 1,
+                                         ey + o, ex + o, ex + o);
+        else
+          updateLine<CPLX, 0, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0, ey + o, ey + o,
+                                        ex + o + sj, ex + o);
+      });
+  }
+}
+
+void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f) {
+  const NodeBox b = updateBox(g);
+  dispatchModel(g.model(), [&](auto tag) {
+    constexpr Model M = decltype(tag)::value;
+    if (t.REAL_FIELDS)
+      hUpdate<M, false>(b, t, md, f);
+    else
+      hUpdate<M, true>(b, t, md, f);
+  });
+}
+
+template void hUpdate<Model::D3, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void hUpdate<Model::D3, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void hUpdate<Model::XZ, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void hUpdate<Model::XZ, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void hUpdate<Model::YZ, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void hUpdate<Model::YZ, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
+
+}  // namespace qxf

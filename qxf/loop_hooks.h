@@ -1,0 +1,39 @@
+// The calls of the time loop into the absorbing blocks, the far-field
+// surfaces and the per-step monitor, and the result phase's calls.  Each
+// takes the run state and, where it works on one block or face, that
+// face; the loop calls them in the order of a time step (time_loop.cpp).
+//
+//   PML_SET           once, after the coefficients, before FAR_SET/SRC_SET
+//   EPML_ADD(f)       E side, source corrections in block f (z-normal plane
+//                     source reaching into an x or y block)
+//   EPML(f)           E side, update of block f, after E_CAL
+//   HPML_ADD(f), HPML(f)  the same on the H side, after H_CAL
+//   FAR_SET           once, before SRC_SET, when FAR_ON > 0
+//   MSUR(f), JSUR(f)  tangential E (H) of face f of the Huygens box, each
+//                     step after the E (H) blocks, when FAR_ON > 0
+//   OUT_DTC(J)        last work of step J: monitor rows, stop test (may set
+//                     STOP_FLAG = 1 and NSTEP = J)
+//   FAR360, OUTPUT    after the loop
+#pragma once
+
+#include "model.h"
+#include "state.h"
+
+namespace qxf {
+
+// Absorbing blocks (pml_hooks.cpp).
+void PML_SET(QxfState& s);
+void EPML_ADD(QxfState& s, Face f);
+void EPML(QxfState& s, Face f);
+void HPML_ADD(QxfState& s, Face f);
+void HPML(QxfState& s, Face f);
+
+// Far field, monitors, results (result_hooks.cpp).
+void FAR_SET(QxfState& s);
+void MSUR(QxfState& s, Face f);
+void JSUR(QxfState& s, Face f);
+void OUT_DTC(QxfState& s, int J);
+void FAR360(QxfState& s);
+void OUTPUT(QxfState& s);
+
+}  // namespace qxf

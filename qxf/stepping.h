@@ -1,0 +1,93 @@
+// Kernels of the qxf time loop: coefficients, field updates, periodic
+// walls, incident wave and sources, running spectra.
+//
+// Kernels take explicit arrays and values, print nothing and return a
+// status where they can fail; the phases of time_loop.cpp unpack the run
+// state, call them in the order of a time step and write the report.
+//
+// Field layout: GridArray over the node indices 0..NX, 0..NY, 0..NZ, x
+// fastest, the absent axis of a two-dimensional model the single index 1.
+// Staggered positions: EX(i,j,k) at (i+1/2, j, k), EY at (i, j+1/2, k),
+// EZ at (i, j, k+1/2), HX at (i, j+1/2, k+1/2), HY at (i+1/2, j, k+1/2),
+// HZ at (i+1/2, j+1/2, k); z node k at ZK(k).  Every loop over the grid is
+// split statically over the z planes; results do not depend on the number
+// of threads (sums are formed per plane and added in plane order).
+#pragma once
+
+#include <complex>
+
+#include "incident_wave.h"
+#include "model.h"
+#include "phases.h"
+
+namespace qxf {
+
+// ---- Coefficients (coefficients.cpp) ----------------------------------------
+void EH_COEF(int NMAT, const qx::FArray<int, 1>& MAT_KIND, const qx::FArray<int, 1>& MAT_CODE, double DT,
+             double FREQ0, double DX, double DY, double DZ, Media& md);
+
+// ---- Lookup tables and dispersive lists (update_tables.cpp) -----------------
+// The update box: the region box grown by one node on each side and
+// clipped to the grid (1..1 along an absent axis).
+NodeBox updateBox(const Grid& g);
+// Byte tables of the coefficient rows (Stepping), DZ/DZK(k), exp(a DT) per
+// material and term, and the compact list of the dispersive cells of each
+// electric component inside its update ranges.
+void prepareUpdates(const Grid& g, const Media& md, const Fields& f, double DT, Stepping& t);
+
+// ---- Field updates (e_update.cpp, h_update.cpp) ------------------------------
+// E over its update ranges (see e_update.cpp), the pole states of the
+// dispersive cells included.
+void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f);
+// H over its update ranges (see h_update.cpp).
+void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f);
+// The sweeps alone, for model M; CPLX false forms the real parts only.
+template <Model M, bool CPLX>
+void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f);
+template <Model M, bool CPLX>
+void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f);
+// Pole states of the dispersive cells: PSI(., n) and EOLD(n) advanced from
+// the field before its update; the pole sum of cell q goes to sums[q].
+void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray<cplx>& E,
+                       const qx::FArray<std::int8_t, 1>& NPOLE, const qx::FArray<cplx, 3>& POLE_C1,
+                       const qx::FArray<cplx, 3>& POLE_C2, const qx::FArray<cplx, 2>& EXPA, qx::FArray<cplx, 2>& PSI,
+                       qx::FArray<cplx, 1>& EOLD, double* sums);
+
+// ---- Periodic walls (bloch_walls.cpp) ----------------------------------------
+void E_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& f);
+void H_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& f);
+
+// ---- Incident wave (source_set.cpp) --------------------------------------------
+// Fills w; sets the Bloch phases from the incidence medium's lateral wave
+// number and whether the fields stay real.
+void SRC_SET(const SetupValues& h, const Grid& g, const Media& md, IncidentWave& w, cplx& PHASEX, cplx& PHASEY,
+             bool& REAL_FIELDS);
+
+// ---- Sources (e_source.cpp, h_source.cpp) --------------------------------------
+struct SourceInputs {
+  int TFSF = 0, KDR = 0, ISRC = 0, JSRC = 0, KSRC = 0;
+  double SRC_WX = 1, SRC_WY = 1, SRC_A1 = 0, SRC_A2 = 0;
+  int SRC_PROF = 0, SRC_OPT = 0;
+  double DX = 1, DY = 1, DZ = 1;
+};
+SourceInputs sourceInputs(const SetupValues& h, const Grid& g);
+// FZ(k) = DZ/DZK(k), 0..NZ.  A source whose extent is empty along an axis
+// (AMP = 0) drives nothing.
+void E_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW, const Media& md,
+           const qx::FArray<double, 1>& FZ, Fields& f);
+void H_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW, const Media& md,
+           const qx::FArray<double, 1>& FZ, Fields& f);
+
+// ---- Running spectra (running_spectra.cpp) -------------------------------------
+struct SpectraInputs {
+  int NLAM = -1;
+  double LAM0 = 0, DLAM = 0, DT = 0, PSI = 0;
+  int KDR = 0, ISRC = 0, JSRC = 0, KSRC = 0;
+};
+void FREQ(int J, const Grid& g, const SpectraInputs& si, const IncidentWave& w, double TNOW, const Media& md,
+          const Fields& f, qx::FArray<double, 3>& FLOWT, qx::FArray<cplx, 3>& FLOWF);
+
+// ---- Saved H (time_loop.cpp) -----------------------------------------------------
+void TSTCK(Fields& f);
+
+}  // namespace qxf

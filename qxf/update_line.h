@@ -1,0 +1,76 @@
+// One row of a field update on a flat run of positions.
+//
+// For n positions p = 0..n-1 of the row, with m = mat[p]:
+//   X(p) <- (A[m] X(p) S1 (T1[m] f1) D1(p)) S2 (T2[m] f2) D2(p)
+// (or, with SWAP, the S2 term first and the S1 term second), where
+// Dq(p) = aq(p) - bq(p), S1, S2 in {+1, -1} (0 drops the term) and f1,
+// f2 the z scaling DZ/DZK(k) of a z difference (1 otherwise).  The
+// differences are complex and each real coefficient multiplies real and
+// imaginary parts alike; with CPLX false only the real parts are formed
+// (the imaginary parts of a real run stay 0).  Complex values are read as
+// (re, im) pairs of doubles.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+
+#include "model.h"
+#include "state.h"
+
+namespace qxf {
+
+template <bool CPLX, int S1, int S2, bool SWAP>
+inline void updateLine(long n, std::complex<double>* xc, const std::int8_t* mat, const ByteTable& A,
+                       const ByteTable& T1, const ByteTable& T2, double f1, double f2,
+                       const std::complex<double>* a1c, const std::complex<double>* b1c,
+                       const std::complex<double>* a2c, const std::complex<double>* b2c) {
+  double* x = reinterpret_cast<double*>(xc);
+  const double* a1 = reinterpret_cast<const double*>(a1c);
+  const double* b1 = reinterpret_cast<const double*>(b1c);
+  const double* a2 = reinterpret_cast<const double*>(a2c);
+  const double* b2 = reinterpret_cast<const double*>(b2c);
+  constexpr int W = CPLX ? 2 : 1;
+  for (long p = 0; p < n; ++p) {
+    const std::int8_t m = mat[p];
+    const double ca = A[m];
+    const double c1 = S1 != 0 ? T1[m] * f1 : 0.0;
+    const double c2 = S2 != 0 ? T2[m] * f2 : 0.0;
+    for (int q = 0; q < W; ++q) {
+      const long e = 2 * p + q;
+      double r = ca * x[e];
+      double t1 = 0, t2 = 0;
+      if (S1 != 0) t1 = c1 * (a1[e] - b1[e]);
+      if (S2 != 0) t2 = c2 * (a2[e] - b2[e]);
+      if (!SWAP) {
+        if (S1 > 0) r = r + t1;
+        if (S1 < 0) r = r - t1;
+        if (S2 > 0) r = r + t2;
+        if (S2 < 0) r = r - t2;
+      } else {
+        if (S2 > 0) r = r + t2;
+        if (S2 < 0) r = r - t2;
+        if (S1 > 0) r = r + t1;
+        if (S1 < 0) r = r - t1;
+      }
+      x[e] = r;
+    }
+  }
+}
+
+// Calls fn(offset, n) for the rows of positions i = ilo..ihi, j = jlo..jhi
+// of plane k: rows along x, or in the y-z model (x extent 1, y then
+// contiguous) one row along y.  Offsets are element offsets into any grid
+// array of the run (they share one layout).
+template <Model M, class G, class Fn>
+inline void planeRows(const G& a, int ilo, int ihi, int jlo, int jhi, int k, Fn&& fn) {
+  if (ihi < ilo || jhi < jlo) return;
+  const long base = static_cast<long>(&a(ilo, jlo, k) - a.data());
+  if constexpr (M == Model::YZ) {
+    fn(base, static_cast<long>(jhi - jlo + 1));
+  } else {
+    const long sj = a.stride(2);
+    for (int j = jlo; j <= jhi; ++j) fn(base + (j - jlo) * sj, static_cast<long>(ihi - ilo + 1));
+  }
+}
+
+}  // namespace qxf

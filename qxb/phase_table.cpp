@@ -6,10 +6,14 @@
 //   incident_beam      MEN: profile, outline, z shift, tilt
 //   incident_spectrum  CUT: cut to the top medium's cone, unit power, run header
 //   run_init           what must start at zero before pass 1
+//   passes             the pass loop: every z step of every pass
+//   results            after the last pass: material table, maps, summary
 //   end_stage          run-time line, report closed (final)
 #include "qxb_phases.h"
 
+#include "pass_hooks.h"
 #include "phases.h"
+#include "step_phases.h"
 
 namespace qxb {
 
@@ -30,6 +34,8 @@ const std::vector<qx::Phase<QxbState>>& phaseTable() {
       {"incident_beam", run<MEN>},
       {"incident_spectrum", run<CUT>},
       {"run_init", run<RUN_INIT>},
+      {"passes", run<PASS_LOOP>},
+      {"results", run<RUN_RESULTS>},
       {"end_stage", run<END_STAGE>, true},
   };
   return table;

@@ -174,12 +174,9 @@ StepOutputs outputsOf(Fields& f) {
 // The calls of one kernel in their order: per slot, or per slot pair.
 template <class K>
 void sweep(const QxbState& s, const SlotTables& t, K&& kernel) {
-  if (s.step.BND_STEP == 0) {
-    for (int q : t.slots) kernel(Share{q, q, false});
-  } else {
-    for (int p : t.slots_nb)
-      for (int q : t.slots) kernel(Share{q, p, true});
-  }
+  const bool pair = s.step.BND_STEP == 1;
+  for (const SlotPair& c : kernelCalls(s.step.BND_STEP, t.slots_nb, t.slots))
+    kernel(Share{c.s, c.s_nb, pair});
 }
 
 void kernelSweeps(QxbState& s, int pass, int step, int nb, int L, double dz, const SlotTables& t) {

@@ -34,6 +34,14 @@ std::vector<int> layerSlots(const QxbState& s, int L);
 int neighbourStep(const QxbState& s, int step);
 // Layer of a step, with the steps beyond NZSTEP counting as layer 0.
 int stepLayer(const QxbState& s, int step);
+// The (s_nb, s) arguments of the kernel calls of a step, in call order:
+// (s, s) for every slot of the step's layer when the step has no marked
+// pair, else every pair, slots of the neighbour layer outer.
+struct SlotPair {
+  int s_nb = 0, s = 0;
+};
+std::vector<SlotPair> kernelCalls(int BND_STEP, const std::vector<int>& slots_nb,
+                                  const std::vector<int>& slots);
 
 // ---- Marks (step_marks.cpp) --------------------------------------------
 void MARK_BOUNDARY(QxbState& s, int step);

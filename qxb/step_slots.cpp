@@ -29,4 +29,16 @@ int stepLayer(const QxbState& s, int step) {
   return step > s.steps.NZSTEP ? 0 : s.steps.STEP_LAYER(step);
 }
 
+std::vector<SlotPair> kernelCalls(int BND_STEP, const std::vector<int>& slots_nb,
+                                  const std::vector<int>& slots) {
+  std::vector<SlotPair> v;
+  if (BND_STEP == 0) {
+    for (int q : slots) v.push_back({q, q});
+  } else {
+    for (int p : slots_nb)
+      for (int q : slots) v.push_back({p, q});
+  }
+  return v;
+}
+
 }  // namespace qxb

@@ -3,6 +3,7 @@
 #include "step_frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace qxb {
@@ -102,7 +103,14 @@ void maskedCopy(const StepFrame& F, const Share& sh, const double* re1, const do
   *Q = sums.maximum(2);
 }
 
+namespace {
+std::atomic<long long> transforms{0};
+}  // namespace
+
+long long kernelTransforms() { return transforms.load(); }
+
 void transformOn(qx::Transform2D& plan, cplx* X, cplx* planned) {
+  ++transforms;
   if (X == planned)
     plan.execute();
   else

@@ -143,6 +143,9 @@ void maskedCopy(const StepFrame& F, const Share& sh, const double* re1, const do
 
 // Executes a plan on one of the transform-order arrays.
 void transformOn(qx::Transform2D& plan, cplx* X, cplx* planned);
+// Transforms executed by the kernels since the start of the process (the
+// benchmark sets the cost of a step against them).
+long long kernelTransforms();
 
 // Adds the grid values W = r X (X in transform order, after the backward
 // transform) to out: plain, or with the path absorption of the step

@@ -33,12 +33,36 @@ TEST(QxbProgram, BundledExamplesRunToTheRunTimeLine) {
     fs::copy(std::string(QX_EXAMPLES) + "/" + name, d.path(), fs::copy_options::recursive);
     ASSERT_EQ(runIn(d.path()), 0) << name << qxtest::readFile(d.file("stderr.txt"));
     const auto lines = qxtest::readLines(d.file("qxb.out"));
-    ASSERT_GE(lines.size(), 9u) << name;
-    std::size_t a = 0;
-    while (a < lines.size() && lines[a].rfind("  Run arrays: ", 0) != 0) ++a;
-    ASSERT_LT(a + 4, lines.size()) << name;
-    EXPECT_EQ(lines[a + 1].rfind("    Analyzed range(x/y/z)=", 0), 0u);
-    EXPECT_EQ(lines[a + 4].rfind("      Step Layer        z(um)", 0), 0u);
+    ASSERT_GE(lines.size(), 6u) << name;
+    EXPECT_EQ(lines[0].rfind("  Run arrays: ", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("    Analyzed range(x/y/z)=", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("      Step Layer        z(um)", 0), 0u);
+    // Pass 1: steps 0..NZSTEP, its pass row; pass 2 after its head: steps
+    // NZSTEP..1 and its pass row; then the run-time line.
+    std::size_t k = 5;
+    int first = -1, last = -1, rows1 = 0;
+    for (; k < lines.size() && lines[k].rfind(" * - ", 0) == 0; ++k, ++rows1) {
+      EXPECT_EQ(lines[k].size(), 107u) << lines[k];
+      last = std::stoi(lines[k].substr(5, 5));
+      if (first < 0) first = last;
+    }
+    EXPECT_EQ(first, 0) << name;
+    EXPECT_EQ(rows1, last + 1) << name;
+    ASSERT_LT(k + 3, lines.size());
+    EXPECT_EQ(lines[k].rfind(std::string(48, ' ') + " ", 0), 0u) << lines[k];
+    EXPECT_EQ(lines[k].size(), 107u);
+    EXPECT_EQ(lines[k + 1], "");
+    EXPECT_EQ(lines[k + 2], " 2-Backward");
+    EXPECT_EQ(lines[k + 3], lines[4]);
+    int rows2 = 0, step = last + 1;
+    for (k += 4; k < lines.size() && lines[k].rfind(" * - ", 0) == 0; ++k, ++rows2) {
+      EXPECT_EQ(std::stoi(lines[k].substr(5, 5)), --step);
+      EXPECT_EQ(lines[k].size(), 107u);
+    }
+    EXPECT_EQ(rows2, last) << name;
+    EXPECT_EQ(step, 1);
+    ASSERT_LT(k, lines.size()) << name;
+    EXPECT_EQ(lines[k].rfind(std::string(48, ' ') + " 0.", 0), 0u) << lines[k];
     // The summary after an empty line, then the run-time line.
     const std::size_t n = lines.size();
     EXPECT_EQ(lines[n - 4], "");

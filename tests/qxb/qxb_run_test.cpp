@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "qxb_testing.h"
 
@@ -122,7 +123,27 @@ TEST(QxbProgram, OutputResetByTheKindOfRun) {
         }
       }
     EXPECT_EQ(qxtest::readLines(d.file("qxb1.out")).size(), 2u);
-    EXPECT_EQ(qxtest::readFile(d.file("i_far.out")), " c\n");
+    // "i_far.out" was emptied: it holds the forward and the backward block
+    // of the last two passes (header records of the far-field form, the
+    // 2-D runs' second axis of two samples) and ends with the end record.
+    {
+      const auto far = qxtest::readLines(d.file("i_far.out"));
+      ASSERT_GE(far.size(), 3u);
+      EXPECT_EQ(far.back(), " c");
+      int heads = 0, ends = 0;
+      for (const auto& l : far) {
+        ends += l == " c";
+        if (l.size() == 60 && l.substr(20, 20) == "       2.0       2.0" && l.substr(50) == "         0") {
+          ++heads;
+          if (c.rx == 0) EXPECT_EQ(l.substr(0, 10), "         2") << l;
+          if (c.ry == 0) EXPECT_EQ(l.substr(10, 10), "         2") << l;
+        }
+      }
+      EXPECT_EQ(far[0].size(), 60u) << far[0];
+      EXPECT_EQ(far[0].substr(20, 20), "       2.0       2.0") << far[0];
+      EXPECT_EQ(heads, 2);
+      EXPECT_EQ(ends, 1);
+    }
     if (three) {
       // "i_xy_f.out" (3 passes or more) and "i_xy_b.out" (4 or more) are
       // emptied and hold x-y blocks without an end record; with fewer
@@ -178,7 +199,11 @@ TEST(QxbProgram, SecondRunReplacesEveryFile) {
 }
 
 // Material numbers above 99 print as two asterisks in the material table
-// and in the summary head.
+// and in the summary head.  The slab is loss-free: nothing is absorbed,
+// and the z flows into the material at -z and out of it at +z are the
+// beam's power weighted with the squared z direction cosines, a little
+// below 1 for the spreading beam; the table and the summary show the same
+// run totals.
 TEST(QxbProgram, MaterialTableAndSummaryOfMaterial100) {
   qxtest::TempDir d;
   std::string mats;
@@ -187,14 +212,26 @@ TEST(QxbProgram, MaterialTableAndSummaryOfMaterial100) {
                     inputText(HeaderValues(), mats, "", "", layer(100, 0, 0.5)));
   ASSERT_EQ(runIn(d.path()), 0) << qxtest::readFile(d.file("qxb.out"));
   const std::string rep = qxtest::readFile(d.file("qxb.out"));
-  EXPECT_NE(rep.find("* Material boundary inflows ...\n"
-                     "                 n              k          Name      Absorbed Inflow_-z Inflow_+z\n"
-                     "      an(**)= 1.25000  ak(**)= 0.00000               0.000000  0.000000  0.000000\n"),
-            std::string::npos)
-      << rep;
+  const std::string head = "* Material boundary inflows ...\n"
+                           "                 n              k          Name      Absorbed Inflow_-z Inflow_+z\n";
+  const std::string row = "      an(**)= 1.25000  ak(**)= 0.00000               0.000000";
+  const std::size_t at = rep.find(head + row);
+  ASSERT_NE(at, std::string::npos) << rep;
+  const std::string flows = rep.substr(at + head.size() + row.size(), 21);
+  ASSERT_EQ(flows.size(), 21u);
+  EXPECT_EQ(flows[20], '\n') << flows;
+  const double in = std::stod(flows.substr(0, 10)), out = std::stod(flows.substr(10, 10));
+  EXPECT_GT(in, 0.99);
+  EXPECT_LE(in, 1.0);
+  EXPECT_GT(out, 0.98);
+  EXPECT_LT(out, in) << "the beam spreads, its z direction cosines fall";
   const auto summary = qxtest::readLines(d.file("qxb1.out"));
   ASSERT_EQ(summary.size(), 2u);
   EXPECT_EQ(summary[0], " Transmitted   Reflected    Absorbed       Total /Absorbed_M**   Inflow_-z  Outflow_+z");
+  ASSERT_EQ(summary[1].size(), 48u + 2u + 36u) << summary[1];
+  EXPECT_EQ(summary[1].substr(50, 12), "  0.0000E+00");
+  EXPECT_NEAR(std::stod(summary[1].substr(62, 12)), in, 5e-6);
+  EXPECT_NEAR(std::stod(summary[1].substr(74, 12)), out, 5e-6);
 }
 
 // Inputs that are refused: the message names "qxb.dat", the line and the

@@ -78,11 +78,15 @@ double stepPower(const qxb::QxbState& s, int step) {
   return p;
 }
 
+// The x grid step in metres.  DX itself holds the direction-sine step of
+// the far field after a pass, so the tests take the step from DX_UM.
+double gridStep(const qxb::QxbState& s) { return s.grid.DX_UM * 1e-6; }
+
 // 1/e^2 intensity radius from the second moment of INT_STEP.
 double width(const qxb::QxbState& s, int step) {
   double p = 0, m1 = 0, m2 = 0;
   for (int i = 1; i <= s.grid.NX; ++i) {
-    const double x = (i - s.grid.IC) * s.grid.DX, I = s.results.INT_STEP(i, 1, step);
+    const double x = (i - s.grid.IC) * gridStep(s), I = s.results.INT_STEP(i, 1, step);
     p += I;
     m1 += x * I;
     m2 += x * x * I;
@@ -117,7 +121,7 @@ TEST(QxbStepPhysics, GaussianBeamSpreadsInUniformLosslessMedia) {
     gaussian(start.s, w0, 0);
     for (int i = 1; i <= s.grid.NX; ++i)
       f0[static_cast<std::size_t>(i - 1)] = C(start.s.fields.FPROP_RE(i, 1), start.s.fields.FPROP_IM(i, 1));
-    const auto ref = qxtest::angularPropagate(f0, s.grid.DX, s.run.LAMBDA, n, z * 1e-6);
+    const auto ref = qxtest::angularPropagate(f0, gridStep(s), s.run.LAMBDA, n, z * 1e-6);
     double err = 0;
     for (int i = 1; i <= s.grid.NX; ++i)
       err = std::max(err, std::abs(C(s.fields.FPROP_RE(i, 1), s.fields.FPROP_IM(i, 1)) -

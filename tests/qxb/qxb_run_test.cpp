@@ -135,8 +135,12 @@ TEST(QxbProgram, OutputResetByTheKindOfRun) {
         ends += l == " c";
         if (l.size() == 60 && l.substr(20, 20) == "       2.0       2.0" && l.substr(50) == "         0") {
           ++heads;
-          if (c.rx == 0) EXPECT_EQ(l.substr(0, 10), "         2") << l;
-          if (c.ry == 0) EXPECT_EQ(l.substr(10, 10), "         2") << l;
+          if (c.rx == 0) {
+            EXPECT_EQ(l.substr(0, 10), "         2") << l;
+          }
+          if (c.ry == 0) {
+            EXPECT_EQ(l.substr(10, 10), "         2") << l;
+          }
         }
       }
       EXPECT_EQ(far[0].size(), 60u) << far[0];
@@ -232,6 +236,58 @@ TEST(QxbProgram, MaterialTableAndSummaryOfMaterial100) {
   EXPECT_EQ(summary[1].substr(50, 12), "  0.0000E+00");
   EXPECT_NEAR(std::stod(summary[1].substr(62, 12)), in, 5e-6);
   EXPECT_NEAR(std::stod(summary[1].substr(74, 12)), out, 5e-6);
+}
+
+// An output file that cannot be created or written ends the run: one
+// message naming the file (on the console and in the report, or on the
+// error stream when the report itself cannot be opened), no run-time line,
+// exit status 1.  A folder stands where the file should be (the tests may
+// run as root, for whom permissions do not fail), or the file is a link to
+// a device that is always full, so that writing fails after the open.
+TEST(QxbProgram, OutputFileThatCannotBeWrittenEndsTheRun) {
+  const struct {
+    const char* file;
+    bool device_full;  // else a folder of that name
+    bool three_d;      // 3-D run with three passes, else the x-z run of two
+    const char* message;
+  } cases[] = {
+      {"qxb.out", false, false, "cannot open \"qxb.out\""},
+      {"qxb1.out", false, false, "cannot open \"qxb1.out\""},
+      {"i_far.out", false, false, "cannot open \"i_far.out\""},
+      {"m_xz.out", false, false, "cannot open \"m_xz.out\""},
+      {"a_xz.out", false, false, "cannot open \"a_xz.out\""},
+      {"i_xy_f.out", false, true, "cannot open \"i_xy_f.out\""},
+      {"i_far.out", true, false, "cannot write \"i_far.out\""},
+      {"i_xz.out", true, false, "cannot write \"i_xz.out\""},
+      {"k_xy.out", true, true, "cannot write \"k_xy.out\""},
+  };
+  for (const auto& c : cases) {
+    qxtest::TempDir d;
+    HeaderValues h;
+    if (c.three_d) {
+      h.range_x = h.range_y = 6.35;
+      h.grid = 0.1;
+      h.wy = 4;
+      h.npass = 3;
+    }
+    qxtest::writeFile(d.file("qxb.dat"), slab(h));
+    if (c.device_full) {
+      if (!fs::exists("/dev/full")) continue;
+      fs::create_symlink("/dev/full", d.file(c.file));
+    } else {
+      fs::create_directory(d.file(c.file));
+    }
+    EXPECT_EQ(runIn(d.path()), 1) << c.file;
+    const std::string expected = std::string(" *** run-time error: ") + c.message;
+    const std::string out = qxtest::readFile(d.file("stdout.txt"));
+    if (std::string(c.file) == "qxb.out") {
+      EXPECT_NE(qxtest::readFile(d.file("stderr.txt")).find(expected), std::string::npos);
+    } else {
+      EXPECT_NE(out.find(expected), std::string::npos) << c.file << "\n" << out;
+      EXPECT_NE(qxtest::readFile(d.file("qxb.out")).find(expected), std::string::npos) << c.file;
+    }
+    EXPECT_EQ(out.find("seconds to run."), std::string::npos) << c.file;
+  }
 }
 
 // Inputs that are refused: the message names "qxb.dat", the line and the

@@ -16,11 +16,15 @@
 // clear FPROP, FEVAN and ABS_DENS.  The pass sums are zeroed, DIRECTION set
 // and the marks of the pass cleared.  Every pass after the first prints
 // its column head.
+//
+// Every routine called here runs under a timer of its own name in
+// ctl.timers, so that the share of the steps, the maps and the far field
+// in a run can be measured.
 #include <cmath>
 #include <memory>
 
 #include "grid_fill.h"
-#include "phases.h"
+#include "phase_table.h"
 #include "phases.h"
 #include "report.h"
 #include "step_cache.h"
@@ -45,12 +49,32 @@ void copySlots(QxbState& s) {
   for (long k = 0; k < n; ++k) prev[k] = cur[k];
 }
 
+// Runs f under the timer `name` of the run.
+template <class F>
+void timed(QxbState& s, const char* name, F&& f) {
+  qx::ScopedTimer t(s.ctl.timers, name);
+  f();
+}
+
 void repaint(QxbState& s, int step, bool changed) {
   if (changed) {
     SET_DXDY(s);
-    IND(s, step);
+    timed(s, "IND", [&] { IND(s, step); });
   }
   s.step.LAYER_CHANGED = changed ? 1 : 0;
+}
+
+// After the last step of a pass: the pass totals and the far field
+// (direction code 1 forward, 2 backward).
+void passEnd(QxbState& s, int code, int step, int pass) {
+  timed(s, "PASS_TOTALS", [&] { PASS_TOTALS(s, pass); });
+  timed(s, "FAR", [&] { FAR(s, code, step, pass); });
+}
+
+// After a pass: its material inflows, then its maps.
+void afterPass(QxbState& s, int pass) {
+  timed(s, "MAT_INFLOW", [&] { MAT_INFLOW(s, pass); });
+  timed(s, "GRPDRW", [&] { GRPDRW(s, pass); });
 }
 
 }  // namespace
@@ -88,16 +112,12 @@ void FORWARD_PASS(QxbState& s, int pass) {
     copySlots(s);
     const int L = s.steps.STEP_LAYER(step);
     repaint(s, step, step >= 1 && L >= 1 && L != s.steps.STEP_LAYER(step - 1));
-    if (pass == 1) DKCL(s, step);
-    MARK_BOUNDARY(s, step);
-    FLD(s, pass, step);
-    if (step == NZ) {
-      PASS_TOTALS(s, pass);
-      FAR(s, 1, step, pass);
-    }
+    if (pass == 1) timed(s, "DKCL", [&] { DKCL(s, step); });
+    timed(s, "MARK_BOUNDARY", [&] { MARK_BOUNDARY(s, step); });
+    timed(s, "FLD", [&] { FLD(s, pass, step); });
+    if (step == NZ) passEnd(s, 1, step, pass);
   }
-  MAT_INFLOW(s, pass);
-  GRPDRW(s, pass);
+  afterPass(s, pass);
 }
 
 void BACKWARD_PASS(QxbState& s, int pass) {
@@ -115,15 +135,11 @@ void BACKWARD_PASS(QxbState& s, int pass) {
   for (int step = NZ; step >= 1; --step) {
     copySlots(s);
     repaint(s, step, s.steps.STEP_LAYER(step) != stepLayer(s, step + 1));
-    MARK_BOUNDARY(s, step);
-    FLD(s, pass, step);
-    if (step == 1) {
-      PASS_TOTALS(s, pass);
-      FAR(s, 2, step, pass);
-    }
+    timed(s, "MARK_BOUNDARY", [&] { MARK_BOUNDARY(s, step); });
+    timed(s, "FLD", [&] { FLD(s, pass, step); });
+    if (step == 1) passEnd(s, 2, step, pass);
   }
-  MAT_INFLOW(s, pass);
-  GRPDRW(s, pass);
+  afterPass(s, pass);
 }
 
 void PASS_LOOP(QxbState& s) {

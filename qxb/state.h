@@ -13,7 +13,7 @@
 //   fields  the per-cell field pairs and transform arrays, with the plans;
 //   maps    slot map, work masks, material map, margin extinction;
 //   results per-step and per-pass accumulations;
-//   ctl     report, clock, working folder, command line.
+//   ctl     report, clock, working folder, command line, routine timers.
 // Arrays are qx::FArray with inclusive index ranges, first index fastest;
 // a range written n is 1..n.  Passes are numbered from 1, steps 0..NZSTEP.
 #pragma once
@@ -26,6 +26,7 @@
 
 #include "farray.h"
 #include "lateral_grid.h"
+#include "phase_table.h"
 #include "structure.h"
 #include "transform2d.h"
 
@@ -199,6 +200,10 @@ struct RunControl {
   double MEMORY_LIMIT = 0;
   double ARRAY_BYTES = 0;               // estimate of the last allocation
   std::vector<std::string> ARGS;        // command-line words (argv[1..])
+  // Seconds spent in each routine the pass loop calls (FLD, IND, DKCL,
+  // MARK_BOUNDARY, PASS_TOTALS, FAR, MAT_INFLOW, GRPDRW), summed over the
+  // run; read by the benchmark and nothing else.
+  qx::PhaseTimers timers;
 };
 
 struct QxbState {

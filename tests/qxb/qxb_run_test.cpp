@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "qxb_testing.h"
 
@@ -18,8 +20,10 @@ using qxbtest::layer;
 using qxbtest::material;
 namespace fs = std::filesystem;
 
-int runIn(const std::string& dir) {
-  const std::string cmd = "cd '" + dir + "' && '" + QXB_EXE + "' >stdout.txt 2>stderr.txt";
+// Runs the built qxb in `dir`; threads > 0 sets OMP_NUM_THREADS.
+int runIn(const std::string& dir, int threads = 0) {
+  const std::string env = threads > 0 ? "OMP_NUM_THREADS=" + std::to_string(threads) + " " : "";
+  const std::string cmd = "cd '" + dir + "' && " + env + "'" + QXB_EXE + "' >stdout.txt 2>stderr.txt";
   const int st = std::system(cmd.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
@@ -77,6 +81,46 @@ TEST(QxbProgram, BundledExamplesRunToTheRunTimeLine) {
     EXPECT_NE(lines.back().find("seconds to run."), std::string::npos);
     // The console carries the same lines.
     EXPECT_EQ(qxtest::readFile(d.file("stdout.txt")), qxtest::readFile(d.file("qxb.out")));
+  }
+}
+
+// The bundled examples write every file of their kind of run (the x-z
+// slab its five xz maps, the 3-D pillar all 25 maps; both "i_far.out",
+// "qxb1.out" and the report), each map ending with its end record, and
+// every file is the same on one thread and on eight, but for the run time.
+TEST(QxbProgram, BundledExamplesWriteEveryFileAlikeOnOneAndEightThreads) {
+  const struct {
+    const char* name;
+    std::vector<std::string> planes;
+  } examples[] = {{"qxb-slab", {"xz"}}, {"qxb-pillar", {"xy", "xz", "yz", "z045", "z135"}}};
+  for (const auto& e : examples) {
+    std::vector<std::string> files = {"qxb.out", "qxb1.out", "i_far.out"};
+    for (const char* p : {"m_", "n_", "k_", "i_", "a_"})
+      for (const auto& q : e.planes) files.push_back(p + q + ".out");
+    std::map<std::string, std::string> text[2];
+    const int threads[2] = {1, 8};
+    for (int t = 0; t < 2; ++t) {
+      qxtest::TempDir d;
+      fs::copy(std::string(QX_EXAMPLES) + "/" + e.name, d.path(), fs::copy_options::recursive);
+      ASSERT_EQ(runIn(d.path(), threads[t]), 0) << e.name << qxtest::readFile(d.file("stderr.txt"));
+      std::size_t outputs = 0;
+      for (const auto& f : fs::directory_iterator(d.path())) {
+        const std::string n = f.path().filename().string();
+        if (n.size() > 4 && n.substr(n.size() - 4) == ".out") ++outputs;
+      }
+      EXPECT_EQ(outputs, files.size()) << e.name;
+      for (const auto& f : files) {
+        ASSERT_TRUE(fs::exists(d.file(f))) << e.name << " " << f;
+        std::string s = qxtest::readFile(d.file(f));
+        EXPECT_GT(s.size(), 3u) << e.name << " " << f;
+        if (f != "qxb.out" && f != "qxb1.out") {
+          EXPECT_EQ(s.substr(s.size() - 3), " c\n") << e.name << " " << f;
+        }
+        if (f == "qxb.out") s = s.substr(0, s.rfind("  It took "));
+        text[t][f] = s;
+      }
+    }
+    for (const auto& f : files) EXPECT_TRUE(text[0][f] == text[1][f]) << e.name << " " << f;
   }
 }
 

@@ -6,6 +6,7 @@
 //   incident_beam      MEN: profile, outline, z shift, tilt
 //   incident_spectrum  CUT: cut to the top medium's cone, unit power, run header
 //   run_init           what must start at zero before pass 1
+//   passes             the pass loop: every z step of every pass
 //   material_table     run totals of the material inflows, material table
 //   final_maps         end-of-run blocks of the map files
 //   viewer_start       contour viewer on the maps, when present
@@ -15,6 +16,7 @@
 #include "qxb_phases.h"
 
 #include "phases.h"
+#include "step_phases.h"
 
 namespace qxb {
 
@@ -40,6 +42,7 @@ const std::vector<qx::Phase<QxbState>>& phaseTable() {
       {"incident_beam", run<MEN>},
       {"incident_spectrum", run<CUT>},
       {"run_init", run<RUN_INIT>},
+      {"passes", run<PASS_LOOP>},
       {"material_table", atEnd<MAT_INFLOW>},
       {"final_maps", atEnd<GRPDRW>},
       {"viewer_start", run<VIEWER_START>},

@@ -13,7 +13,7 @@
 //   fields  the per-cell field pairs and transform arrays, with the plans;
 //   maps    slot map, work masks, material map, margin extinction;
 //   results per-step and per-pass accumulations;
-//   ctl     report, clock, working folder, command line.
+//   ctl     report, clock, working folder, command line, routine timers.
 // Arrays are qx::FArray with inclusive index ranges, first index fastest;
 // a range written n is 1..n.  Passes are numbered from 1, steps 0..NZSTEP.
 #pragma once
@@ -26,6 +26,7 @@
 
 #include "farray.h"
 #include "lateral_grid.h"
+#include "phase_table.h"
 #include "structure.h"
 #include "transform2d.h"
 
@@ -165,6 +166,31 @@ struct Results {
   std::string VIEW_ARGS[3];
 };
 
+// Scalars of the z step and of the pass (program-wide): DIRECTION +1 in a
+// forward (odd) pass, -1 in a backward one; LAYER_CHANGED 1 at a step at
+// which the slot map was repainted; BND_STEP 1 when the step has a marked
+// slot pair.  Step powers are sums over all cells, margins included; CUM_R,
+// CUM_A, SUM_T, SUM_TQ2 are the pass sums, zeroed at every pass start.
+struct StepValues {
+  int DIRECTION = 1, LAYER_CHANGED = 0, BND_STEP = 0;
+  double PWR_T = 0, PWR_R = 0, PWR_A = 0, PWR_S = 0, PWR_SCATN = 0, PWR_IN_R = 0, PWR_OUT = 0;
+  double CUM_R = 0, CUM_A = 0, SUM_T = 0, SUM_TQ2 = 0, RMSQ = 0;
+  double QCOMP = 1, NEFF = 0, NEFF_PREV = 0, PK = 0;
+};
+
+class SpectralCache;  // step_cache.h
+
+// Work of the step kernels, made once before the first pass: the per-cell
+// transmission ATT_T = exp(-K0 dz k') and absorbed fraction
+// ATT_A = 1 - exp(-2 K0 dz k') of the step, the cell counts of the slot
+// pairs (previous slot, current slot) of the step, and the spectral
+// multipliers shared by all steps of equal indices and length.
+struct StepWork {
+  qx::FArray<double, 2> ATT_T, ATT_A;
+  std::vector<long> PAIR_COUNT;  // (NSLOT_MAX + 1)^2, s_nb fastest
+  std::shared_ptr<SpectralCache> cache;
+};
+
 // Report, clock and working folder.
 struct RunControl {
   double T_START = 0;
@@ -174,6 +200,10 @@ struct RunControl {
   double MEMORY_LIMIT = 0;
   double ARRAY_BYTES = 0;               // estimate of the last allocation
   std::vector<std::string> ARGS;        // command-line words (argv[1..])
+  // Seconds spent in each routine the pass loop calls (FLD, IND, DKCL,
+  // MARK_BOUNDARY, PASS_TOTALS, FAR, MAT_INFLOW, GRPDRW), summed over the
+  // run; read by the benchmark and nothing else.
+  qx::PhaseTimers timers;
 };
 
 struct QxbState {
@@ -191,6 +221,8 @@ struct QxbState {
   Fields fields;
   Maps maps;
   Results results;
+  StepValues step;
+  StepWork work;
   RunControl ctl;
 
   std::string path(const std::string& name) const {

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "qxb_testing.h"
 
@@ -17,8 +20,10 @@ using qxbtest::layer;
 using qxbtest::material;
 namespace fs = std::filesystem;
 
-int runIn(const std::string& dir) {
-  const std::string cmd = "cd '" + dir + "' && '" + QXB_EXE + "' >stdout.txt 2>stderr.txt";
+// Runs the built qxb in `dir`; threads > 0 sets OMP_NUM_THREADS.
+int runIn(const std::string& dir, int threads = 0) {
+  const std::string env = threads > 0 ? "OMP_NUM_THREADS=" + std::to_string(threads) + " " : "";
+  const std::string cmd = "cd '" + dir + "' && " + env + "'" + QXB_EXE + "' >stdout.txt 2>stderr.txt";
   const int st = std::system(cmd.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
@@ -33,12 +38,36 @@ TEST(QxbProgram, BundledExamplesRunToTheRunTimeLine) {
     fs::copy(std::string(QX_EXAMPLES) + "/" + name, d.path(), fs::copy_options::recursive);
     ASSERT_EQ(runIn(d.path()), 0) << name << qxtest::readFile(d.file("stderr.txt"));
     const auto lines = qxtest::readLines(d.file("qxb.out"));
-    ASSERT_GE(lines.size(), 9u) << name;
-    std::size_t a = 0;
-    while (a < lines.size() && lines[a].rfind("  Run arrays: ", 0) != 0) ++a;
-    ASSERT_LT(a + 4, lines.size()) << name;
-    EXPECT_EQ(lines[a + 1].rfind("    Analyzed range(x/y/z)=", 0), 0u);
-    EXPECT_EQ(lines[a + 4].rfind("      Step Layer        z(um)", 0), 0u);
+    ASSERT_GE(lines.size(), 6u) << name;
+    EXPECT_EQ(lines[0].rfind("  Run arrays: ", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("    Analyzed range(x/y/z)=", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("      Step Layer        z(um)", 0), 0u);
+    // Pass 1: steps 0..NZSTEP, its pass row; pass 2 after its head: steps
+    // NZSTEP..1 and its pass row; then the run-time line.
+    std::size_t k = 5;
+    int first = -1, last = -1, rows1 = 0;
+    for (; k < lines.size() && lines[k].rfind(" * - ", 0) == 0; ++k, ++rows1) {
+      EXPECT_EQ(lines[k].size(), 107u) << lines[k];
+      last = std::stoi(lines[k].substr(5, 5));
+      if (first < 0) first = last;
+    }
+    EXPECT_EQ(first, 0) << name;
+    EXPECT_EQ(rows1, last + 1) << name;
+    ASSERT_LT(k + 3, lines.size());
+    EXPECT_EQ(lines[k].rfind(std::string(48, ' ') + " ", 0), 0u) << lines[k];
+    EXPECT_EQ(lines[k].size(), 107u);
+    EXPECT_EQ(lines[k + 1], "");
+    EXPECT_EQ(lines[k + 2], " 2-Backward");
+    EXPECT_EQ(lines[k + 3], lines[4]);
+    int rows2 = 0, step = last + 1;
+    for (k += 4; k < lines.size() && lines[k].rfind(" * - ", 0) == 0; ++k, ++rows2) {
+      EXPECT_EQ(std::stoi(lines[k].substr(5, 5)), --step);
+      EXPECT_EQ(lines[k].size(), 107u);
+    }
+    EXPECT_EQ(rows2, last) << name;
+    EXPECT_EQ(step, 1);
+    ASSERT_LT(k, lines.size()) << name;
+    EXPECT_EQ(lines[k].rfind(std::string(48, ' ') + " 0.", 0), 0u) << lines[k];
     // The summary after an empty line, then the run-time line.
     const std::size_t n = lines.size();
     EXPECT_EQ(lines[n - 4], "");
@@ -52,6 +81,46 @@ TEST(QxbProgram, BundledExamplesRunToTheRunTimeLine) {
     EXPECT_NE(lines.back().find("seconds to run."), std::string::npos);
     // The console carries the same lines.
     EXPECT_EQ(qxtest::readFile(d.file("stdout.txt")), qxtest::readFile(d.file("qxb.out")));
+  }
+}
+
+// The bundled examples write every file of their kind of run (the x-z
+// slab its five xz maps, the 3-D pillar all 25 maps; both "i_far.out",
+// "qxb1.out" and the report), each map ending with its end record, and
+// every file is the same on one thread and on eight, but for the run time.
+TEST(QxbProgram, BundledExamplesWriteEveryFileAlikeOnOneAndEightThreads) {
+  const struct {
+    const char* name;
+    std::vector<std::string> planes;
+  } examples[] = {{"qxb-slab", {"xz"}}, {"qxb-pillar", {"xy", "xz", "yz", "z045", "z135"}}};
+  for (const auto& e : examples) {
+    std::vector<std::string> files = {"qxb.out", "qxb1.out", "i_far.out"};
+    for (const char* p : {"m_", "n_", "k_", "i_", "a_"})
+      for (const auto& q : e.planes) files.push_back(p + q + ".out");
+    std::map<std::string, std::string> text[2];
+    const int threads[2] = {1, 8};
+    for (int t = 0; t < 2; ++t) {
+      qxtest::TempDir d;
+      fs::copy(std::string(QX_EXAMPLES) + "/" + e.name, d.path(), fs::copy_options::recursive);
+      ASSERT_EQ(runIn(d.path(), threads[t]), 0) << e.name << qxtest::readFile(d.file("stderr.txt"));
+      std::size_t outputs = 0;
+      for (const auto& f : fs::directory_iterator(d.path())) {
+        const std::string n = f.path().filename().string();
+        if (n.size() > 4 && n.substr(n.size() - 4) == ".out") ++outputs;
+      }
+      EXPECT_EQ(outputs, files.size()) << e.name;
+      for (const auto& f : files) {
+        ASSERT_TRUE(fs::exists(d.file(f))) << e.name << " " << f;
+        std::string s = qxtest::readFile(d.file(f));
+        EXPECT_GT(s.size(), 3u) << e.name << " " << f;
+        if (f != "qxb.out" && f != "qxb1.out") {
+          EXPECT_EQ(s.substr(s.size() - 3), " c\n") << e.name << " " << f;
+        }
+        if (f == "qxb.out") s = s.substr(0, s.rfind("  It took "));
+        text[t][f] = s;
+      }
+    }
+    for (const auto& f : files) EXPECT_TRUE(text[0][f] == text[1][f]) << e.name << " " << f;
   }
 }
 
@@ -98,7 +167,31 @@ TEST(QxbProgram, OutputResetByTheKindOfRun) {
         }
       }
     EXPECT_EQ(qxtest::readLines(d.file("qxb1.out")).size(), 2u);
-    EXPECT_EQ(qxtest::readFile(d.file("i_far.out")), " c\n");
+    // "i_far.out" was emptied: it holds the forward and the backward block
+    // of the last two passes (header records of the far-field form, the
+    // 2-D runs' second axis of two samples) and ends with the end record.
+    {
+      const auto far = qxtest::readLines(d.file("i_far.out"));
+      ASSERT_GE(far.size(), 3u);
+      EXPECT_EQ(far.back(), " c");
+      int heads = 0, ends = 0;
+      for (const auto& l : far) {
+        ends += l == " c";
+        if (l.size() == 60 && l.substr(20, 20) == "       2.0       2.0" && l.substr(50) == "         0") {
+          ++heads;
+          if (c.rx == 0) {
+            EXPECT_EQ(l.substr(0, 10), "         2") << l;
+          }
+          if (c.ry == 0) {
+            EXPECT_EQ(l.substr(10, 10), "         2") << l;
+          }
+        }
+      }
+      EXPECT_EQ(far[0].size(), 60u) << far[0];
+      EXPECT_EQ(far[0].substr(20, 20), "       2.0       2.0") << far[0];
+      EXPECT_EQ(heads, 2);
+      EXPECT_EQ(ends, 1);
+    }
     if (three) {
       // "i_xy_f.out" (3 passes or more) and "i_xy_b.out" (4 or more) are
       // emptied and hold x-y blocks without an end record; with fewer
@@ -154,7 +247,11 @@ TEST(QxbProgram, SecondRunReplacesEveryFile) {
 }
 
 // Material numbers above 99 print as two asterisks in the material table
-// and in the summary head.
+// and in the summary head.  The slab is loss-free: nothing is absorbed,
+// and the z flows into the material at -z and out of it at +z are the
+// beam's power weighted with the squared z direction cosines, a little
+// below 1 for the spreading beam; the table and the summary show the same
+// run totals.
 TEST(QxbProgram, MaterialTableAndSummaryOfMaterial100) {
   qxtest::TempDir d;
   std::string mats;
@@ -163,14 +260,78 @@ TEST(QxbProgram, MaterialTableAndSummaryOfMaterial100) {
                     inputText(HeaderValues(), mats, "", "", layer(100, 0, 0.5)));
   ASSERT_EQ(runIn(d.path()), 0) << qxtest::readFile(d.file("qxb.out"));
   const std::string rep = qxtest::readFile(d.file("qxb.out"));
-  EXPECT_NE(rep.find("* Material boundary inflows ...\n"
-                     "                 n              k          Name      Absorbed Inflow_-z Inflow_+z\n"
-                     "      an(**)= 1.25000  ak(**)= 0.00000               0.000000  0.000000  0.000000\n"),
-            std::string::npos)
-      << rep;
+  const std::string head = "* Material boundary inflows ...\n"
+                           "                 n              k          Name      Absorbed Inflow_-z Inflow_+z\n";
+  const std::string row = "      an(**)= 1.25000  ak(**)= 0.00000               0.000000";
+  const std::size_t at = rep.find(head + row);
+  ASSERT_NE(at, std::string::npos) << rep;
+  const std::string flows = rep.substr(at + head.size() + row.size(), 21);
+  ASSERT_EQ(flows.size(), 21u);
+  EXPECT_EQ(flows[20], '\n') << flows;
+  const double in = std::stod(flows.substr(0, 10)), out = std::stod(flows.substr(10, 10));
+  EXPECT_GT(in, 0.99);
+  EXPECT_LE(in, 1.0);
+  EXPECT_GT(out, 0.98);
+  EXPECT_LT(out, in) << "the beam spreads, its z direction cosines fall";
   const auto summary = qxtest::readLines(d.file("qxb1.out"));
   ASSERT_EQ(summary.size(), 2u);
   EXPECT_EQ(summary[0], " Transmitted   Reflected    Absorbed       Total /Absorbed_M**   Inflow_-z  Outflow_+z");
+  ASSERT_EQ(summary[1].size(), 48u + 2u + 36u) << summary[1];
+  EXPECT_EQ(summary[1].substr(50, 12), "  0.0000E+00");
+  EXPECT_NEAR(std::stod(summary[1].substr(62, 12)), in, 5e-6);
+  EXPECT_NEAR(std::stod(summary[1].substr(74, 12)), out, 5e-6);
+}
+
+// An output file that cannot be created or written ends the run: one
+// message naming the file (on the console and in the report, or on the
+// error stream when the report itself cannot be opened), no run-time line,
+// exit status 1.  A folder stands where the file should be (the tests may
+// run as root, for whom permissions do not fail), or the file is a link to
+// a device that is always full, so that writing fails after the open.
+TEST(QxbProgram, OutputFileThatCannotBeWrittenEndsTheRun) {
+  const struct {
+    const char* file;
+    bool device_full;  // else a folder of that name
+    bool three_d;      // 3-D run with three passes, else the x-z run of two
+    const char* message;
+  } cases[] = {
+      {"qxb.out", false, false, "cannot open \"qxb.out\""},
+      {"qxb1.out", false, false, "cannot open \"qxb1.out\""},
+      {"i_far.out", false, false, "cannot open \"i_far.out\""},
+      {"m_xz.out", false, false, "cannot open \"m_xz.out\""},
+      {"a_xz.out", false, false, "cannot open \"a_xz.out\""},
+      {"i_xy_f.out", false, true, "cannot open \"i_xy_f.out\""},
+      {"i_far.out", true, false, "cannot write \"i_far.out\""},
+      {"i_xz.out", true, false, "cannot write \"i_xz.out\""},
+      {"k_xy.out", true, true, "cannot write \"k_xy.out\""},
+  };
+  for (const auto& c : cases) {
+    qxtest::TempDir d;
+    HeaderValues h;
+    if (c.three_d) {
+      h.range_x = h.range_y = 6.35;
+      h.grid = 0.1;
+      h.wy = 4;
+      h.npass = 3;
+    }
+    qxtest::writeFile(d.file("qxb.dat"), slab(h));
+    if (c.device_full) {
+      if (!fs::exists("/dev/full")) continue;
+      fs::create_symlink("/dev/full", d.file(c.file));
+    } else {
+      fs::create_directory(d.file(c.file));
+    }
+    EXPECT_EQ(runIn(d.path()), 1) << c.file;
+    const std::string expected = std::string(" *** run-time error: ") + c.message;
+    const std::string out = qxtest::readFile(d.file("stdout.txt"));
+    if (std::string(c.file) == "qxb.out") {
+      EXPECT_NE(qxtest::readFile(d.file("stderr.txt")).find(expected), std::string::npos);
+    } else {
+      EXPECT_NE(out.find(expected), std::string::npos) << c.file << "\n" << out;
+      EXPECT_NE(qxtest::readFile(d.file("qxb.out")).find(expected), std::string::npos) << c.file;
+    }
+    EXPECT_EQ(out.find("seconds to run."), std::string::npos) << c.file;
+  }
 }
 
 // Inputs that are refused: the message names "qxb.dat", the line and the

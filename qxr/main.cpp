@@ -13,6 +13,7 @@
 #include "phases.h"
 #include "platform.h"
 #include "report.h"
+#include "threads.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ int fail(qxr::QxrState& s, const std::string& message) {
 
 int main(int argc, char** argv) {
   qxr::QxrState s;
+  qx::applyDefaultThreadCount();
   try {
     s.run.args = qx::platform::commandWords(argc, argv);
     qx::runPhases(qxr::qxrPhases(), s, s.run.timers);

@@ -224,6 +224,21 @@ std::string FAR_BLOCK(const qx::FArray<double, 2>& MAP, int NI, int NJ, int MX, 
 void FAR_PAD(const qx::FArray<std::complex<double>, 2>& W, int NX, int NY,
              qx::FArray<std::complex<double>, 2>& FARBUF, int FX, int FY);
 void FAR_WINDOW_SEARCH(double n, double e, double d, int FX, int FY, long& a, long& b);
+// Far grids of at least this many points (FX FY) are not formed: only the
+// values the window reads are computed (a padded grid of 2048 x 2048, a
+// transform grid of 256 x 256, and finer).  Coarser grids keep the whole
+// transform.
+constexpr long long FAR_WINDOW_MIN_POINTS = 1LL << 22;
+bool FAR_WINDOW_ONLY(int FX, int FY);
+// G(c, r) over c1..c2 x r1..r2 (allocated here): the values FARBUF(c, r)
+// that FAR_PAD of W and the shifted forward transform of the far grid
+// give, up to rounding, computed from the nonzero rows and the columns
+// c1..c2 alone (far_window_spectrum.cpp).
+void FAR_WINDOW_SPECTRUM(const qx::FArray<std::complex<double>, 2>& W, int NX, int NY, int FX,
+                         int FY, long c1, long c2, long r1, long r2,
+                         qx::FArray<std::complex<double>, 2>& G);
+// MAP(i, j) += |FARBUF(i - i0 + cx, j - j0 + cy)|^2 / (FX FY) over the
+// window (FARBUF may hold only the columns and rows the window reads).
 void FAR_ACCUMULATE(const qx::FArray<std::complex<double>, 2>& FARBUF, int FX, int FY, long i0,
                     long j0, int NI, int NJ, qx::FArray<double, 2>& MAP);
 

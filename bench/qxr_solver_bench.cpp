@@ -1,29 +1,39 @@
 // Cost of a qxr run against the cost of its eigenproblems.
 //
-// A crossed grating (square lattice of round holes, period 1 um, radius
-// 0.25 um, in a 0.2 um film of n = 2 on glass, wavelength 0.6328 um, normal
-// incidence) is solved at about 100, 200, 400 and 800 kept harmonics.  For
-// each size the benchmark times the whole run of qxr in this process and
-// each of its phases (the run's phase table with its timers), and one bare
-// zgeev_ on a random complex matrix of order 2 NH, and reports
+// A crossed grating (square lattice of round holes, period 1 um, in a
+// 0.2 um film of n = 2 on glass, wavelength 0.6328 um, normal incidence) is
+// solved at about 100, 200, 400 and 800 kept harmonics on a 64 x 64 grid;
+// at 441 harmonics on a 256 x 256 grid; as a staircase of eight mixed
+// layers at 441 harmonics; and at 169 harmonics on 64 x 64 and 1024 x 1024
+// grids.  For each case the benchmark times the whole run of qxr in this
+// process and each of its phases (the run's phase table with its timers),
+// and one bare zgeev_ on a random complex matrix of order 2 NH, and
+// reports
 //   run_s      wall time of the whole run,
 //   eigen_s, sweep_s, field_s, maps_s, far_s, summary_s
 //              wall time of the eigen loop, the sweep (with the
 //              efficiencies), the field phase, the map files, the far field
-//              and the summary; no phase after the sweep should take longer
-//              than the sweep,
-//   zgeev_s    wall time of the bare eigen-solution,
+//              and the summary,
+//   zgeev_s, zgeev1_s  wall time of the bare eigen-solution on the run's
+//              threads and on one thread,
 //   ratio      run_s / (mixed layers x zgeev_s),
-//   ratio_solve the same for the run up to the efficiencies, without the
-//              field, map, far-field and summary phases (target: <= 1.5 at
-//              NH >= 400),
-//   peak_MB    peak resident memory of the process after the run,
-//   dense_MB   size of one dense complex matrix of order 4 NH,
-//   t_<name>   seconds of every timer of the run: the phases of the table
-//              and the halves EIGEN_LOOP, SWEEP_SELECTION of the layer
-//              solution.
-// Thread counts: OPENBLAS_NUM_THREADS for the linear algebra, OMP_NUM_THREADS
-// for the grid and matrix loops (the target is stated for 8 of each).
+//   ratio_solve the same for the run up to the efficiencies,
+//   run_per_zgeev1  run_s / zgeev1_s (target at 441 harmonics on 256 x 256:
+//              at most 1.5),
+//   grid_share the share of the grid phases (permittivity spectra, field,
+//              maps, far field) in run_s (target there: at most 0.15),
+//   user_s, sys_s, sys_per_user  processor seconds of the run (target:
+//              system below 0.1 of user),
+//   peak_MB    peak resident memory during the run (VmHWM, reset before
+//              each case),
+//   dense_MB, peak_per_dense  one dense complex matrix of order 4 NH, and
+//              the peak in such matrices (target at 841 harmonics: 2.5 plus
+//              the grid arrays),
+//   t_<name>   seconds of every timer of the run.
+// Goals between cases: nh441_8layers within 3 times nh441; nh169_grid1024
+// within 3 times nh169_grid64 and below 1024 MB.  Thread counts: the run's
+// OpenMP threads (OMP_NUM_THREADS, 8 for the stated targets), which the
+// linear algebra shares (OPENBLAS_NUM_THREADS unset).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <sys/resource.h>

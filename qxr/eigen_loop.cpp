@@ -155,11 +155,17 @@ int EIGEN_LOOP(QxrState& s) {
   int mixed = 0;
   for (int L = 1; L <= NL; ++L) mixed += s.st.LAYER_MIXED(L) != 0 ? 1 : 0;
   const int width = eigenLoopWidth(mixed, omp_get_max_threads(), qx::blasThreadsRequested());
+  int status = 0;
   if (width <= 1) {
     qx::BlasThreads blas(qx::blasThreadBudget());
-    return serialLoop(s);
+    status = serialLoop(s);
+  } else {
+    status = concurrentLoop(s, width);
   }
-  return concurrentLoop(s, width);
+  // The permittivity matrices are read by the eigen-solutions alone: the
+  // sweep that follows runs without them.
+  if (status == 0) s.layers.CONV_EPS.release();
+  return status;
 }
 
 }  // namespace qxr

@@ -18,8 +18,9 @@ namespace qxr {
 int LAYER_SOLUTION(QxrState& s);
 
 // The two halves of LAYER_SOLUTION: the eigen loop (with the refusals and
-// the allocation of the solver arrays; " *** Fx error" on failure) and
-// the sweep with its release and report lines (" *** Frm error").
+// the allocation of the solver arrays; " *** Fx error" on failure; on
+// success CONV_EPS is released, which no later step reads) and the sweep
+// with its release and report lines (" *** Frm error").
 int EIGEN_LOOP(QxrState& s);
 
 // Layers the eigen loop solves at the same time: 1 (one after another)

@@ -4,7 +4,11 @@
 // grid computed over the window only against the whole padded transform.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -92,6 +96,42 @@ TEST(QxrThreads, ConcurrentLayersGiveTheFilesOfTheSerialRun) {
     }
   }
   EXPECT_EQ(next, 6);
+}
+
+TEST(QxrThreads, AFailedLayerEndsTheConcurrentLoopAsTheSerialOne) {
+  // Layer 3 of the staircase gets a non-finite permittivity: whether the
+  // layers run in turn or four at once, the lines of layers 1 and 2 come
+  // first, then " *** Fx error", and nothing of layer 4.
+  const char* before = std::getenv("OPENBLAS_NUM_THREADS");
+  const std::string saved = before ? before : "";
+  setenv("OPENBLAS_NUM_THREADS", "1", 1);  // one BLAS thread: concurrent layers
+  const int threads = omp_get_max_threads();
+  std::string console[2];
+  for (int r = 0; r < 2; ++r) {
+    omp_set_num_threads(r == 0 ? 1 : 4);
+    TempDir dir;
+    writeFile(dir.file("qxr.dat"), staircase());
+    auto run = std::make_unique<ReadState>(dir.path());
+    runFront(run->s);
+    run->s.layers.CONV_EPS(1, 1, 3) = cplx(std::nan(""), 0.0);
+    EXPECT_EQ(qxr::EIGEN_LOOP(run->s), 1);
+    EXPECT_EQ(run->s.run.IERR, 1);
+    console[r] = run->console.str();
+  }
+  omp_set_num_threads(threads);
+  if (before)
+    setenv("OPENBLAS_NUM_THREADS", saved.c_str(), 1);
+  else
+    unsetenv("OPENBLAS_NUM_THREADS");
+  EXPECT_EQ(withoutSeconds(console[0]), withoutSeconds(console[1]));
+  const std::string& c = console[1];
+  const std::size_t l2 = c.find("    L =  2 /   5"), err = c.find(" *** Fx error");
+  ASSERT_NE(l2, std::string::npos) << c;
+  ASSERT_NE(err, std::string::npos) << c;
+  EXPECT_LT(l2, err);
+  EXPECT_EQ(c.find("    L =  3 /   5"), std::string::npos) << c;
+  EXPECT_EQ(c.find("    L =  4 /   5"), std::string::npos) << c;
+  EXPECT_EQ(c.substr(err), " *** Fx error\n");
 }
 
 TEST(QxrThreads, FarWindowSpectrumIsThePaddedTransform) {

@@ -1,33 +1,44 @@
 // Cost of a qxr run against the cost of its eigenproblems.
 //
-// A crossed grating (square lattice of round holes, period 1 um, radius
-// 0.25 um, in a 0.2 um film of n = 2 on glass, wavelength 0.6328 um, normal
-// incidence) is solved at about 100, 200, 400 and 800 kept harmonics.  For
-// each size the benchmark times the whole run of qxr in this process and
-// each of its phases (the run's phase table with its timers), and one bare
-// zgeev_ on a random complex matrix of order 2 NH, and reports
+// A crossed grating (square lattice of round holes, period 1 um, in a
+// 0.2 um film of n = 2 on glass, wavelength 0.6328 um, normal incidence) is
+// solved at about 100, 200, 400 and 800 kept harmonics on a 64 x 64 grid;
+// at 441 harmonics on a 256 x 256 grid; as a staircase of eight mixed
+// layers at 441 harmonics; and at 169 harmonics on 64 x 64 and 1024 x 1024
+// grids.  For each case the benchmark times the whole run of qxr in this
+// process and each of its phases (the run's phase table with its timers),
+// and one bare zgeev_ on a random complex matrix of order 2 NH, and
+// reports
 //   run_s      wall time of the whole run,
 //   eigen_s, sweep_s, field_s, maps_s, far_s, summary_s
 //              wall time of the eigen loop, the sweep (with the
 //              efficiencies), the field phase, the map files, the far field
-//              and the summary; no phase after the sweep should take longer
-//              than the sweep,
-//   zgeev_s    wall time of the bare eigen-solution,
+//              and the summary,
+//   zgeev_s, zgeev1_s  wall time of the bare eigen-solution on the run's
+//              threads and on one thread,
 //   ratio      run_s / (mixed layers x zgeev_s),
-//   ratio_solve the same for the run up to the efficiencies, without the
-//              field, map, far-field and summary phases (target: <= 1.5 at
-//              NH >= 400),
-//   peak_MB    peak resident memory of the process after the run,
-//   dense_MB   size of one dense complex matrix of order 4 NH,
-//   t_<name>   seconds of every timer of the run: the phases of the table
-//              and the halves EIGEN_LOOP, SWEEP_SELECTION of the layer
-//              solution.
-// Thread counts: OPENBLAS_NUM_THREADS for the linear algebra, OMP_NUM_THREADS
-// for the grid and matrix loops (the target is stated for 8 of each).
+//   ratio_solve the same for the run up to the efficiencies,
+//   run_per_zgeev1  run_s / zgeev1_s (target at 441 harmonics on 256 x 256:
+//              at most 1.5),
+//   grid_share the share of the grid phases (permittivity spectra, field,
+//              maps, far field) in run_s (target there: at most 0.15),
+//   user_s, sys_s, sys_per_user  processor seconds of the run (target:
+//              system below 0.1 of user),
+//   peak_MB    peak resident memory during the run (VmHWM, reset before
+//              each case),
+//   dense_MB, peak_per_dense  one dense complex matrix of order 4 NH, and
+//              the peak in such matrices (target at 841 harmonics: 2.5 plus
+//              the grid arrays),
+//   t_<name>   seconds of every timer of the run.
+// Goals between cases: nh441_8layers within 3 times nh441; nh169_grid1024
+// within 3 times nh169_grid64 and below 1024 MB.  Thread counts: the run's
+// OpenMP threads (OMP_NUM_THREADS, 8 for the stated targets), which the
+// linear algebra shares (OPENBLAS_NUM_THREADS unset).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <complex>
 #include <cstdio>
@@ -43,6 +54,7 @@
 #include "lapack.h"
 #include "phases.h"
 #include "report.h"
+#include "threads.h"
 
 extern "C" int openblas_get_num_threads(void);
 
@@ -50,16 +62,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "qxr.dat" of the crossed grating with the highest order given by HM.
-std::string gratingInput(double hm) {
-  char h[64];
+// "qxr.dat" of the crossed grating with the highest order given by HM and
+// the grid step dx (um): one 0.2 um film with holes of radius 0.25 um, or
+// a staircase of `layers` films (0.2 um in all) with holes whose radius
+// grows from 0.1 um to 0.35 um.
+std::string gratingInput(double hm, double dx, int layers) {
+  char h[64], d[64];
   std::snprintf(h, sizeof h, "%10.5f", hm);
+  std::snprintf(d, sizeof d, "%9.5f", dx);
   std::ostringstream o;
   o << " crossed grating: square lattice of holes, r = 0.25 um, film n = 2 on glass\n"
     << "        hm       trc    margin   fullmap    digits      map3      tune\n"
     << h << "   0.00000   0.00000         0         3         1         0\n"
     << "        px        py        dx        dz\n"
-    << "   1.00000   1.00000   0.02000   0.05000\n"
+    << "   1.00000   1.00000 " << d << "   0.05000\n"
     << "    lambda     theta       phi       psi\n"
     << "   0.63280   0.00000   0.00000   0.00000\n"
     << "        wx        wy        x0        y0\n"
@@ -72,12 +88,25 @@ std::string gratingInput(double hm) {
     << " mask elements: kind subtype angle px py a b xc yc p1 ....................................\n"
     << " elements: material mask kind subtype angle px py a b xc yc p1 p2 ........................\n"
     << "        1    0  0    1    0.00    0.0000    0.0000    2.0000    2.0000    0.0000    0.0000"
-       "    0.0000    0.0000\n"
-    << "        0    0  0    2    0.00    1.0000    1.0000    0.5000    0.5000    0.0000    0.0000"
-       "    0.0000    0.0000\n"
-    << " layers: source background steps thickness elements ......................................\n"
-    << "       0   0   0  0.20000    1    2\n"
-    << "       0   2   0  0.10000\n"
+       "    0.0000    0.0000\n";
+  // Hole elements 2..layers+1 (diameters in um).
+  for (int L = 0; L < layers; ++L) {
+    const double a = layers == 1 ? 0.5 : 0.2 + 0.5 * L / (layers - 1);
+    char e[160];
+    std::snprintf(
+        e, sizeof e,
+        "        0    0  0    2    0.00    1.0000    1.0000 %9.4f %9.4f    0.0000    0.0000"
+        "    0.0000    0.0000\n",
+        a, a);
+    o << e;
+  }
+  o << " layers: source background steps thickness elements ......................................\n";
+  for (int L = 0; L < layers; ++L) {
+    char l[96];
+    std::snprintf(l, sizeof l, "       0   0   0  %7.5f    1    %d\n", 0.2 / layers, L + 2);
+    o << l;
+  }
+  o << "       0   2   0  0.10000\n"
     << "c\n";
   return o.str();
 }
@@ -86,10 +115,25 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
+// Peak resident memory since the last resetPeak(), from VmHWM (the
+// process's ru_maxrss when the kernel does not keep it).
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 double peakMB() {
+  std::ifstream st("/proc/self/status");
+  std::string line;
+  while (std::getline(st, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024.0;
+}
+
+// User and system seconds of the process so far.
+void cpuSeconds(double& user, double& sys) {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  user = u.ru_utime.tv_sec + 1e-6 * u.ru_utime.tv_usec;
+  sys = u.ru_stime.tv_sec + 1e-6 * u.ru_stime.tv_usec;
 }
 
 // One bare zgeev_ (vectors on the right) on a random matrix of order n.
@@ -110,15 +154,19 @@ double zgeevSeconds(int n) {
   return seconds(t0, t1);
 }
 
-void BM_CrossedGratingRun(benchmark::State& state, double hm) {
+void BM_CrossedGratingRun(benchmark::State& state, double hm, double dx, int layers) {
   const fs::path dir = fs::temp_directory_path() / ("qxr_bench_" + std::to_string(state.range(0)));
   fs::create_directories(dir);
-  std::ofstream(dir / "qxr.dat") << gratingInput(hm);
+  std::ofstream(dir / "qxr.dat") << gratingInput(hm, dx, layers);
   for (auto _ : state) {
     int NH = 0, mixed = 0;
     qx::PhaseStatus status = qx::PhaseStatus::Next;
     qx::PhaseTimers timers;
+    double u0 = 0, s0 = 0, u1 = 0, s1 = 0;
+    resetPeak();
+    cpuSeconds(u0, s0);
     const auto t0 = std::chrono::steady_clock::now();
+    int NX = 0, NY = 0;
     {
       qxr::QxrState s;
       s.run.dir = dir.string();
@@ -128,9 +176,12 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
       status = qx::runPhases(qxr::qxrPhases(), s, s.run.timers);
       timers = s.run.timers;
       NH = s.harm.NH;
+      NX = s.grid.NX;
+      NY = s.grid.NY;
       for (int L = 1; L <= s.st.NL; ++L) mixed += s.st.LAYER_MIXED(L) != 0 ? 1 : 0;
     }
     const auto t1 = std::chrono::steady_clock::now();
+    cpuSeconds(u1, s1);
     const double run = seconds(t0, t1);
     // Wall time of the phases of the table and of the halves of the layer
     // solution, from the run's own timers.
@@ -147,11 +198,24 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
     const double summary = sum({"BALANCE_SUMMARY"});
     const double peak = peakMB();
     const double eig = zgeevSeconds(2 * NH);
+    double eig1 = 0;
+    {
+      qx::BlasThreads one(1);
+      eig1 = zgeevSeconds(2 * NH);
+    }
     state.SetIterationTime(run);
     state.counters["NH"] = NH;
     state.counters["mixed"] = mixed;
     state.counters["run_s"] = run;
+    state.counters["NX"] = NX;
+    state.counters["NY"] = NY;
     state.counters["zgeev_s"] = eig;
+    state.counters["zgeev1_s"] = eig1;
+    state.counters["run_per_zgeev1"] = run / eig1;
+    state.counters["user_s"] = u1 - u0;
+    state.counters["sys_s"] = s1 - s0;
+    state.counters["sys_per_user"] = (s1 - s0) / std::max(1e-9, u1 - u0);
+    state.counters["grid_share"] = (field + maps + far + sum({"PERMITTIVITY_SPECTRA"})) / run;
     state.counters["eigen_s"] = eigen;
     state.counters["sweep_s"] = sweep;
     state.counters["field_s"] = field;
@@ -162,6 +226,7 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
     state.counters["ratio_solve"] = (run - field - maps - far - summary) / (mixed * eig);
     state.counters["peak_MB"] = peak;
     state.counters["dense_MB"] = 16.0 * (4.0 * NH) * (4.0 * NH) / (1024.0 * 1024.0);
+    state.counters["peak_per_dense"] = peak / (16.0 * (4.0 * NH) * (4.0 * NH) / (1024.0 * 1024.0));
     state.counters["blas_threads"] = openblas_get_num_threads();
     state.counters["omp_threads"] = omp_get_max_threads();
     for (const qx::PhaseTimers::Entry& e : timers.entries())
@@ -171,11 +236,54 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm) {
   fs::remove_all(dir);
 }
 
-// HM for MX = 5, 7, 10, 14: 121, 225, 441 and 841 kept harmonics.
-BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh121, 3.0)->Arg(121)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh225, 4.5)->Arg(225)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh441, -6.33)->Arg(441)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh841, -8.86)->Arg(841)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// HM for MX = 5, 7, 10, 14: 121, 225, 441 and 841 kept harmonics on a
+// 64 x 64 grid (dx = 0.02 um); HM = -3.9 gives 169.
+BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh121, 3.0, 0.02, 1)
+    ->Arg(121)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh225, 4.5, 0.02, 1)
+    ->Arg(225)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh441, -6.33, 0.02, 1)
+    ->Arg(441)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh841, -8.86, 0.02, 1)
+    ->Arg(841)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// One mixed layer, 441 harmonics, 256 x 256 grid (dx = 0.005 um): targets
+// run_per_zgeev1 <= 1.5, grid_share <= 0.15, sys_per_user < 0.1.
+BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh441_grid256, -6.33, 0.005, 1)
+    ->Arg(4412)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// Eight mixed layers, 441 harmonics (a staircase of holes) on the grid of
+// nh441: target run_s within 3 times nh441's, sys_per_user < 0.1.
+BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh441_8layers, -6.33, 0.02, 8)
+    ->Arg(4418)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+// 169 harmonics on 64 x 64 and on 1024 x 1024 (dx = 1 nm): target the fine
+// run within 3 times the coarse one and peak_MB below 1024.
+BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh169_grid64, -3.9, 0.02, 1)
+    ->Arg(1690)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CrossedGratingRun, nh169_grid1024, -3.9, 0.001, 1)
+    ->Arg(1691)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

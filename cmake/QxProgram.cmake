@@ -30,8 +30,12 @@ function(qx_add_tests dir)
     target_compile_definitions(${name} PRIVATE ${T_DEFINES}
       QX_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
       QX_EXAMPLES="${CMAKE_SOURCE_DIR}/examples")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 900 ENVIRONMENT "OMP_NUM_THREADS=4;OPENBLAS_NUM_THREADS=4;OMP_WAIT_POLICY=PASSIVE")
+    # The thread counts every test runs with.  They are given as a command
+    # prefix: a list-valued ENVIRONMENT property does not survive the test
+    # discovery (only its first variable would arrive).
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "env;OMP_NUM_THREADS=4;OPENBLAS_NUM_THREADS=4;OMP_WAIT_POLICY=PASSIVE")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 900)
   endforeach()
 endfunction()
 

@@ -1,5 +1,4 @@
-// Cells of one slice of the field walk: face flows, intensity and absorbed
-// power.
+// Face flows of one cell of a slice of the field walk.
 //
 // Cell (i, j) of the slice between plane slot 0 (plane k-1) and slot 1
 // (plane k) is the box on the grid points (i, j), (ip, j), (i, jp),
@@ -17,18 +16,7 @@
 // absent axis), t the slice thickness PLANE_STEP(k).  Each flow is positive
 // towards +x, +y, +z.  An absent axis (NX = 1 or NY = 1) has no lateral
 // flows.
-//
-// Map values of the slice (k >= 2, index k - 2 of I_MAP and A_MAP), with
-// N = NX NY NZ and n the index of the cell's material in layer
-// SLICE_LAYER(k):
-//     A_MAP = N |(Fmx - Fpx) + (Fmy - Fpy) + (Fz0 - Fz1)|
-//     I_MAP by OPT_MAP3: 0  N/2 sqrt(|Fmx+Fpx|^2 + |Fmy+Fpy|^2 + |Fz0+Fz1|^2)
-//                        1  N/(2 Z0 n) |Z0^2 SH + n^2 SE|
-//                        2  N/(2 Z0 n) |n^2 SE|
-//                        3  N/(2 Z0 n) |Z0^2 SH|
-//                        otherwise not written;
-// SE and SH the sums of the complex squares (not the squared moduli) of
-// the means of E and H over the eight corners.
+
 #include "results.h"
 
 namespace qxr {
@@ -106,50 +94,8 @@ CellFlows CELL_FLOWS(const FieldStore& A, const FieldStore& B, const FieldStore&
 }
 
 CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means) {
-  return CELL_FLOWS(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY, s.grid.DX, s.grid.DY, i, j, t, means);
-}
-
-// The cell loop of a plane: the flows of every cell, its map values, its
-// balance sums (per row, merged in row order after the loop).
-void SLICE_CELLS(QxrState& s, const SliceStep& step) {
-  const int k = step.k, NX = s.grid.NX, NY = s.grid.NY;
-  const double t = s.slices.PLANE_STEP(k);
-  const double N = static_cast<double>(NX) * NY * s.slices.NZ;
-  const int opt = s.hdr.OPT_MAP3;
-  const bool maps = k >= 2 && step.part != SliceStep::BELOW_SOURCE;
-  const bool means = maps && opt >= 1 && opt <= 3;
-  const int Lmap = s.rs.SLICE_LAYER(k);
-  const double Z0 = qx::qxr_const::Z0;
-
-  // Each cell reads the six components at its eight corners.
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(48LL * NX * NY))
-  for (int j = 1; j <= NY; ++j) {
-    for (int i = 1; i <= NX; ++i) {
-      const CellFlows f = CELL_FLOWS(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, NX, NY, s.grid.DX, s.grid.DY, i, j, t, means);
-      if (maps) {
-        const int d = k - 2;
-        if (opt == 0) {
-          s.field.I_MAP(i, j, d) = 0.5 * N *
-                             std::sqrt(std::norm(f.Fmx + f.Fpx) + std::norm(f.Fmy + f.Fpy) +
-                                       std::norm(f.Fz0 + f.Fz1));
-        } else if (means) {
-          const double n = s.st.MAT_N(s.maps.MATMAP(i, j, Lmap));
-          const cplx SE = f.Ex * f.Ex + f.Ey * f.Ey + f.Ez * f.Ez;
-          const cplx SH = f.Hx * f.Hx + f.Hy * f.Hy + f.Hz * f.Hz;
-          const double q = 0.5 * N / (Z0 * n);
-          if (opt == 1)
-            s.field.I_MAP(i, j, d) = q * std::abs(Z0 * Z0 * SH + n * n * SE);
-          else if (opt == 2)
-            s.field.I_MAP(i, j, d) = q * std::abs(n * n * SE);
-          else
-            s.field.I_MAP(i, j, d) = q * std::abs(Z0 * Z0 * SH);
-        }
-        s.field.A_MAP(i, j, d) = N * std::abs((f.Fmx - f.Fpx) + (f.Fmy - f.Fpy) + (f.Fz0 - f.Fz1));
-      }
-      BALANCE_CELL(s, step, i, j, f);
-    }
-  }
-  BALANCE_MERGE_ROWS(s, step);
+  return CELL_FLOWS(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY, s.grid.DX,
+                    s.grid.DY, i, j, t, means);
 }
 
 }  // namespace qxr

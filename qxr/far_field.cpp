@@ -39,8 +39,9 @@ void FAR_FILL(QxrState& s, int c, float& power) {
 
 // The largest of v and |MAP(i, j)| over the window 1..NI x 1..NJ.
 double FAR_MAX(const qx::FArray<double, 2>& MAP, int NI, int NJ, double v) {
-#pragma omp parallel for schedule(static) reduction(max : v) \
-    if (qx::parallelWorth(static_cast<long long>(NI) * NJ))
+#pragma omp parallel for schedule(static) \
+    reduction(max                         \
+              : v) if (qx::parallelWorth(static_cast <long long>(NI) * NJ))
   for (int j = 1; j <= NJ; ++j)
     for (int i = 1; i <= NI; ++i) {
       const double x = std::fabs(MAP(i, j));
@@ -51,7 +52,7 @@ double FAR_MAX(const qx::FArray<double, 2>& MAP, int NI, int NJ, double v) {
 
 // MAP(i, j) *= f over the window 1..NI x 1..NJ.
 void FAR_LEVELS(qx::FArray<double, 2>& MAP, int NI, int NJ, double f) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NI) * NJ))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NI) * NJ))
   for (int j = 1; j <= NJ; ++j)
     for (int i = 1; i <= NI; ++i) MAP(i, j) = MAP(i, j) * f;
 }
@@ -140,7 +141,8 @@ void farSide(QxrState& s, bool bottom) {
   FAR_MAX(s);
   s.layers.EXP_I = qx::peakExponent(r.LEVEL_MAX_I, s.hdr.DIGITS);
   FAR_LEVELS(s);
-  std::string text = FAR_BLOCK(s.field.INTENSITY_MAP, r.NI, r.NJ, s.harm.MX, s.harm.MY, s.layers.EXP_I);
+  std::string text =
+      FAR_BLOCK(s.field.INTENSITY_MAP, r.NI, r.NJ, s.harm.MX, s.harm.MY, s.layers.EXP_I);
   if (!bottom) {
     text += '\n';
     text += qx::END_MARK;
@@ -154,10 +156,12 @@ void FAR_FIELD(QxrState& s) {
   // 1. Plans: the lateral forward plan is no longer needed.
   s.fft.PLAN_FWD.reset();
   s.fft.PLAN_FAR.reset();
-  try {
-    s.fft.PLAN_FAR = qx::Transform2D::plan(s.fft.FARBUF, qx::Transform2D::Forward);
-  } catch (const std::runtime_error&) {
-    throw qx::RunTimeError(" *** run-time error: cannot make the far-field plan");
+  if (!FAR_WINDOW_ONLY(s.grid.FX, s.grid.FY)) {
+    try {
+      s.fft.PLAN_FAR = qx::Transform2D::plan(s.fft.FARBUF, qx::Transform2D::Forward);
+    } catch (const std::runtime_error&) {
+      throw qx::RunTimeError(" *** run-time error: cannot make the far-field plan");
+    }
   }
 
   // 2, 3. Bottom side, then top side.

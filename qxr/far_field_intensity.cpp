@@ -20,6 +20,11 @@
 // for i = 1..NI, j = 1..NJ.  A window wider than INTENSITY_MAP (4NX x 4NY)
 // is narrowed symmetrically to the widest odd size that fits, and far-grid
 // columns or rows outside 1..FX, 1..FY add nothing.
+//
+// On a fine grid (FAR_WINDOW_ONLY) the far grid is not formed: only the
+// far-grid values the window reads are computed (far_window_spectrum.cpp),
+// the same values up to rounding.
+#include <algorithm>
 #include <cmath>
 
 #include "results.h"
@@ -39,7 +44,7 @@ void FAR_PAD(const qx::FArray<cplx, 2>& W, int NX, int NY, qx::FArray<cplx, 2>& 
   }
   const double scale = std::sqrt(static_cast<double>(NX) * NY);
   const int offx = NX == 1 ? 0 : 4 * NX, offy = NY == 1 ? 0 : 4 * NY;
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) FARBUF(i + offx, j + offy) = W(i, j) / scale;
 }
@@ -52,9 +57,21 @@ void FAR_WINDOW_SEARCH(double n, double e, double d, int FX, int FY, long& a, lo
   const int cx = FX / 2 + 1, cy = FY / 2 + 1;
   const double n2 = n * n;
   a = b = 0;
-  for (int j = 1; j <= FY; ++j) {
+  // Only offsets with |kx| <= n and |ky| <= n can propagate: the search
+  // walks those columns and rows (two more on each side for the rounding
+  // of the offsets), which finds the same a and b as a walk of the grid.
+  auto reach = [n](double step, int N) {
+    const double q = std::fabs(n) / step;
+    return (std::isfinite(q) && q < N) ? static_cast<long>(q) + 2 : static_cast<long>(N);
+  };
+  const long ri = reach(e, FX), rj = reach(d, FY);
+  const int i1 = static_cast<int>(std::max<long>(1, cx - ri)),
+            i2 = static_cast<int>(std::min<long>(FX, cx + ri));
+  const int j1 = static_cast<int>(std::max<long>(1, cy - rj)),
+            j2 = static_cast<int>(std::min<long>(FY, cy + rj));
+  for (int j = j1; j <= j2; ++j) {
     const double ky = static_cast<double>(static_cast<float>(j - cy)) * d;
-    for (int i = 1; i <= FX; ++i) {
+    for (int i = i1; i <= i2; ++i) {
       const double kx = static_cast<double>(static_cast<float>(i - cx)) * e;
       if (n2 - kx * kx - ky * ky >= 0) {
         const long ta = static_cast<long>(2.0 * std::fabs(kx) / e);
@@ -72,7 +89,7 @@ void FAR_ACCUMULATE(const qx::FArray<cplx, 2>& FARBUF, int FX, int FY, long i0, 
                     int NJ, qx::FArray<double, 2>& MAP) {
   const int cx = FX / 2 + 1, cy = FY / 2 + 1;
   const double norm = static_cast<double>(static_cast<long long>(FX) * FY);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NI) * NJ))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NI) * NJ))
   for (int j = 1; j <= NJ; ++j) {
     const long fj = j - j0 + cy;
     if (fj < 1 || fj > FY) continue;
@@ -87,16 +104,21 @@ void FAR_ACCUMULATE(const qx::FArray<cplx, 2>& FARBUF, int FX, int FY, long i0, 
 void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ) {
   const int NX = s.grid.NX, NY = s.grid.NY, FX = s.grid.FX, FY = s.grid.FY;
 
-  // 1-3. Padded field and its spectrum.
-  FAR_PAD(s.fft.FFTWORK, NX, NY, s.fft.FARBUF, FX, FY);
-  s.fft.PLAN_FAR.shifted(s.fft.FARSAVE);
+  // 1-3. Padded field and its spectrum: on the whole far grid, or on a
+  // fine grid only over the window (after the window is known).
+  const bool windowOnly = FAR_WINDOW_ONLY(FX, FY);
+  if (!windowOnly) {
+    FAR_PAD(s.fft.FFTWORK, NX, NY, s.fft.FARBUF, FX, FY);
+    s.fft.PLAN_FAR.shifted(s.fft.FARSAVE);
+  }
 
   // 4. Window search (the window depends only on n and the grid, so the
   // result of the last search is kept for the next component).
   const double e = (s.inc.LAMBDA / s.grid.DX) / FX, d = (s.inc.LAMBDA / s.grid.DY) / FY;
   ResultArrays& r = s.rs;
   long a = 0, b = 0;
-  if (r.FRE_VALID && r.FRE_N == n && r.FRE_E == e && r.FRE_D == d && r.FRE_FX == FX && r.FRE_FY == FY) {
+  if (r.FRE_VALID && r.FRE_N == n && r.FRE_E == e && r.FRE_D == d && r.FRE_FX == FX &&
+      r.FRE_FY == FY) {
     a = r.FRE_A;
     b = r.FRE_B;
   } else {
@@ -132,7 +154,17 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
   const long j0 = NY == 1 ? 1 : static_cast<long>(std::trunc(WY / 2 + 1 - ay / d));
 
   // 7. Accumulate.
-  FAR_ACCUMULATE(s.fft.FARBUF, FX, FY, i0, j0, NI, NJ, s.field.INTENSITY_MAP);
+  if (!windowOnly) {
+    FAR_ACCUMULATE(s.fft.FARBUF, FX, FY, i0, j0, NI, NJ, s.field.INTENSITY_MAP);
+    return;
+  }
+  const int cx = FX / 2 + 1, cy = FY / 2 + 1;
+  const long c1 = std::max<long>(1, 1 - i0 + cx), c2 = std::min<long>(FX, NI - i0 + cx);
+  const long r1 = std::max<long>(1, 1 - j0 + cy), r2 = std::min<long>(FY, NJ - j0 + cy);
+  if (c2 < c1 || r2 < r1) return;
+  qx::FArray<cplx, 2> G;
+  FAR_WINDOW_SPECTRUM(s.fft.FFTWORK, NX, NY, FX, FY, c1, c2, r1, r2, G);
+  FAR_ACCUMULATE(G, FX, FY, i0, j0, NI, NJ, s.field.INTENSITY_MAP);
 }
 
 }  // namespace qxr

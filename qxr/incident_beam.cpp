@@ -24,47 +24,21 @@
 #include <sstream>
 
 #include "input_error.h"
-#include "parallel.h"
 #include "phases.h"
 
 namespace qxr {
 
 namespace {
 
-constexpr double LN4_SINGLE = 1.3862943649291992;
-
-struct Profile {
-  double b = 0, c = 0;
-};
-
-Profile coefficients(const QxrState& s) {
-  Profile p;
-  if (s.grid.WX != 1.0 && s.grid.WX != 0.0) p.b = LN4_SINGLE / ((std::fabs(s.grid.WX) * s.grid.PX) * (std::fabs(s.grid.WX) * s.grid.PX));
-  if (s.grid.WY != 1.0 && s.grid.WY != 0.0) p.c = LN4_SINGLE / ((std::fabs(s.grid.WY) * s.grid.PY) * (std::fabs(s.grid.WY) * s.grid.PY));
-  return p;
-}
-
-// Sampled profile value of cell (i, j).
-double profileAt(const QxrState& s, const Profile& p, int i, int j) {
-  const double x = static_cast<double>(static_cast<float>(i - s.grid.IC)) * s.grid.DX + s.grid.X0;
-  const double y = static_cast<double>(static_cast<float>(j - s.grid.JC)) * s.grid.DY + s.grid.Y0;
-  double f;
-  if (s.grid.WX == 0.0) {
-    f = (x == 0.0) ? std::exp(-p.c * y * y) : 0.0;
-  } else if (s.grid.WY == 0.0) {
-    f = (y == 0.0) ? std::exp(-p.b * x * x) : 0.0;
-  } else {
-    f = std::exp(-p.b * x * x - p.c * y * y);
-  }
-  const double ax = x / (s.grid.PX * s.grid.WX), ay = y / (s.grid.PY * s.grid.WY);
-  if (s.grid.WX < 0.0 && s.grid.WY < 0.0) {
-    if (ax * ax + ay * ay > 1.0) f = 0.0;
-  } else if (s.grid.WX < 0.0) {
-    if (ax * ax > 1.0) f = 0.0;
-  } else if (s.grid.WY < 0.0) {
-    if (ay * ay > 1.0) f = 0.0;
-  }
-  return f;
+BeamShape beamShape(const QxrState& s) {
+  BeamShape b;
+  b.WX = s.grid.WX;
+  b.WY = s.grid.WY;
+  b.PX = s.grid.PX;
+  b.PY = s.grid.PY;
+  b.X0 = s.grid.X0;
+  b.Y0 = s.grid.Y0;
+  return b;
 }
 
 bool pointOrPlane(const QxrState& s) {
@@ -76,70 +50,44 @@ bool pointOrPlane(const QxrState& s) {
 void BEAM_CHECK(QxrState& s) {
   if (s.inc.KZ0 == cplx(0.0, 0.0)) {
     std::ostringstream m;
-    m << "the incidence direction has no z component (KZ0 = 0 for THETA = " << s.inc.THETA / qx::qxr_const::DEG
-      << " degrees): the incident beam carries no power";
+    m << "the incidence direction has no z component (KZ0 = 0 for THETA = "
+      << s.inc.THETA / qx::qxr_const::DEG << " degrees): the incident beam carries no power";
     throw qx::InputError("qxr.dat", 7, m.str());
   }
   if (pointOrPlane(s)) return;
-  const Profile p = coefficients(s);
-  bool any = false;
-#pragma omp parallel for schedule(static) reduction(|| : any) if (qx::parallelWorth(static_cast<long long>(s.grid.NX) * s.grid.NY))
-  for (int j = 1; j <= s.grid.NY; ++j) {
-    for (int i = 1; i <= s.grid.NX; ++i) any = any || profileAt(s, p, i, j) != 0.0;
-  }
+  const bool any = beamProfileNonzero(beamShape(s), s.grid.NX, s.grid.NY, s.grid.IC, s.grid.JC,
+                                      s.grid.DX, s.grid.DY);
   if (!any) {
     std::ostringstream m;
-    m << "the sampled beam (WX = " << s.grid.WX << ", WY = " << s.grid.WY << ", X0 = " << s.grid.X0 / qx::qxr_const::UM
-      << " um, Y0 = " << s.grid.Y0 / qx::qxr_const::UM << " um) has no nonzero cell on the grid";
+    m << "the sampled beam (WX = " << s.grid.WX << ", WY = " << s.grid.WY
+      << ", X0 = " << s.grid.X0 / qx::qxr_const::UM << " um, Y0 = " << s.grid.Y0 / qx::qxr_const::UM
+      << " um) has no nonzero cell on the grid";
     throw qx::InputError("qxr.dat", 9, m.str());
   }
 }
 
 void INCIDENT_BEAM(QxrState& s, int SRC) {
   const int MX = s.harm.MX, MY = s.harm.MY, NH = s.harm.NH;
-  const cplx I(0.0, 1.0);
   double P = 0.0;
 
   if (pointOrPlane(s)) {
-    const bool point = s.grid.WX == 0.0;
-    for (int n = -MY; n <= MY; ++n) {
-      for (int m = -MX; m <= MX; ++m) {
-        const double a = (point || (m == 0 && n == 0)) ? 1.0 : 0.0;
-        const double fm = static_cast<double>(static_cast<float>(m));
-        const double fn = static_cast<double>(static_cast<float>(n));
-        const cplx ph = std::exp(-2.0 * qx::qxr_const::PI * I * (fm * s.grid.X0 / s.grid.PX + fn * s.grid.Y0 / s.grid.PY));
-        s.orders.INC_SPEC(m, n) = a * ph;
-        P += std::norm(s.orders.INC_SPEC(m, n));
-      }
-    }
+    P = pointOrPlaneSpectrum(s.grid.WX == 0.0, MX, MY, s.grid.X0, s.grid.Y0, s.grid.PX, s.grid.PY,
+                             s.orders.INC_SPEC);
   } else {
-    const Profile p = coefficients(s);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(s.grid.NX) * s.grid.NY))
-    for (int j = 1; j <= s.grid.NY; ++j) {
-      for (int i = 1; i <= s.grid.NX; ++i) s.fft.FFTWORK(i, j) = cplx(profileAt(s, p, i, j), 0.0);
-    }
+    beamProfile(beamShape(s), s.grid.NX, s.grid.NY, s.grid.IC, s.grid.JC, s.grid.DX, s.grid.DY,
+                s.fft.FFTWORK);
     SFTW(s);
     s.fft.PLAN_BWD.execute();
     SFTW(s);
-    // The box power is summed on the calling thread in the order of the
-    // cells, so that it does not depend on the thread count.
-    for (int j = 1; j <= s.grid.NY; ++j) {
-      const int n = j - s.grid.JC;
-      if (n < -MY || n > MY) continue;
-      for (int i = 1; i <= s.grid.NX; ++i) {
-        const int m = i - s.grid.IC;
-        if (m < -MX || m > MX) continue;
-        s.orders.INC_SPEC(m, n) = s.fft.FFTWORK(i, j);
-        P += std::norm(s.fft.FFTWORK(i, j));
-      }
-    }
+    P = boxSpectrum(s.fft.FFTWORK, s.grid.NX, s.grid.NY, s.grid.IC, s.grid.JC, MX, MY,
+                    s.orders.INC_SPEC);
   }
 
   const cplx pol[3] = {s.inc.POL1, s.inc.POL2, s.inc.POL3};
   const cplx kdir[3] = {s.inc.KX0, s.inc.KY0, s.inc.KZ0};
-  beamRightHandSide(MX, MY, s.harm.HMASK.data(), NH, P, pol, kdir, s.harm.KX.data(), s.harm.KY.data(),
-                    &s.harm.KZ(1, SRC), &s.layers.CONV_INV(1, 1, SRC), s.layers.NN_WORK.data(), s.orders.INC_SPEC,
-                    s.sv.AMP_RHS.data());
+  beamRightHandSide(MX, MY, s.harm.HMASK.data(), NH, P, pol, kdir, s.harm.KX.data(),
+                    s.harm.KY.data(), &s.harm.KZ(1, SRC), &s.layers.CONV_INV(1, 1, SRC),
+                    s.layers.NN_WORK.data(), s.orders.INC_SPEC, s.sv.AMP_RHS.data());
 }
 
 void beamRightHandSide(int MX, int MY, const std::int8_t* hmask, int NH, double P,
@@ -165,8 +113,9 @@ void beamRightHandSide(int MX, int MY, const std::int8_t* hmask, int NH, double 
       const cplx q = kz[k] / kdir[2];
       const cplx Ez = I * Ck * (kyk * Hx - kxk * Hy);
       const cplx Hz = I * Nk * (kyk * Ex - kxk * Ey);
-      Pz = Pz + 0.5 * (std::fabs((Ck * q).real()) * (std::norm(Hx) + std::norm(Hy) + std::norm(Hz)) +
-                       std::fabs((q * Nk).real()) * (std::norm(Ex) + std::norm(Ey) + std::norm(Ez)));
+      Pz =
+          Pz + 0.5 * (std::fabs((Ck * q).real()) * (std::norm(Hx) + std::norm(Hy) + std::norm(Hz)) +
+                      std::fabs((q * Nk).real()) * (std::norm(Ex) + std::norm(Ey) + std::norm(Ez)));
       ++k;
     }
   }

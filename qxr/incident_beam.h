@@ -10,6 +10,33 @@
 
 namespace qxr {
 
+// Shape of a beam by the header widths WX, WY (relative to the periods
+// PX, PY, metres) and its centre X0, Y0 (metres).
+struct BeamShape {
+  double WX = 0, WY = 0, PX = 0, PY = 0, X0 = 0, Y0 = 0;
+};
+
+// Sampled beam profile (beam_profile.cpp): W(i, j), 1..NX x 1..NY, := f(x, y)
+// at x = (i - IC) DX + X0, y = (j - JC) DY + Y0 (the offsets in single
+// precision): per axis uniform (w = 1), a line at coordinate 0 (w = 0) or
+// exp(-g x^2), g = ln 4 (single precision)/(|w| P)^2, with an aperture
+// |x| <= |w| P (an ellipse when both w < 0) where w < 0.
+void beamProfile(const BeamShape& shape, int NX, int NY, int IC, int JC, double DX, double DY,
+                 qx::FArray<cplx, 2>& W);
+// Whether that profile has a nonzero cell.
+bool beamProfileNonzero(const BeamShape& shape, int NX, int NY, int IC, int JC, double DX,
+                        double DY);
+// spec(m, n) := W(IC + m, JC + n) over the box |m| <= MX, |n| <= MY (cells
+// off the grid leave spec alone); returns the box power sum |W|^2, summed
+// in cell order.
+double boxSpectrum(const qx::FArray<cplx, 2>& W, int NX, int NY, int IC, int JC, int MX, int MY,
+                   qx::FArray<cplx, 2>& spec);
+// spec over the box: amplitude 1 for every harmonic (point) or for (0, 0)
+// only (plane wave), times exp(-2 pi i (m X0/PX + n Y0/PY)); returns the
+// box power.
+double pointOrPlaneSpectrum(bool point, int MX, int MY, double X0, double Y0, double PX, double PY,
+                            qx::FArray<cplx, 2>& spec);
+
 // Normalisation of a beam spectrum and the sweep's right-hand side.
 //   MX, MY   highest harmonic orders: the box m = -MX..MX, n = -MY..MY;
 //   hmask    (2MX+1)(2MY+1) entries, box order (m fastest), nonzero for the

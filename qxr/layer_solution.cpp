@@ -1,4 +1,5 @@
-// LAYER_SOLUTION: the eigen loop over the layers and the sweep selection.
+// LAYER_SOLUTION: the eigen loop over the layers (eigen_loop.cpp) and the
+// sweep selection.
 #include "layer_solution.h"
 
 #include "fortran_format.h"
@@ -8,37 +9,9 @@
 #include "platform.h"
 #include "report.h"
 #include "sweeps.h"
+#include "threads.h"
 
 namespace qxr {
-
-int EIGEN_LOOP(QxrState& s) {
-  const int NL = s.st.NL;
-  REFUSE_LARGE_NH(s.harm.NH);
-  BEAM_CHECK(s);
-  s.sv.allocate(s.harm.NH, NL);
-
-  // Eigen loop.
-  s.run.IERR = 0;
-  for (int L = 1; L <= NL; ++L) {
-    const float t0 = static_cast<float>(qx::platform::elapsedSeconds());
-    s.stores.CW_START(L) = 0;
-    s.stores.CV_START(L) = 0;
-    s.stores.CS_START1(L) = 0;
-    s.stores.CS_START2(L) = 0;
-    LAYER_MODES(s, L, s.run.IERR);
-    if (s.run.IERR == 1) {
-      s.run.report->line(" *** Fx error");
-      return 1;
-    }
-    if (L == 1) s.run.report->line("* Structural matrixes...");
-    const float t1 = static_cast<float>(qx::platform::elapsedSeconds());
-    const char* fmt = s.layers.LAYER_KIND(L) == 0
-                          ? "(4X,'L =',I3,' / ',I3,'   Homogeneous index layer',2X,F8.2,'sec')"
-                          : "(4X,'L =',I3,' / ',I3,'   Mixed index layer      ',2X,F8.2,'sec')";
-    s.run.report->line(qx::fformat(fmt, {L, NL, static_cast<double>(t1 - t0)}));
-  }
-  return 0;
-}
 
 int SWEEP_SELECTION(QxrState& s) {
   const int NL = s.st.NL;
@@ -55,16 +28,18 @@ int SWEEP_SELECTION(QxrState& s) {
   s.sv.releaseSweepWork();
 
   // Mean compression rates (0 without layers).
-  qx::FArray<double, 1>* rates[4] = {&s.stores.RATE1, &s.stores.RATE2, &s.stores.RATE3, &s.stores.RATE4};
+  qx::FArray<double, 1>* rates[4] = {&s.stores.RATE1, &s.stores.RATE2, &s.stores.RATE3,
+                                     &s.stores.RATE4};
   for (auto* r : rates) {
     (*r)(0) = 0.0;
     for (int L = 1; L <= NL; ++L) (*r)(0) += (*r)(L);
     if (NL >= 1) (*r)(0) = (*r)(0) / static_cast<double>(static_cast<float>(NL));
   }
-  s.sv.RATE_AVERAGE =
-      static_cast<float>(0.25 * (((s.stores.RATE1(0) + s.stores.RATE2(0)) + s.stores.RATE3(0)) + s.stores.RATE4(0)));
-  s.run.report->lines(qx::fformat("('    Average',7X,F9.6,/,'* Diffractive power distributions...')",
-                              {static_cast<double>(s.sv.RATE_AVERAGE)}));
+  s.sv.RATE_AVERAGE = static_cast<float>(
+      0.25 * (((s.stores.RATE1(0) + s.stores.RATE2(0)) + s.stores.RATE3(0)) + s.stores.RATE4(0)));
+  s.run.report->lines(
+      qx::fformat("('    Average',7X,F9.6,/,'* Diffractive power distributions...')",
+                  {static_cast<double>(s.sv.RATE_AVERAGE)}));
   if (s.run.IERR == 1) {
     s.run.report->line(" *** Frm error");
     return 1;
@@ -73,11 +48,14 @@ int SWEEP_SELECTION(QxrState& s) {
 }
 
 int LAYER_SOLUTION(QxrState& s) {
+  // The sweep's products and solves run on the threads the linear algebra
+  // may use (the eigen loop chooses its own split).
   {
     qx::ScopedTimer t(s.run.timers, "EIGEN_LOOP");
     if (EIGEN_LOOP(s) != 0) return 1;
   }
   qx::ScopedTimer t(s.run.timers, "SWEEP_SELECTION");
+  qx::BlasThreads blas(qx::blasThreadBudget());
   return SWEEP_SELECTION(s);
 }
 

@@ -18,9 +18,16 @@ namespace qxr {
 int LAYER_SOLUTION(QxrState& s);
 
 // The two halves of LAYER_SOLUTION: the eigen loop (with the refusals and
-// the allocation of the solver arrays; " *** Fx error" on failure) and
-// the sweep with its release and report lines (" *** Frm error").
+// the allocation of the solver arrays; " *** Fx error" on failure; on
+// success CONV_EPS is released, which no later step reads) and the sweep
+// with its release and report lines (" *** Frm error").
 int EIGEN_LOOP(QxrState& s);
+
+// Layers the eigen loop solves at the same time: 1 (one after another)
+// with fewer than two mixed layers, a team of one thread, or an explicit
+// BLAS thread count above 1 (blasRequested, 0 when not set); else
+// min(mixedLayers, threads), each on one thread with one BLAS thread.
+int eigenLoopWidth(int mixedLayers, int threads, int blasRequested);
 int SWEEP_SELECTION(QxrState& s);
 
 }  // namespace qxr

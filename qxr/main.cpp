@@ -14,6 +14,7 @@
 #include "phases.h"
 #include "platform.h"
 #include "report.h"
+#include "threads.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ int fail(qxr::QxrState& s, const std::string& message) {
 
 int main(int argc, char** argv) {
   qxr::QxrState s;
+  qx::applyDefaultThreadCount();
   try {
     s.run.args = qx::platform::commandWords(argc, argv);
     // A failed eigen-solution or sweep still runs the end stage; the exit

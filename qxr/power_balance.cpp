@@ -1,7 +1,8 @@
 // Power balance per material: the face inflows of every material in every
 // layer, the flows through the outer faces of the grid and the source
-// power, summed cell by cell during the field walk; after it their
-// normalisation by the source power and the two report tables.
+// power, summed cell by cell during the field walk (balance_cells.cpp);
+// after it their normalisation by the source power and the two report
+// tables.
 //
 // Sums (real parts of the cell face flows of cell_flows.cpp, positive when
 // power enters):
@@ -43,6 +44,8 @@
 // on the interface plane (the field walk builds that plane twice, from the
 // layer above and from the layer below).
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "fortran_format.h"
 #include "report.h"
@@ -70,17 +73,14 @@ void echoRecord(qx::Report& r, const std::string& text) {
   for (const std::string& l : lines) r.fileLine(l);
 }
 
-inline bool inWindow(const QxrState& s, int i, int j) {
-  return i >= s.grid.WIN_I1 && i <= s.grid.WIN_I2 && j >= s.grid.WIN_J1 && j <= s.grid.WIN_J2;
-}
-
 }  // namespace
 
 // BAL_LAYER and IFACE_PLANE over the planes 0..NZ+2 from the slice steps
 // SLICE_DZ(k) = PLANE_STEP(k + 1), k = 1..NZ, and the layer thicknesses
 // THICK(1..NL) (both in metres).
 void BALANCE_PLANES(const qx::FArray<double, 1>& PLANE_STEP, const qx::FArray<double, 1>& THICK,
-                    int NZ, int NL, qx::FArray<int, 1>& BAL_LAYER, qx::FArray<int, 1>& IFACE_PLANE) {
+                    int NZ, int NL, qx::FArray<int, 1>& BAL_LAYER,
+                    qx::FArray<int, 1>& IFACE_PLANE) {
   // Layer of every slice 1..NZ: the reader gives layer L its slices of
   // equal thickness THICK(L)/n in turn, so n follows from the first one.
   std::vector<int> slab(static_cast<std::size_t>(NZ) + 2, NL);
@@ -115,117 +115,8 @@ void BALANCE_PLANES(const qx::FArray<double, 1>& PLANE_STEP, const qx::FArray<do
 }
 
 void BALANCE_PLANES(QxrState& s) {
-  BALANCE_PLANES(s.slices.PLANE_STEP, s.st.THICK, s.slices.NZ, s.st.NL, s.rs.BAL_LAYER, s.rs.IFACE_PLANE);
-}
-
-void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFlows& f) {
-  ResultArrays& r = s.rs;
-  const int k = step.k, NX = s.grid.NX, NY = s.grid.NY, NZ = s.slices.NZ, NL = s.st.NL;
-  const int Is = s.inc.SRC_IFACE;
-  double* bnd = &r.ROW_BND(0, j);
-  const double fz1 = f.Fz1.real();
-  const int iface = r.IFACE_PLANE(k);
-  auto mat = [&](int slot, int m, int face) -> double& { return r.ROW_MAT(face, m, slot, j); };
-
-  // The field just below an inner source sheet: its flux and the top faces
-  // of the layer below.
-  if (step.part == SliceStep::BELOW_SOURCE) {
-    bnd[7] += fz1;
-    if (inWindow(s, i, j)) mat(1, s.maps.MATMAP(i, j, iface + 1), 5) += fz1;
-    return;
-  }
-
-  // Source power.
-  if (step.part == SliceStep::ABOVE_SOURCE) {
-    bnd[7] -= fz1;
-  } else if (Is == 0) {
-    if (k == 0) bnd[7] -= fz1;
-    if (k == 1) bnd[7] += fz1;
-  } else if (Is == NL) {
-    if (k == NZ + 1) bnd[7] -= fz1;
-    if (k == NZ + 2) bnd[7] += fz1;
-  }
-
-  // Outer faces of the grid.
-  if (k <= NZ + 1) {
-    if (i == 1)
-      bnd[1] += f.Fmx.real();
-    else if (i == NX)
-      bnd[2] -= f.Fpx.real();
-    if (j == 1)
-      bnd[3] += f.Fmy.real();
-    else if (j == NY)
-      bnd[4] -= f.Fpy.real();
-  }
-
-  // Lateral faces of the materials of the slice's layer.
-  const int Lb = r.BAL_LAYER(k);
-  if (Lb >= 1 && Lb <= NL) {
-    const int m = s.maps.MATMAP(i, j, Lb);
-    if (NX > 1) {
-      const int e1 = s.hdr.MARGIN != 0 ? s.grid.WIN_I1 : 1, e2 = s.hdr.MARGIN != 0 ? s.grid.WIN_I2 : NX;
-      const int im = i > 1 ? i - 1 : NX, ipn = i < NX ? i + 1 : 1;
-      if (i == e1 || s.maps.MATMAP(im, j, Lb) != m) mat(0, m, 1) += f.Fmx.real();
-      if (i == e2 || s.maps.MATMAP(ipn, j, Lb) != m) mat(0, m, 2) -= f.Fpx.real();
-    }
-    if (NY > 1) {
-      const int e1 = s.hdr.MARGIN != 0 ? s.grid.WIN_J1 : 1, e2 = s.hdr.MARGIN != 0 ? s.grid.WIN_J2 : NY;
-      const int jm = j > 1 ? j - 1 : NY, jpn = j < NY ? j + 1 : 1;
-      if (j == e1 || s.maps.MATMAP(i, jm, Lb) != m) mat(0, m, 3) += f.Fmy.real();
-      if (j == e2 || s.maps.MATMAP(i, jpn, Lb) != m) mat(0, m, 4) -= f.Fpy.real();
-    }
-  }
-
-  // Measuring planes: on the side of the incidence the half-space plane, on
-  // the far side the surface of the stack.  A sheet on a surface of the stack
-  // (a source layer 1 sending upwards, a source layer NL sending downwards)
-  // sends its wave into the half-space directly, past the surface plane:
-  // that side is then measured in the half-space plane as well.
-  const bool down = std::cos(s.inc.THETA) >= 0;
-  const int kTop = (down || Is == 0) ? 0 : 1;
-  const int kBottom = (!down || Is == NL) ? NZ + 2 : NZ + 1;
-  if (k == kTop) bnd[5] += fz1;
-  if (k == kBottom) bnd[6] -= fz1;
-
-  // Top and bottom faces of the materials on an interface plane.
-  if (iface >= 0 && inWindow(s, i, j)) {
-    if (iface == 0) {
-      mat(1, s.maps.MATMAP(i, j, 1), 5) += fz1;
-    } else if (iface == NL) {
-      mat(0, s.maps.MATMAP(i, j, NL), 6) -= fz1;
-    } else if (step.part == SliceStep::ABOVE_SOURCE) {
-      mat(0, s.maps.MATMAP(i, j, iface), 6) -= fz1;
-    } else {
-      const int mu = s.maps.MATMAP(i, j, iface), md = s.maps.MATMAP(i, j, iface + 1);
-      if (mu != md) {
-        mat(0, mu, 6) -= fz1;
-        mat(1, md, 5) += fz1;
-      }
-    }
-  }
-}
-
-void BALANCE_MERGE_ROWS(QxrState& s, const SliceStep& step) {
-  ResultArrays& r = s.rs;
-  const int NY = s.grid.NY, NL = s.st.NL, NMAT = s.st.NMAT;
-  const int iface = r.IFACE_PLANE(step.k);
-  const int layer[2] = {step.k == 1 ? 0 : r.BAL_LAYER(step.k), iface >= 0 ? iface + 1 : -1};
-  for (int j = 1; j <= NY; ++j) {
-    for (int f = 0; f <= 7; ++f) {
-      r.BND_FLOW(f) += r.ROW_BND(f, j);
-      r.ROW_BND(f, j) = 0.0;
-    }
-    for (int slot = 0; slot <= 1; ++slot) {
-      const int L = layer[slot];
-      for (int m = 0; m <= NMAT; ++m) {
-        for (int f = 1; f <= 6; ++f) {
-          double& v = r.ROW_MAT(f, m, slot, j);
-          if (v != 0.0 && L >= 1 && L <= NL) s.balance.MATFLOW(L, m, f) += v;
-          v = 0.0;
-        }
-      }
-    }
-  }
+  BALANCE_PLANES(s.slices.PLANE_STEP, s.st.THICK, s.slices.NZ, s.st.NL, s.rs.BAL_LAYER,
+                 s.rs.IFACE_PLANE);
 }
 
 // MATFLOW(L, m, f) /= D for f = 1..6, then their sum (in face order) is
@@ -244,7 +135,9 @@ void MATFLOW_NORM(qx::FArray<double, 3>& MATFLOW, int NMAT, int L, double D) {
   }
 }
 
-void MATFLOW_NORM(QxrState& s, int L, double D) { MATFLOW_NORM(s.balance.MATFLOW, s.st.NMAT, L, D); }
+void MATFLOW_NORM(QxrState& s, int L, double D) {
+  MATFLOW_NORM(s.balance.MATFLOW, s.st.NMAT, L, D);
+}
 
 // The divergence/absorption table of MATFLOW(L, m, 0), L = 1..NL, and the
 // totals of row 0, for m = 0..NMAT.
@@ -269,27 +162,31 @@ std::string MATDIV_TABLE(const qx::FArray<double, 3>& MATFLOW, int NL, int NMAT)
   return text;
 }
 
-std::string MATDIV_TABLE(const QxrState& s) { return MATDIV_TABLE(s.balance.MATFLOW, s.st.NL, s.st.NMAT); }
+std::string MATDIV_TABLE(const QxrState& s) {
+  return MATDIV_TABLE(s.balance.MATFLOW, s.st.NL, s.st.NMAT);
+}
 
 // The outflow table of the boundary sums b = BND_FLOW(0..7); the faces by
 // the highest orders MX, MY.
 std::string OUTFLOW_TABLE(const qx::FArray<double, 1>& b, int MX, int MY) {
   const char* title = "('* Outflows from analytic boundaries including absorbers ...',/,";
   if (MY == 0)
-    return qx::fformat(std::string(title) +
-                           "5X,'Outflow_B',6X,'B_-x',6X,'B_+x',6X,'B_-z',6X,'B_+z',/,4X,6F10.6)",
-                       {-b(0), -b(1), -b(2), -b(5), -b(6)});
+    return qx::fformat(
+        std::string(title) + "5X,'Outflow_B',6X,'B_-x',6X,'B_+x',6X,'B_-z',6X,'B_+z',/,4X,6F10.6)",
+        {-b(0), -b(1), -b(2), -b(5), -b(6)});
   if (MX != 0)
     return qx::fformat(std::string(title) +
                            "5X,'Outflow_B',6X,'B_-x',6X,'B_+x',6X,'B_-y',6X,'B_+y',6X,'B_-z',6X,"
                            "'B_+z',/,4X,8F10.6)",
                        {-b(0), -b(1), -b(2), -b(3), -b(4), -b(5), -b(6)});
-  return qx::fformat(std::string(title) +
-                         "5X,'Outflow_B',6X,'B_-y',6X,'B_+y',6X,'B_-z',6X,'B_+z',/,4X,6F10.6)",
-                     {-b(0), -b(3), -b(4), -b(5), -b(6)});
+  return qx::fformat(
+      std::string(title) + "5X,'Outflow_B',6X,'B_-y',6X,'B_+y',6X,'B_-z',6X,'B_+z',/,4X,6F10.6)",
+      {-b(0), -b(3), -b(4), -b(5), -b(6)});
 }
 
-std::string OUTFLOW_TABLE(const QxrState& s) { return OUTFLOW_TABLE(s.rs.BND_FLOW, s.harm.MX, s.harm.MY); }
+std::string OUTFLOW_TABLE(const QxrState& s) {
+  return OUTFLOW_TABLE(s.rs.BND_FLOW, s.harm.MX, s.harm.MY);
+}
 
 void POWER_BALANCE(QxrState& s) {
   ResultArrays& r = s.rs;

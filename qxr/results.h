@@ -116,19 +116,61 @@ struct SliceStep {
   int k = 0;
   Part part = WHOLE;
 };
-// The cells of plane k: I_MAP and A_MAP of the slice (k >= 2), and the
-// face inflows of the materials and of the grid.
+// The grid and the tables the balance sums of a cell read: sizes, the
+// source interface, the analysed window (whose edges bound the lateral
+// faces when there is a margin), the direction of incidence (down: cos
+// THETA >= 0), MATMAP (0..NX+1, 0..NY+1, 0..NL+1), BAL_LAYER and
+// IFACE_PLANE (0..NZ+2).  balanceGrid(s) unpacks them from the run state.
+struct BalanceGrid {
+  int NX = 0, NY = 0, NZ = 0, NL = 0, NMAT = 0;
+  int SRC_IFACE = 0;
+  bool margin = false;
+  int WIN_I1 = 1, WIN_I2 = 1, WIN_J1 = 1, WIN_J2 = 1;
+  bool down = true;
+  const qx::FArray<std::int32_t, 3>* MATMAP = nullptr;
+  const qx::FArray<int, 1>* BAL_LAYER = nullptr;
+  const qx::FArray<int, 1>* IFACE_PLANE = nullptr;
+};
+BalanceGrid balanceGrid(const QxrState& s);
+
+// What the maps of a slice take: OPT_MAP3, the layer Lmap = SLICE_LAYER(k)
+// whose materials' indices MAT_N (0..NMAT) scale the intensity, Z0, and
+// the maps I_MAP, A_MAP (0..NX, 0..NY, -1..NZ+1).
+struct SliceMaps {
+  int OPT_MAP3 = 0;
+  int Lmap = 0;
+  double Z0 = 0;
+  const qx::FArray<double, 1>* MAT_N = nullptr;
+  qx::FArray<double, 3>* I_MAP = nullptr;
+  qx::FArray<double, 3>* A_MAP = nullptr;
+};
+
+// The cells of plane k (slice_cells.cpp): I_MAP and A_MAP of the slice
+// (k >= 2) from the field stores A (z), B (y), C (x) with the grid steps
+// DX, DY and the slice thickness t = PLANE_STEP(k), and the face inflows
+// of the materials and of the grid: per row into ROW_BND (0..7, 1..NY) and
+// ROW_MAT (0..6, 0..NMAT, 0..1, 1..NY), then merged in row order into
+// BND_FLOW (0..7) and MATFLOW (0..NL+1, 0..NMAT, 0..6).  The second form
+// unpacks the run state.
+void SLICE_CELLS(const FieldStore& A, const FieldStore& B, const FieldStore& C, double DX,
+                 double DY, double t, const SliceStep& step, const BalanceGrid& g,
+                 const SliceMaps& sm, qx::FArray<double, 2>& ROW_BND,
+                 qx::FArray<double, 4>& ROW_MAT, qx::FArray<double, 1>& BND_FLOW,
+                 qx::FArray<double, 3>& MATFLOW);
 void SLICE_CELLS(QxrState& s, const SliceStep& step);
 
 // ---- Power balance (power_balance.cpp) -------------------------------------------
 
 // BAL_LAYER and IFACE_PLANE from the slices of the layers.
 void BALANCE_PLANES(QxrState& s);
-// Adds the flows of one cell to the row sums of row j.
-void BALANCE_CELL(QxrState& s, const SliceStep& step, int i, int j, const CellFlows& f);
-// Adds the row sums of a plane to BND_FLOW and MATFLOW (rows in order) and
-// clears them.
-void BALANCE_MERGE_ROWS(QxrState& s, const SliceStep& step);
+// Balance sums of a plane (balance_cells.cpp): the flows of cell (i, j)
+// added to the row sums of row j, and the row sums of the plane added to
+// BND_FLOW and MATFLOW (rows in order) and cleared.
+void BALANCE_CELL(const BalanceGrid& g, const SliceStep& step, int i, int j, const CellFlows& f,
+                  qx::FArray<double, 2>& ROW_BND, qx::FArray<double, 4>& ROW_MAT);
+void BALANCE_MERGE_ROWS(const BalanceGrid& g, const SliceStep& step, qx::FArray<double, 2>& ROW_BND,
+                        qx::FArray<double, 4>& ROW_MAT, qx::FArray<double, 1>& BND_FLOW,
+                        qx::FArray<double, 3>& MATFLOW);
 // MATFLOW(L, m, 1..6) /= D, MATFLOW(L, m, 0) and MATFLOW(0, m, 0) += their
 // sum, for every material m = 0..NMAT.
 void MATFLOW_NORM(QxrState& s, int L, double D);
@@ -182,6 +224,21 @@ std::string FAR_BLOCK(const qx::FArray<double, 2>& MAP, int NI, int NJ, int MX, 
 void FAR_PAD(const qx::FArray<std::complex<double>, 2>& W, int NX, int NY,
              qx::FArray<std::complex<double>, 2>& FARBUF, int FX, int FY);
 void FAR_WINDOW_SEARCH(double n, double e, double d, int FX, int FY, long& a, long& b);
+// Far grids of at least this many points (FX FY) are not formed: only the
+// values the window reads are computed (a padded grid of 2048 x 2048, a
+// transform grid of 256 x 256, and finer).  Coarser grids keep the whole
+// transform.
+constexpr long long FAR_WINDOW_MIN_POINTS = 1LL << 22;
+bool FAR_WINDOW_ONLY(int FX, int FY);
+// G(c, r) over c1..c2 x r1..r2 (allocated here): the values FARBUF(c, r)
+// that FAR_PAD of W and the shifted forward transform of the far grid
+// give, up to rounding, computed from the nonzero rows and the columns
+// c1..c2 alone (far_window_spectrum.cpp).
+void FAR_WINDOW_SPECTRUM(const qx::FArray<std::complex<double>, 2>& W, int NX, int NY, int FX,
+                         int FY, long c1, long c2, long r1, long r2,
+                         qx::FArray<std::complex<double>, 2>& G);
+// MAP(i, j) += |FARBUF(i - i0 + cx, j - j0 + cy)|^2 / (FX FY) over the
+// window (FARBUF may hold only the columns and rows the window reads).
 void FAR_ACCUMULATE(const qx::FArray<std::complex<double>, 2>& FARBUF, int FX, int FY, long i0,
                     long j0, int NI, int NJ, qx::FArray<double, 2>& MAP);
 

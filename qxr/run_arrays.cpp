@@ -16,6 +16,7 @@
 //   far field        FARBUF, FARSAVE (FX, FY)
 // The harmonic mask HMASK is allocated by READ_INPUT itself.
 #include "phases.h"
+#include "results.h"
 
 namespace qxr {
 
@@ -42,7 +43,8 @@ void ALLOCATE_RUN_ARRAYS(QxrState& s) {
   s.orders.BAL_WORK.allocate(Range(2 * NL + 5));
 
   // Order ranges: -M..M along a present axis, 0..1 along an absent one.
-  Range ox(-s.harm.MX, s.harm.MX), oy(-s.harm.MY, s.harm.MY), ex(-2 * s.harm.MX, 2 * s.harm.MX), ey(-2 * s.harm.MY, 2 * s.harm.MY);
+  Range ox(-s.harm.MX, s.harm.MX), oy(-s.harm.MY, s.harm.MY), ex(-2 * s.harm.MX, 2 * s.harm.MX),
+      ey(-2 * s.harm.MY, 2 * s.harm.MY);
   if (s.harm.MY == 0) {
     oy = Range(0, 1);
     ey = Range(0, 1);
@@ -76,8 +78,10 @@ void ALLOCATE_RUN_ARRAYS(QxrState& s) {
   s.balance.MATFLOW.allocate(Range(0, NL + 1), Range(0, NMAT), Range(0, 6));
   s.balance.MATREP_FLOW.allocate(Range(NMAT), Range(0, 6));
   s.balance.MAT_REPLIST.allocate(Range(NMAT));
-  s.fft.FARBUF.allocate(Range(s.grid.FX), Range(s.grid.FY));
-  s.fft.FARSAVE.allocate(Range(s.grid.FX), Range(s.grid.FY));
+  if (!FAR_WINDOW_ONLY(s.grid.FX, s.grid.FY)) {  // a fine grid transforms only the window
+    s.fft.FARBUF.allocate(Range(s.grid.FX), Range(s.grid.FY));
+    s.fft.FARSAVE.allocate(Range(s.grid.FX), Range(s.grid.FY));
+  }
 }
 
 }  // namespace qxr

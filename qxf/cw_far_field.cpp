@@ -12,11 +12,12 @@
 // the window of the orders that propagate in the medium of that side
 // (index n of the background of the first or last layer), plus one more on
 // each side, is normalised by sqrt(NFX NFY) and written: half-widths
-// min(ICF - 1, trunc(n / DFX) + 1) with DFX = LAMBDA / NFX / DX in single
-// precision (likewise along y).  Levels are |z|^2 10^EXP_I truncated
-// (saturating), EXP_I = DIGITS - trunc(log10 of the largest |z|^2); a
-// plane without power, or whose window is all zero, keeps EXP_I = 0 and
-// zero levels.  An empty transform grid gives a block of 0 x 0 values.
+// min(ICF - 1, NFX - ICF, trunc(n / DFX) + 1) with DFX = LAMBDA / NFX /
+// DX in single precision (likewise along y): the window stays on the grid,
+// whose last order on the plus side is NFX - ICF = NFX/2 - 1.  Levels
+// are |z|^2 10^EXP_I truncated (saturating), EXP_I = DIGITS - trunc(log10
+// of the largest |z|^2); a plane without power, or whose window is all
+// zero, keeps EXP_I = 0 and zero levels.  An empty transform grid gives a block of 0 x 0 values.
 // The two blocks are followed by the end record.
 #include <algorithm>
 #include <cmath>
@@ -43,11 +44,11 @@ FarBlock farFieldBlock(Model m, const Grid& g, double LAMBDA, int DIGITS, double
   long long NWXF = 0, NWYF = 0;
   if (m != Model::YZ) {
     const float DFX = static_cast<float>(LAMBDA / NFX / g.DX);
-    NWXF = std::min<long long>(ICF - 1, static_cast<long long>(truncSat(n / static_cast<double>(DFX))) + 1);
+    NWXF = std::min<long long>({ICF - 1, NFX - ICF, static_cast<long long>(truncSat(n / static_cast<double>(DFX))) + 1});
   }
   if (m != Model::XZ) {
     const float DFY = static_cast<float>(LAMBDA / NFY / g.DY);
-    NWYF = std::min<long long>(JCF - 1, static_cast<long long>(truncSat(n / static_cast<double>(DFY))) + 1);
+    NWYF = std::min<long long>({JCF - 1, NFY - JCF, static_cast<long long>(truncSat(n / static_cast<double>(DFY))) + 1});
   }
   NWXF = std::max(0LL, NWXF);
   NWYF = std::max(0LL, NWYF);

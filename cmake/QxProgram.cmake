@@ -9,7 +9,8 @@
 #   <name>      the program, from <name>/main.cpp (in the build folder <name>/)
 #   tests       one executable per tests/<name>/*_test.cpp (with QX_TESTS),
 #               linked to <name>lib and the test support, with <NAME>_EXE
-#               naming the built program
+#               naming the built program (a *_suite_test.cpp also gets the
+#               other programs' <NAME>_EXE)
 #   benchmarks  one executable per bench/<name>_*_bench.cpp (with QX_BENCH
 #               and Google Benchmark found), in the build folder bench/
 
@@ -66,6 +67,19 @@ function(qx_add_program)
 
   if(QX_TESTS)
     qx_add_tests(${name} LIBS ${name}lib DEFINES ${exe_define} DEPENDS ${exe_target})
+    # A test named *_suite_test.cpp runs the other programs too: it sees
+    # QXR_EXE, QXF_EXE and QXB_EXE of every program with a main.cpp.
+    file(GLOB suite_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*_suite_test.cpp)
+    foreach(src ${suite_tests})
+      get_filename_component(test ${src} NAME_WE)
+      foreach(other qxr qxf qxb)
+        if(NOT other STREQUAL name AND EXISTS ${CMAKE_SOURCE_DIR}/${other}/main.cpp)
+          string(TOUPPER ${other} other_upper)
+          target_compile_definitions(${test} PRIVATE ${other_upper}_EXE="$<TARGET_FILE:${other}>")
+          add_dependencies(${test} ${other})
+        endif()
+      endforeach()
+    endforeach()
   endif()
   if(QX_BENCH AND benchmark_FOUND)
     file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/${name}_*_bench.cpp)

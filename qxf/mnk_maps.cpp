@@ -13,14 +13,10 @@
 //         its source node at RZ0, so its xy files stay empty.
 //   xz    row k = MAP_K1..MAP_K2, nodes (i, MAP_JY, k), i = MAP_I1..MAP_I2
 //   yz    nodes (MAP_IX, j, k), j = MAP_J1..MAP_J2
-//   z045, z135  (three-dimensional) along the diagonal of the window from
-//         its first node: z045 (i, i + D, k) and z135 (NX + 1 - i, i + D, k)
-//         when NWY >= NWX, else (j + D, j, k) and (j + D, NY + 1 - j, k),
-//         D half the difference of the window sides.  The z135 x index
-//         NX + 1 - i lies one node beside the mirror NX - i of the z045
-//         node; the maps are written with it as the result phase writes its
-//         own diagonals.  Indices that would leave the grid (unequal
-//         absorbing widths along x and y) are clamped to the grid edge.
+//   z045, z135  (three-dimensional) along the diagonals of the window's
+//         central square, at the nodes the result phase samples for its
+//         own diagonal maps (diagonalNode, results.h), so that the blocks
+//         overlay cell for cell.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -29,6 +25,7 @@
 #include "map_file.h"
 #include "phases.h"
 #include "profile.h"
+#include "results.h"
 
 namespace qxf {
 
@@ -69,8 +66,6 @@ void writeMnkBlocks(QxfState& s, qx::MapPlane plane, long n1, long n2, double ex
                        [&](long a, long b) { return form.indexLevel(md.st.MAT_K(material(a, b))); });
 }
 
-int clampTo(long v, int lo, int hi) { return static_cast<int>(std::min<long>(std::max<long>(v, lo), hi)); }
-
 }  // namespace
 
 std::vector<int> xyMapPlanes(const Grid& g, int NL, int KSRC) {
@@ -109,25 +104,14 @@ void MNK_MAPS_VERTICAL(QxfState& s) {
       return NodeIndex{g.MAP_IX, g.MAP_J1 + static_cast<int>(a), g.MAP_K1 + static_cast<int>(b)};
     });
   if (m != Model::D3) return;
-  const bool by_x = g.NWY >= g.NWX;
-  const int D = by_x ? (g.NWY - g.NWX) / 2 : (g.NWX - g.NWY) / 2;
-  const long n1 = by_x ? g.NWX : g.NWY;
+  const long n1 = diagonalCount(g);
   const double e1 = (n1 - 1) * g.DDIAG / 1e-6;
   for (int diag = 0; diag < 2; ++diag) {
     const qx::MapPlane plane = diag == 0 ? qx::MapPlane::Z045 : qx::MapPlane::Z135;
     writeMnkBlocks(s, plane, n1, g.NWZ, e1, ez, [&](long a, long b) {
-      const int k = g.MAP_K1 + static_cast<int>(b);
-      long i, j;
-      if (by_x) {
-        const long t = g.MAP_I1 + a;
-        i = diag == 0 ? t : g.NX + 1 - t;
-        j = t + D;
-      } else {
-        const long t = g.MAP_J1 + a;
-        i = t + D;
-        j = diag == 0 ? t : g.NY + 1 - t;
-      }
-      return NodeIndex{clampTo(i, 0, g.NX), clampTo(j, 0, g.NY), k};
+      int i, j;
+      diagonalNode(g, diag, a, i, j);
+      return NodeIndex{i, j, g.MAP_K1 + static_cast<int>(b)};
     });
   }
 }

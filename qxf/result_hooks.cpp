@@ -10,6 +10,5 @@ void MSUR(QxfState&, Face) {}
 void JSUR(QxfState&, Face) {}
 void OUT_DTC(QxfState&, int) {}
 void FAR360(QxfState&) {}
-void OUTPUT(QxfState&) {}
 
 }  // namespace qxf

@@ -251,6 +251,7 @@ struct Monitors {
   qx::FArray<cplx, 3> SRCPLANE;                          // (RX0:RX1, RY0:RY1, 1:2)
   qx::FArray<double, 3> FLOWT;                           // pulse (0:6, 0:NMAT, 1:NSTEP)
   qx::FArray<cplx, 3> FLOWF;                             // pulse (0:6, 0:NMAT, 0:NLAM)
+  double BAL_NORM = 1;                                   // |EIN_T(0)|, 1 for a zero input
 };
 
 // ---- Far field --------------------------------------------------------------

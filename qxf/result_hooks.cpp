@@ -5,11 +5,7 @@
 
 namespace qxf {
 
-void FAR_SET(QxfState&) {}
-void MSUR(QxfState&, Face) {}
-void JSUR(QxfState&, Face) {}
 void OUT_DTC(QxfState&, int) {}
-void FAR360(QxfState&) {}
 void OUTPUT(QxfState&) {}
 
 }  // namespace qxf

@@ -305,3 +305,227 @@ TEST(QxfFarSurface, AccumulatorsAreBitForBitTheSameOnOneAndFourThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Records of "360far.out" ---------------------------------------------------
+
+TEST(QxfFarFile, HeaderAndRowLayout) {
+  EXPECT_EQ(qxf::farRecords({}), "     Theta    Delta(E**2)");
+  EXPECT_EQ(qxf::farRecords({{0.0, 1.2345674e-5}, {357.5, 0.0}}),
+            "     Theta    Delta(E**2)\n"
+            "       0.0   1.234567E-05\n"
+            "     357.5   0.000000E+00");
+}
+
+// A far field that never changes: constant accumulators give D = 0 at
+// every angle, and the angle column is FAR_ANG in degrees.
+TEST(QxfFarFile, ConstantFieldGivesZero) {
+  qxf::FarField ff;
+  ff.FAR_ANG = angles(8);
+  ff.C_DT = 1e-8;
+  ff.FF_N0 = -3, ff.FF_NWIN = 7, ff.FF_N1 = 9, ff.FF_B0 = -5, ff.FF_B1 = 12;
+  for (auto& a : ff.FF_U) a.allocate(qx::Range(-5, 12), qx::Range(0, 8)), a.fill(2.5f);
+  for (auto& a : ff.FF_W) a.allocate(qx::Range(-5, 12), qx::Range(0, 8)), a.fill(-0.01f);
+  ff.FF_ETH.allocate(qx::Range(-5, 12), qx::Range(0, 8));
+  ff.FF_EPH.allocate(qx::Range(-5, 12), qx::Range(0, 8));
+  for (int kind : {0, 1}) {
+    const std::vector<qxf::FarRow> rows = qxf::farRows(ff, 8, 0.3, kind, 10, 4);
+    ASSERT_EQ(rows.size(), 9u);
+    for (int a = 0; a <= 8; ++a) {
+      EXPECT_EQ(rows[static_cast<std::size_t>(a)].D, 0.0);
+      EXPECT_NEAR(rows[static_cast<std::size_t>(a)].theta_deg, a * 45.0, 1e-4);
+    }
+  }
+  // One step in the theta field of bin 2 (pulse window -3..7): D is the
+  // squared swing of its derivative over N^2, N = 11.
+  for (auto& a : ff.FF_U) a.fill(0.0f);
+  for (auto& a : ff.FF_W) a.fill(0.0f);
+  for (long n = 3; n <= 12; ++n) ff.FF_U[1](n, 0) = 1.0f;  // U.phi-hat = 1 at phi = 0
+  const std::vector<qxf::FarRow> rows = qxf::farRows(ff, 8, 0.0, 1, 10, 4);
+  const double S = 1 / (4 * qx::qxf_const::PI * 1e-8);
+  EXPECT_DOUBLE_EQ(rows[0].D, S * S / 121.0);
+}
+
+// ---- Runs ----------------------------------------------------------------
+
+std::vector<qxf::FarRow> readRows(const std::string& text) {
+  std::vector<qxf::FarRow> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "     Theta    Delta(E**2)");
+  while (std::getline(in, line)) {
+    EXPECT_EQ(line.size(), 25u) << line;
+    rows.push_back({std::stod(line.substr(0, 10)), std::stod(line.substr(10))});
+  }
+  return rows;
+}
+
+// Index of the largest D among the angles within `half` degrees of `deg`.
+double peakNear(const std::vector<qxf::FarRow>& rows, double deg, double half) {
+  double best = -1, at = -1;
+  for (const qxf::FarRow& r : rows) {
+    const double d = std::fabs(std::remainder(r.theta_deg - deg, 360.0));
+    if (d <= half && r.D > best) best = r.D, at = r.theta_deg;
+  }
+  return at;
+}
+double dAt(const std::vector<qxf::FarRow>& rows, double deg) {
+  for (const qxf::FarRow& r : rows)
+    if (std::fabs(std::remainder(r.theta_deg - deg, 360.0)) < 1e-3) return r.D;
+  return -1;
+}
+
+// An x-z pulse from a plane source in vacuum above a glass slab, the
+// source inside the far-field box.  `open`: a beam of 1.6 um in a wide
+// window with absorbing layers (skipped when the run has no absorbing
+// blocks); else Bloch walls along x and closed z walls (no absorbing
+// layers), where a wall echo enters and leaves the box and so adds no far
+// field of its own.  Returns the rows of "360far.out", or nothing when
+// skipped.
+std::vector<qxf::FarRow> slabRun(double theta_deg, int NANG, bool open, bool& skipped) {
+  Header h;
+  h.NPML = open ? 12 : 0;
+  h.BCX = open ? '0' : '1';
+  h.WDX = open ? 5.0 : 3.0;
+  h.DX = h.DZ = 0.025;
+  h.LAMBDA = 0.6;
+  h.THETA = theta_deg;
+  h.WAVE_KIND = 1;
+  h.PULSE = 1.0;
+  h.DIST = 4.0;
+  h.SRC_WX = open ? 1.6 : 20;
+  h.SRC_A1 = 1;
+  h.FAR_ON = 1;
+  h.NANG = NANG;
+  LoopRun r(qxfDat(h, {material("", 1.5)}, {}, {layer(0, 0.8, {}, 1), layer(1, 0.4), layer(0, 0.8)}));
+  // The plane 0.4 um below the top of the stack, inside the box.
+  r.prepare([&](qxf::QxfState& st) { st.set.KSRC = st.grid.NPMLZ + 16; });
+  qxf::QxfState& s = r.s;
+  skipped = open && !s.pml.PMLB[4].built;
+  if (skipped) return {};
+  EXPECT_EQ(s.grid.model(), Model::XZ);
+  EXPECT_GT(s.set.KSRC, s.far.HB_K1);
+  EXPECT_LT(s.set.KSRC, s.far.HB_K2);
+  r.steps(s.set.NSTEP);
+  qxf::FAR360(s);
+  return readRows(r.file("360far.out"));
+}
+
+// Transmitted pulse along theta = 0, the reflected one along 180 degrees
+// with the slab's reflectance: two interfaces of R = 0.04 each, whose
+// echoes of a pulse shorter than the slab's round trip stay apart.
+TEST(QxfFarRun, NormalPulsePeaksAtZeroAndAtOneHundredEightyDegrees) {
+  bool skipped = false;
+  const std::vector<qxf::FarRow> rows = slabRun(0, 72, false, skipped);
+  ASSERT_EQ(rows.size(), 73u);
+  EXPECT_EQ(std::remainder(peakNear(rows, 0, 90), 360.0), 0.0);
+  EXPECT_EQ(peakNear(rows, 180, 85), 180.0);
+  EXPECT_GT(dAt(rows, 0), 100 * dAt(rows, 90));
+  EXPECT_GT(dAt(rows, 180), 10 * dAt(rows, 90));
+  const double ratio = dAt(rows, 180) / dAt(rows, 0);
+  EXPECT_GT(ratio, 0.02);
+  EXPECT_LT(ratio, 0.08);
+  // The two sides of the normal are mirror images.
+  EXPECT_NEAR(dAt(rows, 30), dAt(rows, 330), 1e-3 * dAt(rows, 0));
+}
+
+// A beam at 30 degrees through the slab: the light refracted in the glass
+// leaves it parallel to the incident beam, so the forward lobe lies at the
+// incidence angle (on the side that the model's orientation gives) and
+// the reflected lobe at its specular mirror, each within one angle step.
+TEST(QxfFarRun, ObliquePulsePeaksAtItsTransmittedAndSpecularAngles) {
+  const double theta = 30, step = 2.5;
+  bool skipped = false;
+  const std::vector<qxf::FarRow> rows = slabRun(theta, 144, true, skipped);
+  if (skipped) GTEST_SKIP() << "the absorbing blocks are not stepped in this build: an open grid is needed";
+  ASSERT_EQ(rows.size(), 145u);
+  const double fwd = peakNear(rows, 0, 85);
+  EXPECT_NEAR(std::fabs(std::remainder(fwd, 360.0)), theta, step) << fwd;
+  const double spec = 180 - std::remainder(fwd, 360.0);
+  EXPECT_NEAR(std::remainder(peakNear(rows, 180, 85) - spec, 360.0), 0.0, step);
+  EXPECT_GT(dAt(rows, fwd), 30 * dAt(rows, -fwd));
+}
+
+}  // namespace
+
+namespace {
+
+// A y-z pulse run with the far field on: the bins that its faces reach lie
+// in the stored range (the bounds-checked build aborts on any other), the
+// box takes x nodes 1 and 2, and the file holds one row per angle.
+TEST(QxfFarRun, YzModelRunsInsideItsArrays) {
+  Header h;
+  h.NPML = 0;
+  h.WDX = 0;
+  h.WDY = 1.0;
+  h.DX = h.DZ = 0.025;
+  h.LAMBDA = 0.6;
+  h.WAVE_KIND = 1;
+  h.PULSE = 0.6;
+  h.DIST = 1.0;
+  h.SRC_WY = 0.5;
+  h.SRC_A1 = 1;
+  h.FAR_ON = 1;
+  h.NANG = 36;
+  h.FAR_ANG0 = 2.5;
+  LoopRun r(qxfDat(h, {material("", 1.5)}, {}, {layer(0, 0.5, {}, 1), layer(1, 0.3)}));
+  r.prepare();
+  qxf::QxfState& s = r.s;
+  ASSERT_EQ(s.grid.model(), Model::YZ);
+  EXPECT_EQ(s.far.HB_I1, 1);
+  EXPECT_EQ(s.far.HB_I2, 2);
+  EXPECT_EQ(s.far.HB_IC, 1);
+  r.steps(s.set.NSTEP);
+  qxf::FAR360(s);
+  const std::vector<qxf::FarRow> rows = readRows(r.file("360far.out"));
+  ASSERT_EQ(rows.size(), 37u);
+  EXPECT_NEAR(rows[0].theta_deg, 2.5, 1e-9);
+  double mx = 0;
+  for (const qxf::FarRow& row : rows) mx = std::max(mx, row.D);
+  EXPECT_GT(mx, 0);
+}
+
+// Narrow periodic grids: a region box of 11 cells along the periodic x
+// axis holds the far-field box (faces at nodes 5 and 6, H read from node
+// 4); one of 10 cells leaves no cell between the faces and is refused
+// with a message naming the input file.
+TEST(QxfFarRun, NarrowPeriodicGrids) {
+  for (int cells : {11, 10}) {
+    Header h;
+    h.NPML = 0;
+    h.BCX = '1';
+    h.DX = h.DZ = 0.02;
+    h.WDX = (cells - 1) * h.DX;
+    h.LAMBDA = 0.6;
+    h.WAVE_KIND = 1;
+    h.PULSE = 0.6;
+    h.DIST = 0.5;
+    h.SRC_WX = 10;
+    h.SRC_A1 = 1;
+    h.FAR_ON = 1;
+    h.NANG = 12;
+    LoopRun r(qxfDat(h, {material("", 1.5)}, {}, {layer(0, 0.5, {}, 1), layer(1, 0.3)}));
+    r.run("dispersive_cells");
+    const int width = r.s.grid.RX1 - r.s.grid.RX0;
+    if (width >= 11) {
+      r.prepare([](qxf::QxfState&) {});
+      EXPECT_EQ(r.s.far.HB_I1, r.s.grid.RX0 + 5);
+      r.steps(r.s.set.NSTEP);
+      qxf::FAR360(r.s);
+      EXPECT_EQ(readRows(r.file("360far.out")).size(), 13u);
+    } else {
+      try {
+        qxf::FAR_SET(r.s);
+        ADD_FAILURE() << "a region box of " << width << " cells was accepted";
+      } catch (const qx::InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("qxf.dat"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("along x"), std::string::npos) << e.what();
+      }
+    }
+    EXPECT_EQ(width, cells) << "the grid was not built as meant";
+  }
+}
+
+}  // namespace

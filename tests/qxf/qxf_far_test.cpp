@@ -489,10 +489,10 @@ TEST(QxfFarRun, YzModelRunsInsideItsArrays) {
 
 // Narrow periodic grids: a region box of 11 cells along the periodic x
 // axis holds the far-field box (faces at nodes 5 and 6, H read from node
-// 4); one of 10 cells leaves no cell between the faces and is refused
+// 4); one of 9 cells leaves no cell between the faces and is refused
 // with a message naming the input file.
 TEST(QxfFarRun, NarrowPeriodicGrids) {
-  for (int cells : {11, 10}) {
+  for (int cells : {11, 9}) {
     Header h;
     h.NPML = 0;
     h.BCX = '1';

@@ -70,41 +70,65 @@ void addFace(const FaceCall& c, const double* v0, const double* v1, qx::FArray<f
   float* base0 = acc0.data();
   float* base1 = acc1.data();
   const qx::FArray<double, 1>& ang = *c.FAR_ANG;
+  // Angles are taken in groups of G: the additions of one angle form a
+  // chain through its bins, and G independent chains keep the core busy.
+  // Missing angles of the last group write into a scratch row.
+  constexpr long G = 4;
+  const long ngroups = (na + G - 1) / G;
 #pragma omp parallel if (qx::parallelWorth(na * no * ni))
   {
-    std::vector<double> ri(static_cast<std::size_t>(ni)), R(static_cast<std::size_t>(ni));
+    std::vector<double> ri(static_cast<std::size_t>(G * ni)), R(static_cast<std::size_t>(G * ni));
+    std::vector<float> spare;
 #pragma omp for schedule(static)
-    for (long a = 0; a < na; ++a) {
-      const double th = ang(a);
-      const double rh[3] = {std::sin(th) * cph, std::sin(th) * sph, std::cos(th)};
-      float* row0 = base0 + a * bins - B0;
-      float* row1 = base1 + a * bins - B0;
-      const double rn = rh[D] * s;
-      for (long i = 0; i < ni; ++i) ri[static_cast<std::size_t>(i)] = rh[AI] * pi[static_cast<std::size_t>(i)];
+    for (long ag = 0; ag < ngroups; ++ag) {
+      float* row0[G];
+      float* row1[G];
+      double rh[G][3];
+      for (long g = 0; g < G; ++g) {
+        const long a = ag * G + g;
+        if (a < na) {
+          const double th = ang(a);
+          rh[g][0] = std::sin(th) * cph, rh[g][1] = std::sin(th) * sph, rh[g][2] = std::cos(th);
+          row0[g] = base0 + a * bins - B0;
+          row1[g] = base1 + a * bins - B0;
+        } else {
+          if (spare.empty()) spare.assign(static_cast<std::size_t>(2 * bins), 0.0f);
+          rh[g][0] = rh[0][0], rh[g][1] = rh[0][1], rh[g][2] = rh[0][2];
+          row0[g] = spare.data() - B0;
+          row1[g] = spare.data() + bins - B0;
+        }
+        for (long i = 0; i < ni; ++i) ri[static_cast<std::size_t>(g * ni + i)] = rh[g][AI] * pi[static_cast<std::size_t>(i)];
+      }
       for (long o = 0; o < no; ++o) {
-        const double ro = rh[AO] * po[static_cast<std::size_t>(o)];
-        // rhat . r' with its terms in x, y, z order.
-        for (long i = 0; i < ni; ++i) {
-          double term[3];
-          term[D] = rn;
-          term[AO] = ro;
-          term[AI] = ri[static_cast<std::size_t>(i)];
-          R[static_cast<std::size_t>(i)] = t - (term[0] + term[1] + term[2]) / C_DT;
+        for (long g = 0; g < G; ++g) {
+          const double rn = rh[g][D] * s, ro = rh[g][AO] * po[static_cast<std::size_t>(o)];
+          const double* rig = ri.data() + g * ni;
+          double* Rg = R.data() + g * ni;
+          // rhat . r' with its terms in x, y, z order.
+          for (long i = 0; i < ni; ++i) {
+            double term[3];
+            term[D] = rn;
+            term[AO] = ro;
+            term[AI] = rig[i];
+            Rg[i] = t - (term[0] + term[1] + term[2]) / C_DT;
+          }
         }
         const double* w0 = v0 + o * ni;
         const double* w1 = v1 + o * ni;
         for (long i = 0; i < ni; ++i) {
-          const double r = R[static_cast<std::size_t>(i)];
-          const long n = BIN_FLOOR(r);
-          const double f = r - static_cast<double>(n);
+          for (long g = 0; g < G; ++g) {
+            const double r = R[static_cast<std::size_t>(g * ni + i)];
+            const long n = BIN_FLOOR(r);
+            const double f = r - static_cast<double>(n);
 #ifdef QX_BOUNDS_CHECK
-          if (n < B0 || n + 1 > B1) {
-            std::fprintf(stderr, "far field: bin %ld outside %ld..%ld\n", n, B0, B1);
-            std::abort();
-          }
+            if (n < B0 || n + 1 > B1) {
+              std::fprintf(stderr, "far field: bin %ld outside %ld..%ld\n", n, B0, B1);
+              std::abort();
+            }
 #endif
-          addPair(row0, n, 1 - f, f, w0[i]);
-          addPair(row1, n, 1 - f, f, w1[i]);
+            addPair(row0[g], n, 1 - f, f, w0[i]);
+            addPair(row1[g], n, 1 - f, f, w1[i]);
+          }
         }
       }
     }

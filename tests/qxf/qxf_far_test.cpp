@@ -529,3 +529,24 @@ TEST(QxfFarRun, NarrowPeriodicGrids) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled pulse example writes "360far.out": the header and one row
+// for each of its 361 angles, 0 to 360 degrees, with light along the
+// normal (the pattern itself depends on the walls of the build).
+TEST(QxfFarRun, BundledPulseExampleWritesTheAngularFarField) {
+  TempDir dir("qxf_far_example");
+  writeFile(dir.file("qxf.dat"), readFile(std::string(QX_EXAMPLES) + "/qxf-pulse/qxf.dat"));
+  const RunResult r = runQxf(dir);
+  ASSERT_EQ(r.status, 0) << r.console;
+  const std::vector<qxf::FarRow> rows = readRows(readFile(dir.file("360far.out")));
+  ASSERT_EQ(rows.size(), 361u);
+  EXPECT_EQ(rows.front().theta_deg, 0.0);
+  EXPECT_EQ(rows.back().theta_deg, 360.0);
+  for (const qxf::FarRow& row : rows) EXPECT_TRUE(std::isfinite(row.D)) << row.theta_deg;
+  EXPECT_GT(rows.front().D, 0);
+  EXPECT_EQ(rows.front().D, rows.back().D);
+}
+
+}  // namespace

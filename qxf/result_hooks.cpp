@@ -5,10 +5,6 @@
 
 namespace qxf {
 
-void FAR_SET(QxfState&) {}
-void MSUR(QxfState&, Face) {}
-void JSUR(QxfState&, Face) {}
 void OUT_DTC(QxfState&, int) {}
-void FAR360(QxfState&) {}
 
 }  // namespace qxf

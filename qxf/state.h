@@ -260,6 +260,26 @@ struct FarField {
   int NFX = 1, NFY = 1;
   qx::FArray<cplx, 2> FARFFT, FARFFT_W; // (1:NFX, 1:NFY)
   qx::FArray<cplx, 2> FARPL1, FARPL2;   // (RX0:RX1, RY0:RY1), pulse (1:1, 1:1)
+
+  // Angular far field of a pulse run (far_box.cpp, far_surface_*.cpp,
+  // far_file.cpp).  The box faces (grid nodes) and the centre node from
+  // which every position is measured; C_DT = C0 DT.  FF_N0..FF_N1 are the
+  // time bins of the box's nominal reach, FF_NWIN the last bin of the
+  // evaluated window; the stored bins FF_B0..FF_B1 cover them and every bin
+  // that a face cell can reach at any angle, two more at both ends.
+  int HB_I1 = 1, HB_I2 = 1, HB_J1 = 1, HB_J2 = 1, HB_K1 = 0, HB_K2 = 0;
+  int HB_IC = 1, HB_JC = 1, HB_KC = 0;
+  double C_DT = 0;
+  int FF_N0 = 0, FF_N1 = -1, FF_NWIN = 0;
+  int FF_B0 = 0, FF_B1 = -1;
+  // Single-precision accumulators (FF_B0:FF_B1, 0:NANG), bins fastest, so
+  // that the bins of one angle are one contiguous row: FF_U the integral of
+  // the magnetic surface current E x n, FF_W that of the electric current
+  // n x H, components x, y, z; FF_ETH, FF_EPH the far-field components.
+  std::array<qx::FArray<float, 2>, 3> FF_U, FF_W;
+  qx::FArray<float, 2> FF_ETH, FF_EPH;
+  // Scratch of one face call: the two current values of every face cell.
+  std::vector<double> FF_CELL[2];
 };
 
 // ---- Run control --------------------------------------------------------

@@ -1,0 +1,91 @@
+// E side of the far-field box: the magnetic surface current M = E x n of
+// every cell of one face, times the cell area, added into FF_U.
+//
+// Face f with normal axis d at node m and outward sign sg (-1 on the lower
+// face, +1 on the upper); its tangential axes c0 = d + 1 and c1 = d + 2
+// (mod 3).  The tangential E_c at the cell centre is the mean of E_c at the
+// cell's lower corner and one node further along the other tangential
+// axis (Ey of an x face over k and k + 1, Ez over j and j + 1).  Then
+//   FF_U c0 += sg A E_c1,   FF_U c1 += -sg A E_c0,
+// A the cell area (x faces DY DZ, y faces DX DZ, z faces DX DY).  Only the
+// real parts of the fields are used; along the absent axis of a
+// two-dimensional model every index is 1.
+#include <algorithm>
+
+#include "far_field.h"
+#include "loop_hooks.h"
+#include "parallel.h"
+
+namespace qxf {
+
+namespace {
+
+template <Model M>
+long at(int ax, long v) {
+  if ((ax == 0 && !hasX(M)) || (ax == 1 && !hasY(M))) return 1;
+  return v;
+}
+
+template <Model M>
+double re(const GridArray<cplx>& a, const long p[3]) {
+  return a(at<M>(0, p[0]), at<M>(1, p[1]), at<M>(2, p[2])).real();
+}
+
+template <Model M>
+void gatherE(Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
+             std::vector<double>& v1) {
+  const int d = faceAxis(f), c0 = (d + 1) % 3, c1 = (d + 2) % 3;
+  const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
+  const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2};
+  const int m = facePlus(f) ? hi[d] : lo[d];
+  const double sg = facePlus(f) ? 1.0 : -1.0;
+  const double A = step[std::min(c0, c1)] * step[std::max(c0, c1)];
+  const GridArray<cplx>* E[3] = {&fl.EX, &fl.EY, &fl.EZ};
+  long no, ni;
+  faceCells(f, b, no, ni);
+  v0.resize(static_cast<std::size_t>(no * ni));
+  v1.resize(static_cast<std::size_t>(no * ni));
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(no * ni))
+  for (long o = 0; o < no; ++o)
+    for (long i = 0; i < ni; ++i) {
+      long p[3];
+      p[d] = m;
+      p[ao] = lo[ao] + o;
+      p[ai] = lo[ai] + i;
+      long q0[3] = {p[0], p[1], p[2]}, q1[3] = {p[0], p[1], p[2]};
+      q0[c1] += 1;  // E_c0 averaged along c1
+      q1[c0] += 1;  // E_c1 averaged along c0
+      const double e0 = (re<M>(*E[c0], p) + re<M>(*E[c0], q0)) / 2;
+      const double e1 = (re<M>(*E[c1], p) + re<M>(*E[c1], q1)) / 2;
+      const std::size_t n = static_cast<std::size_t>(o * ni + i);
+      v0[n] = sg * (A * e1);
+      v1[n] = -sg * (A * e0);
+    }
+}
+
+}  // namespace
+
+void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
+                   std::vector<double>& v1) {
+  dispatchModel(m, [&](auto tag) { gatherE<decltype(tag)::value>(f, b, step, fl, v0, v1); });
+}
+
+void MSUR(QxfState& s, Face f) {
+  FarField& ff = s.far;
+  if (ff.FF_U[0].size() == 0) return;
+  const FarBox b = farBoxOf(ff);
+  FaceCall c = faceCall(s);
+  c.box = &b;
+  faceCurrentsE(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
+  const int d = faceAxis(f);
+  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), ff.FF_U[(d + 1) % 3], ff.FF_U[(d + 2) % 3]);
+}
+
+void MSUR1(QxfState& s) { MSUR(s, Face::MinusX); }
+void MSUR2(QxfState& s) { MSUR(s, Face::PlusX); }
+void MSUR3(QxfState& s) { MSUR(s, Face::MinusY); }
+void MSUR4(QxfState& s) { MSUR(s, Face::PlusY); }
+void MSUR5(QxfState& s) { MSUR(s, Face::MinusZ); }
+void MSUR6(QxfState& s) { MSUR(s, Face::PlusZ); }
+
+}  // namespace qxf

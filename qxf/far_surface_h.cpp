@@ -1,0 +1,104 @@
+// H side of the far-field box: the electric surface current J = n x H of
+// every cell of one face, times the cell area, added into FF_W.
+//
+// Face f with normal axis d at node m and outward sign sg (-1 on the lower
+// face, +1 on the upper); its tangential axes c0 = d + 1 and c1 = d + 2
+// (mod 3).  The tangential H_c lies half a cell before and after the face
+// and on the cell edges along its own axis c, so the value at the cell
+// centre is the mean of four: H_c at normal index m - 1 and m, at the
+// cell's lower corner and one node further along c, summed in the order
+// (m - 1, p), (m, p), (m - 1, p + 1), (m, p + 1).  Then
+//   FF_W c0 += -sg A H_c1,   FF_W c1 += sg A H_c0,
+// A the cell area.  The current H of the step is read (not the copy of the
+// step start), real parts only; along the absent axis of a
+// two-dimensional model every index is 1, so a face normal to that axis
+// reads the same values on both sides.
+#include <algorithm>
+
+#include "far_field.h"
+#include "loop_hooks.h"
+#include "parallel.h"
+
+namespace qxf {
+
+namespace {
+
+template <Model M>
+long at(int ax, long v) {
+  if ((ax == 0 && !hasX(M)) || (ax == 1 && !hasY(M))) return 1;
+  return v;
+}
+
+template <Model M>
+double re(const GridArray<cplx>& a, const long p[3]) {
+  return a(at<M>(0, p[0]), at<M>(1, p[1]), at<M>(2, p[2])).real();
+}
+
+// Mean of the four H_c values around the centre of the cell at p.
+template <Model M>
+double mean4(const GridArray<cplx>& h, const long p[3], int d, int c) {
+  long q[4][3];
+  for (int n = 0; n < 4; ++n)
+    for (int ax = 0; ax < 3; ++ax) q[n][ax] = p[ax];
+  q[0][d] -= 1;
+  q[2][d] -= 1;
+  q[2][c] += 1;
+  q[3][c] += 1;
+  return (re<M>(h, q[0]) + re<M>(h, q[1]) + re<M>(h, q[2]) + re<M>(h, q[3])) / 4;
+}
+
+template <Model M>
+void gatherH(Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
+             std::vector<double>& v1) {
+  const int d = faceAxis(f), c0 = (d + 1) % 3, c1 = (d + 2) % 3;
+  const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
+  const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2};
+  const int m = facePlus(f) ? hi[d] : lo[d];
+  const double sg = facePlus(f) ? 1.0 : -1.0;
+  const double A = step[std::min(c0, c1)] * step[std::max(c0, c1)];
+  const GridArray<cplx>* H[3] = {&fl.HX, &fl.HY, &fl.HZ};
+  long no, ni;
+  faceCells(f, b, no, ni);
+  v0.resize(static_cast<std::size_t>(no * ni));
+  v1.resize(static_cast<std::size_t>(no * ni));
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(no * ni))
+  for (long o = 0; o < no; ++o)
+    for (long i = 0; i < ni; ++i) {
+      long p[3];
+      p[d] = m;
+      p[ao] = lo[ao] + o;
+      p[ai] = lo[ai] + i;
+      const double h0 = mean4<M>(*H[c0], p, d, c0);
+      const double h1 = mean4<M>(*H[c1], p, d, c1);
+      const std::size_t n = static_cast<std::size_t>(o * ni + i);
+      v0[n] = -sg * (A * h1);
+      v1[n] = sg * (A * h0);
+    }
+}
+
+}  // namespace
+
+void faceCurrentsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
+                   std::vector<double>& v1) {
+  dispatchModel(m, [&](auto tag) { gatherH<decltype(tag)::value>(f, b, step, fl, v0, v1); });
+}
+
+void JSUR(QxfState& s, Face f) {
+  FarField& ff = s.far;
+  if (ff.FF_W[0].size() == 0) return;
+  const FarBox b = farBoxOf(ff);
+  FaceCall c = faceCall(s);
+  c.box = &b;
+  faceCurrentsH(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
+  const int d = faceAxis(f);
+  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), ff.FF_W[(d + 1) % 3], ff.FF_W[(d + 2) % 3]);
+}
+
+void JSUR1(QxfState& s) { JSUR(s, Face::MinusX); }
+void JSUR2(QxfState& s) { JSUR(s, Face::PlusX); }
+void JSUR3(QxfState& s) { JSUR(s, Face::MinusY); }
+void JSUR4(QxfState& s) { JSUR(s, Face::PlusY); }
+void JSUR5(QxfState& s) { JSUR(s, Face::MinusZ); }
+void JSUR6(QxfState& s) { JSUR(s, Face::PlusZ); }
+
+}  // namespace qxf

@@ -8,7 +8,6 @@ namespace qxf {
 void FAR_SET(QxfState&) {}
 void MSUR(QxfState&, Face) {}
 void JSUR(QxfState&, Face) {}
-void OUT_DTC(QxfState&, int) {}
 void FAR360(QxfState&) {}
 void OUTPUT(QxfState&) {}
 

@@ -90,7 +90,8 @@ struct CellResult {
 // Re(ab) of the plain product.
 inline double reProd(const cplx& a, const cplx& b) { return a.real() * b.real() - a.imag() * b.imag(); }
 
-template <Model M>
+// QTY = false skips CELLQ (the region energy needs CELLPOW alone).
+template <Model M, bool QTY = true>
 inline void cellIntensity(const CellInputs& c, int I, int J, int K, CellResult& r) {
   using LD = long double;
   const int Im = c.xm<M>(I), Jm = c.ym<M>(J), Km = c.zm(K);
@@ -126,6 +127,7 @@ inline void cellIntensity(const CellInputs& c, int I, int J, int K, CellResult& 
   const double dzk = c.DZK[K];
   r.CELLPOW = static_cast<double>(((((S * c.DX) * c.DY) * dzk) / c.DT) * qx::qxf_const::EPS0 *
                                   qx::qxf_const::Z0);
+  if (!QTY) return;
   const int q = c.MAP_QTY;
   if (q == 0) {
     r.CELLQ = r.CELLPOW;

@@ -160,7 +160,7 @@ double passPlane(const CellInputs& c, const PassBox& b, int k, const PlaneWork& 
     }
     const bool fbj = M == Model::XZ || (j >= b.FBY1 && j <= b.FBY2);
     for (int i = b.RX0; i <= b.RX1; ++i) {
-      cellIntensity<M>(c, i, j, k, r);
+      cellIntensity<M, OUT>(c, i, j, k, r);
       e += r.CELLPOW;
       if (!OUT) continue;
       double F[6] = {0, 0, 0, 0, 0, 0};

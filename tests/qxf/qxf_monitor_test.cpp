@@ -329,7 +329,9 @@ TEST(QxfMonitorStop, ContinuousWaveAndPulseStops) {
       EXPECT_TRUE(std::isfinite(r.STAB(J))) << c.what << " " << J;
       EXPECT_LE(std::fabs(r.STAB(J)), 1.0) << c.what << " " << J;
     }
-    if (c.in.RUN_MODE != 1) EXPECT_EQ(r.cyc, 0) << c.what;
+    if (c.in.RUN_MODE != 1) {
+      EXPECT_EQ(r.cyc, 0) << c.what;
+    }
   }
 }
 
@@ -486,7 +488,9 @@ TEST(QxfMonitorSteps, OutputStepsAndFrames) {
     for (int J = 1; J <= n; ++J) {
       r.steps(1);
       const bool out = kind != 0 || J % 5 == 0 || J > n - 2 * NPER;
-      if (J > 1) EXPECT_EQ(r.s.mon.LASTOUT == J, out) << kind << " " << J;  // LASTOUT starts at 1
+      if (J > 1) {  // LASTOUT starts at 1
+        EXPECT_EQ(r.s.mon.LASTOUT == J, out) << kind << " " << J;
+      }
     }
     const auto lines = readLines(r.dir.file("i_xz_t.out"));
     const qxf::Grid& g = r.s.grid;

@@ -28,7 +28,8 @@ void EPML(QxfState& s, Face f);
 void HPML_ADD(QxfState& s, Face f);
 void HPML(QxfState& s, Face f);
 
-// Far field, monitors, results (result_hooks.cpp).
+// Far field (far_box.cpp, far_surface_e.cpp, far_surface_h.cpp, far_file.cpp),
+// per-step monitor (monitors.cpp), result phase (result_phase.cpp).
 void FAR_SET(QxfState& s);
 void MSUR(QxfState& s, Face f);
 void JSUR(QxfState& s, Face f);

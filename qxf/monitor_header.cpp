@@ -1,8 +1,8 @@
 // Start of the stepping stage: the summary "qxf1.out" emptied, the list
 // of monitored materials (used and reported, ascending) and the title
 // lines of the monitor table: one line on the console and in the report,
-// one record in "mnt.out".  When "mnt.out" cannot be created no title is
-// written anywhere and the run goes on.
+// one record in "mnt.out".  When "mnt.out" cannot be created the run ends
+// with a message before any title is written.
 #include <cstdio>
 #include <string>
 
@@ -88,14 +88,14 @@ qx::PhaseStatus MONITOR_START(QxfState& s) {
   mo.NMON = static_cast<int>(mons.size());
 
   const std::string mnt = s.path("mnt.out");
+  // Every step appends its row to "mnt.out": a run without it cannot go on.
   std::FILE* f = std::fopen(mnt.c_str(), "w");
-  if (f) {
-    const Model m = s.grid.model();
-    s.report().line(monitorConsoleTitle(m, mons));
-    const std::string rec = monitorFileTitle(m, mons) + "\n";
-    std::fputs(rec.c_str(), f);
-    std::fclose(f);
-  }
+  if (!f) throw qx::RunTimeError(" *** run-time error: the monitor file \"" + mnt + "\" cannot be created");
+  const Model m = s.grid.model();
+  s.report().line(monitorConsoleTitle(m, mons));
+  const std::string rec = monitorFileTitle(m, mons) + "\n";
+  std::fputs(rec.c_str(), f);
+  std::fclose(f);
   return qx::PhaseStatus::Next;
 }
 

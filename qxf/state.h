@@ -238,6 +238,7 @@ struct PmlBlocks {
 };
 
 // ---- Monitors, accumulators, flows ------------------------------------------
+struct MonitorScratch;  // work space of the per-step monitor (monitors.h)
 struct Monitors {
   double EREG_MAX = 0, EIN_MAX = 0;
   int LASTOUT = 1, CYC_CNT = 0;
@@ -252,6 +253,9 @@ struct Monitors {
   qx::FArray<double, 3> FLOWT;                           // pulse (0:6, 0:NMAT, 1:NSTEP)
   qx::FArray<cplx, 3> FLOWF;                             // pulse (0:6, 0:NMAT, 0:NLAM)
   double BAL_NORM = 1;                                   // |EIN_T(0)|, 1 for a zero input
+  double STAB_MAX = 0;                                   // largest |B - A| of a continuous wave
+  // Per-plane work space of OUT_DTC, made at its first call and kept.
+  std::shared_ptr<MonitorScratch> scratch;
 };
 
 // ---- Far field --------------------------------------------------------------

@@ -85,7 +85,7 @@ TEST(QxfLoop, BundledExamplesStepToTheEndOfTheLoop) {
     EXPECT_TRUE(fs::exists(r.dir.file("qxf1.out")));
     EXPECT_EQ(fs::file_size(r.dir.file("qxf1.out")), 0u);
     const auto mnt = readLines(r.dir.file("mnt.out"));
-    ASSERT_EQ(mnt.size(), 1u) << ex;
+    ASSERT_EQ(mnt.size(), 1u + static_cast<unsigned>(n)) << ex;  // the title, one row per step
     EXPECT_EQ(mnt[0].substr(0, 15), "       Distance");
   }
 }

@@ -1,0 +1,122 @@
+// The per-step monitor of qxf on a three-dimensional grid of about 200^3
+// nodes with absorbing blocks of 12 cells (a glass slab in air, a pulse, so
+// that every step is an output step with the full per-plane pass, the map
+// sums and the balance series; frames every 1000th step).  The run is
+// prepared through the phase table and stepped by the loop's own step on 8
+// threads; the step's named timers split the time into the monitor and the
+// rest, which is the step of a run without monitors:
+//   step_ms      one whole step
+//   monitor_ms   the monitor's share of it
+//   ratio        step / (step - monitor), the cost of a monitored step
+//                against an unmonitored one
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "phases.h"
+#include "report.h"
+#include "stepping.h"
+
+namespace {
+
+std::string F10(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%10.5f", v);
+  return b;
+}
+std::string I10(long v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%10ld", v);
+  return b;
+}
+
+// "qxf.dat" of the run: window 3.52 x 3.52 um at 0.02 um, 12 absorbing
+// cells, stack 1.5 + 0.5 + 1.5 um, pulse, NOUT 1000.
+std::string benchInput() {
+  std::string s;
+  s += " monitor benchmark\n run_mode nout npml bc courant - digits map_qty\n";
+  s += I10(0) + I10(1000) + I10(12) + "        00" + F10(0.5) + I10(0) + I10(3) + I10(0) + "\n";
+  s += " wave_kind pulse src_field kdr dist cyc_lim stop_exp\n";
+  s += I10(1) + F10(0.4) + I10(0) + I10(0) + F10(40) + I10(0) + I10(0) + "\n";
+  s += " tfsf\n" + I10(0) + I10(0) + I10(0) + I10(0) + "\n";
+  s += " far field, spectra\n" + I10(0) + I10(0) + F10(0) + F10(0) + I10(0) + I10(0) + F10(0) + F10(0) + "\n";
+  s += " wdx wdy dx dz\n" + F10(3.52) + F10(3.52) + F10(0.02) + F10(0.02) + "\n";
+  s += " lambda theta phi psi\n" + F10(0.6) + F10(0) + F10(0) + F10(0) + "\n";
+  s += " source\n" + F10(8) + F10(8) + F10(1) + F10(1) + F10(0) + F10(0) + I10(0) + I10(0) + "\n";
+  s += " offsets and map planes\n" + F10(0) + F10(0) + F10(0) + F10(0) + "\n";
+  s += " materials:      name rep         n      abbe         k\n";
+  s += "           glass   1  1.500000  0.000000  0.000000\n";
+  s += " mask elements: kind subtype angle px py a b xc yc p1 ..........................................\n";
+  s += " elements: material mask kind subtype angle px py a b xc yc p1 p2 ..........................................\n";
+  s += " layers: source background steps thickness elements ..........................................\n";
+  s += "       1   0   0  1.50000\n";
+  s += "       0   1   0  0.50000\n";
+  s += "       0   0   0  1.50000\n";
+  s += "c\n";
+  return s;
+}
+
+struct MonitorRun {
+  std::string dir;
+  qxf::QxfState s;
+  qxf::SourceInputs si;
+  qxf::SpectraInputs sp;
+  int J = 0;
+  MonitorRun() {
+    dir = (std::filesystem::temp_directory_path() / ("qxf_monitor_bench_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/qxf.dat") << benchInput();
+    s.ctl.dir = dir;
+    s.ctl.report = std::make_shared<qx::Report>(nullptr);
+    qx::runPhases(qxf::phaseTable(), s, s.ctl.timers, "loop_setup");
+    si = qxf::sourceInputs(s.set, s.grid);
+    sp = qxf::spectraInputs(s.set);
+  }
+  ~MonitorRun() {
+    s.ctl.report->close();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+MonitorRun& run() {
+  static MonitorRun r;
+  return r;
+}
+
+void BM_QxfPulseStepWithMonitor(benchmark::State& bs) {
+  omp_set_num_threads(static_cast<int>(bs.range(0)));
+  MonitorRun& r = run();
+  r.s.ctl.timers.clear();
+  long steps = 0;
+  for (auto _ : bs) {
+    if (r.J >= r.s.set.NSTEP) bs.SkipWithError("planned steps used up");
+    qxf::timeStep(r.s, ++r.J, r.si, r.sp);
+    ++steps;
+  }
+  const double step = (r.s.ctl.timers.seconds("tstck") + r.s.ctl.timers.seconds("e_source") +
+                       r.s.ctl.timers.seconds("walls") + r.s.ctl.timers.seconds("e_update") +
+                       r.s.ctl.timers.seconds("e_blocks") + r.s.ctl.timers.seconds("h_source") +
+                       r.s.ctl.timers.seconds("h_update") + r.s.ctl.timers.seconds("h_blocks") +
+                       r.s.ctl.timers.seconds("spectra") + r.s.ctl.timers.seconds("monitor"));
+  const double mon = r.s.ctl.timers.seconds("monitor");
+  if (steps > 0) {
+    bs.counters["step_ms"] = 1e3 * step / steps;
+    bs.counters["monitor_ms"] = 1e3 * mon / steps;
+    bs.counters["ratio"] = step / (step - mon);
+  }
+  const qxf::Grid& g = r.s.grid;
+  bs.counters["nodes"] = static_cast<double>(g.NX + 1) * (g.NY + 1) * (g.NZ + 1);
+}
+BENCHMARK(BM_QxfPulseStepWithMonitor)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -304,6 +304,101 @@ TEST(QxfFarSurface, AccumulatorsAreBitForBitTheSameOnOneAndFourThreads) {
   EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(float)), 0);
 }
 
+// The face kernel against the plain rule, one angle and one cell at a
+// time: rhat . r' with its terms in x, y, z order, R = t - (rhat . r') /
+// C_DT, n = BIN_FLOOR(R), and each value added as (1 - f) v into bin n and
+// f v into bin n + 1 in double precision on the stored single-precision
+// value, cells in the face's order.  Boxes with odd, thin and one-cell
+// sides, angle counts that fill no whole group, early and late clock
+// values (bins below 0 and past NSTEP), one and three threads: the
+// accumulators must agree to the bit.
+TEST(QxfFarSurface, FaceKernelEqualsTheCellByCellRuleBitForBit) {
+  struct Case {
+    Model m;
+    int R0[3], R1[3];
+    int NANG;
+    double phi;
+    double step[3];
+  };
+  const Case cases[] = {
+      {Model::D3, {0, 0, 0}, {31, 24, 27}, 37, 0.3, {2e-8, 2e-8, 2e-8}},
+      {Model::D3, {1, 2, 0}, {26, 13, 40}, 8, 1.1, {2e-8, 3e-8, 2.5e-8}},
+      {Model::D3, {0, 0, 0}, {11, 12, 13}, 1, -0.7, {1e-8, 1e-8, 4e-8}},
+      {Model::XZ, {0, 0, 0}, {33, 1, 22}, 90, 0.0, {2e-8, 1, 2e-8}},
+      {Model::YZ, {0, 0, 0}, {1, 29, 18}, 61, 0.5, {1, 1.5e-8, 2e-8}},
+  };
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (const Case& k : cases) {
+    const int NSTEP = 7;
+    const qx::FArray<double, 1> ang = angles(k.NANG);
+    const double DT = 0.5 * k.step[0] / qx::qxf_const::C0 / std::sqrt(3.0);
+    const FarBox b = qxf::farBox(k.m, k.R0, k.R1, k.step, qx::qxf_const::C0, DT, NSTEP, ang, k.NANG, k.phi);
+    const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2}, cn[3] = {b.IC, b.JC, b.KC};
+    auto make = [&] {
+      std::array<qx::FArray<float, 2>, 3> a;
+      for (auto& x : a) x.allocate(qx::Range(b.B0, b.B1), qx::Range(0, k.NANG));
+      return a;
+    };
+    std::array<qx::FArray<float, 2>, 3> want = make(), got1 = make(), got3 = make();
+    for (int J = 0; J <= NSTEP; ++J)
+      for (Face f : qxf::ALL_FACES) {
+        long no, ni;
+        qxf::faceCells(f, b, no, ni);
+        std::vector<double> v0(static_cast<std::size_t>(no * ni)), v1(v0.size());
+        for (std::size_t n = 0; n < v0.size(); ++n) v0[n] = u(gen), v1[n] = u(gen) * 1e-3;
+        qxf::FaceCall c;
+        c.box = &b;
+        for (int ax = 0; ax < 3; ++ax) c.step[ax] = k.step[ax];
+        c.t = J == NSTEP ? NSTEP + 0.5 : J * 0.5 + (J % 2 ? 0.125 : 0.0);
+        c.FAR_ANG = &ang;
+        c.NANG = k.NANG;
+        c.FAR_PHI = k.phi;
+        const int d = qxf::faceAxis(f), a0 = (d + 1) % 3, a1 = (d + 2) % 3;
+        const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
+        const int mnode = qxf::facePlus(f) ? hi[d] : lo[d];
+        for (int a = 0; a <= k.NANG; ++a) {
+          const double th = ang(a);
+          const double rh[3] = {std::sin(th) * std::cos(k.phi), std::sin(th) * std::sin(k.phi), std::cos(th)};
+          for (long o = 0; o < no; ++o)
+            for (long i = 0; i < ni; ++i) {
+              double r[3];
+              r[d] = static_cast<double>(mnode - cn[d]) * k.step[d];
+              r[ao] = (static_cast<double>(lo[ao] + o - cn[ao]) + 0.5) * k.step[ao];
+              r[ai] = (static_cast<double>(lo[ai] + i - cn[ai]) + 0.5) * k.step[ai];
+              const double R = c.t - (rh[0] * r[0] + rh[1] * r[1] + rh[2] * r[2]) / b.C_DT;
+              const long n = qxf::BIN_FLOOR(R);
+              const double fr = R - static_cast<double>(n);
+              const std::size_t cell = static_cast<std::size_t>(o * ni + i);
+              for (int q = 0; q < 2; ++q) {
+                qx::FArray<float, 2>& acc = want[static_cast<std::size_t>(q == 0 ? a0 : a1)];
+                const double v = q == 0 ? v0[cell] : v1[cell];
+                acc(n, a) = static_cast<float>(static_cast<double>(acc(n, a)) + (1 - fr) * v);
+                acc(n + 1, a) = static_cast<float>(static_cast<double>(acc(n + 1, a)) + fr * v);
+              }
+            }
+        }
+        omp_set_num_threads(1);
+        qxf::addFaceCurrents(f, c, v0.data(), v1.data(), got1[static_cast<std::size_t>(a0)],
+                             got1[static_cast<std::size_t>(a1)]);
+        omp_set_num_threads(3);
+        qxf::addFaceCurrents(f, c, v0.data(), v1.data(), got3[static_cast<std::size_t>(a0)],
+                             got3[static_cast<std::size_t>(a1)]);
+      }
+    omp_set_num_threads(4);
+    for (std::size_t q = 0; q < 3; ++q) {
+      double mag = 0;
+      for (std::size_t n = 0; n < want[q].size(); ++n)
+        mag = std::max(mag, std::fabs(static_cast<double>(want[q].data()[n])));
+      EXPECT_GT(mag, 0) << static_cast<int>(k.m) << " component " << q;
+      EXPECT_EQ(std::memcmp(want[q].data(), got1[q].data(), want[q].size() * sizeof(float)), 0)
+          << static_cast<int>(k.m) << " component " << q << " on one thread";
+      EXPECT_EQ(std::memcmp(want[q].data(), got3[q].data(), want[q].size() * sizeof(float)), 0)
+          << static_cast<int>(k.m) << " component " << q << " on three threads";
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -27,10 +27,16 @@ struct Point {
   cplx Ex, Ey, Ez, Hx, Hy, Hz;
 };
 
-inline Point pointAt(const FieldStore& A, const FieldStore& B, const FieldStore& C, int i, int j,
-                     int slot) {
-  return {C(1, i, j, slot), B(1, i, j, slot), A(1, i, j, slot),
-          C(2, i, j, slot), B(2, i, j, slot), A(2, i, j, slot)};
+// The six components at grid point (i, j) of a plane slot, read through
+// the stores' first elements: element (kind, i, j, slot) sits at
+// (kind - 1) + 2 (i - 1) + 2 NX (j - 1) + 2 NX NY slot of each store.
+struct Stores {
+  const cplx *a, *b, *c;
+  long row, slot;
+};
+inline Point pointAt(const Stores& st, int i, int j, int slot) {
+  const long p = 2L * (i - 1) + st.row * (j - 1) + st.slot * slot;
+  return {st.c[p], st.b[p], st.a[p], st.c[p + 1], st.b[p + 1], st.a[p + 1]};
 }
 inline cplx sx(const Point& p) { return p.Ey * std::conj(p.Hz) - p.Ez * std::conj(p.Hy); }
 inline cplx sy(const Point& p) { return p.Ez * std::conj(p.Hx) - p.Ex * std::conj(p.Hz); }
@@ -48,12 +54,14 @@ CellFlows CELL_FLOWS(const FieldStore& A, const FieldStore& B, const FieldStore&
   const double RX = DX == 1.0 ? 1.0 : t / DX;
   const double RY = DY == 1.0 ? 1.0 : t / DY;
   // Corners: [slot][a][b] with a = 0 for column i, 1 for ip; b likewise.
+  const Stores st{&A(1, 1, 1, 0), &B(1, 1, 1, 0), &C(1, 1, 1, 0), 2L * A.extent(2),
+                  2L * A.extent(2) * A.extent(3)};
   Point c[2][2][2];
   for (int slot = 0; slot <= 1; ++slot) {
-    c[slot][0][0] = pointAt(A, B, C, i, j, slot);
-    c[slot][1][0] = pointAt(A, B, C, ip, j, slot);
-    c[slot][0][1] = pointAt(A, B, C, i, jp, slot);
-    c[slot][1][1] = pointAt(A, B, C, ip, jp, slot);
+    c[slot][0][0] = pointAt(st, i, j, slot);
+    c[slot][1][0] = pointAt(st, ip, j, slot);
+    c[slot][0][1] = pointAt(st, i, jp, slot);
+    c[slot][1][1] = pointAt(st, ip, jp, slot);
   }
   CellFlows f;
   const cplx zero(0.0, 0.0);

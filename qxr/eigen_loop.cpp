@@ -150,6 +150,8 @@ int EIGEN_LOOP(QxrState& s) {
   REFUSE_LARGE_NH(s.harm.NH);
   BEAM_CHECK(s);
   s.sv.allocate(s.harm.NH, NL);
+  s.sv.CW.reserve(s.stores.CW_CAP);
+  s.sv.CV.reserve(s.stores.CV_CAP);
 
   s.run.IERR = 0;
   int mixed = 0;

@@ -40,13 +40,6 @@ const qx::FArray<cplx, 2>& orders(const QxrState& s, int c, int kind, bool backw
   return backward ? r.ORDW_A3 : s.orders.ORD_A3;
 }
 
-// The spectrum value of an order amplitude: E itself, or i H / Z0 formed
-// as (-Im/Z0, Re/Z0).
-inline cplx spectrumValue(cplx a, int kind, double Z0) {
-  if (kind == 1) return a;
-  return cplx(-a.imag() / Z0, a.real() / Z0);
-}
-
 }  // namespace
 
 // Slot 1 of the three stores := 0 (both kinds, cells 1..NX x 1..NY).
@@ -72,6 +65,27 @@ void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY) {
   }
 }
 
+bool SPECTRUM_HALVES(const qx::FArray<cplx, 2>& F, const qx::FArray<cplx, 2>* B, int kind, int MX,
+                     int MY, double Z0, float& pf, float& pb, bool& loadF, bool& useB) {
+  pf = 0.0f;
+  pb = 0.0f;
+  for (int n = -MY; n <= MY; ++n) {
+    for (int m = -MX; m <= MX; ++m) {
+      pf = static_cast<float>(static_cast<double>(pf) + std::norm(SPECTRUM_VALUE(F(m, n), kind, Z0)));
+      if (B)
+        pb = static_cast<float>(static_cast<double>(pb) +
+                                std::norm(SPECTRUM_VALUE((*B)(m, n), kind, Z0)));
+    }
+  }
+  const bool useF = static_cast<double>(pf) > SPECTRUM_POWER_MIN;
+  useB = B && static_cast<double>(pb) > SPECTRUM_POWER_MIN;
+  // A spectrum without power in either half is not used: leave the grid as
+  // the values alone would give it (the forward half) so that it still
+  // shows what was loaded.
+  loadF = useF || !useB;
+  return useF || useB;
+}
+
 // W(i, j) over 1..NX x 1..NY := the spectrum value of order (i - IC, j - JC)
 // of F (plus B when given) inside -MX..MX x -MY..MY, else 0.  F and B are
 // indexed (m, n).  pf and pb: the power of each half over the orders, n
@@ -79,22 +93,8 @@ void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY) {
 bool FILL_SPECTRUM(qx::FArray<cplx, 2>& W, const qx::FArray<cplx, 2>& F,
                    const qx::FArray<cplx, 2>* B, int kind, int MX, int MY, int IC, int JC, int NX,
                    int NY, double Z0, float& pf, float& pb) {
-  pf = 0.0f;
-  pb = 0.0f;
-  for (int n = -MY; n <= MY; ++n) {
-    for (int m = -MX; m <= MX; ++m) {
-      pf = static_cast<float>(static_cast<double>(pf) + std::norm(spectrumValue(F(m, n), kind, Z0)));
-      if (B)
-        pb = static_cast<float>(static_cast<double>(pb) +
-                                std::norm(spectrumValue((*B)(m, n), kind, Z0)));
-    }
-  }
-  const bool useF = static_cast<double>(pf) > SPECTRUM_POWER_MIN;
-  const bool useB = B && static_cast<double>(pb) > SPECTRUM_POWER_MIN;
-  // A spectrum without power in either half is not used: leave the grid as
-  // the values alone would give it (the forward half) so that it still
-  // shows what was loaded.
-  const bool loadF = useF || !useB;
+  bool loadF = false, useB = false;
+  const bool used = SPECTRUM_HALVES(F, B, kind, MX, MY, Z0, pf, pb, loadF, useB);
 
   cplx* w = W.data();
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
@@ -105,13 +105,13 @@ bool FILL_SPECTRUM(qx::FArray<cplx, 2>& W, const qx::FArray<cplx, 2>& F,
       const int m = i - IC;
       cplx v(0.0, 0.0);
       if (m >= -MX && m <= MX && n >= -MY && n <= MY) {
-        if (loadF) v = spectrumValue(F(m, n), kind, Z0);
-        if (useB) v += spectrumValue((*B)(m, n), kind, Z0);
+        if (loadF) v = SPECTRUM_VALUE(F(m, n), kind, Z0);
+        if (useB) v += SPECTRUM_VALUE((*B)(m, n), kind, Z0);
       }
       row[i - 1] = v;
     }
   }
-  return useF || useB;
+  return used;
 }
 
 // f(kind, i, j, 1) += W(i, j) over 1..NX x 1..NY.

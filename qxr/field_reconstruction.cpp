@@ -34,6 +34,10 @@
 // the cell loop and its balance sums); this file unpacks the run state,
 // calls them and writes the report lines.
 //
+#include <omp.h>
+
+#include <algorithm>
+
 #include "efficiency_kernel.h"
 #include "field_walk.h"
 #include "fortran_format.h"
@@ -103,7 +107,8 @@ void planeVectors(QxrState& s, int L, double z) {
 }
 
 // Spectra of both halves into ORD_* (forward) and ORDW_* (backward), then
-// one backward transform per component and kind added into slot 1.
+// one backward transform per component and kind added into slot 1, the
+// transforms concurrently on FFTWORK and the columns of PLANE_WORK.
 void planeTransforms(QxrState& s) {
   ResultArrays& r = s.rs;
   qx::FArray<cplx, 2>* const fwd[6] = {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_B1,
@@ -111,15 +116,30 @@ void planeTransforms(QxrState& s) {
   qx::FArray<cplx, 2>* const bwd[6] = {&r.ORDW_B3, &r.ORDW_B2, &r.ORDW_B1,
                                        &r.ORDW_A3, &r.ORDW_A2, &r.ORDW_A1};
   planeSpectra(s.harm.NH, s.harm.HARM_M, s.harm.HARM_N, planeVectorsOf(s.sv), fwd, bwd);
-  for (int kind = 1; kind <= 2; ++kind) {
-    for (int c : {COMP_X, COMP_Y, COMP_Z}) {
-      float pf = 0.0f, pb = 0.0f;
-      if (FILL_SPECTRUM(s, c, kind, true, pf, pb)) {
-        s.fft.PLAN_BWD.shifted(s.fft.FFTSAVE);
-        ADD_FIELD(s, c, kind);
-      }
+  PlaneOrderSpectra sp;
+  // fwd/bwd run x, y, z of E, then of H; the kernel indexes c - 1 (z first).
+  for (int kind = 1; kind <= 2; ++kind)
+    for (int q = 0; q < 3; ++q) {
+      sp.fwd[kind - 1][2 - q] = fwd[3 * (kind - 1) + q];
+      sp.bwd[kind - 1][2 - q] = bwd[3 * (kind - 1) + q];
     }
-  }
+  const int NX = s.grid.NX, NY = s.grid.NY;
+  const int nwork = 1 + (r.PLANE_WORK.empty() ? 0 : static_cast<int>(r.PLANE_WORK.extent(2)));
+  cplx* work[6] = {s.fft.FFTWORK.data()};
+  for (int t = 1; t < nwork; ++t)
+    work[t] = ALIGNED_LIKE(&r.PLANE_WORK(1, t), s.fft.FFTWORK.data());
+  FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
+  PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, nwork, sp, store, s.harm.MX, s.harm.MY, s.grid.IC,
+                         s.grid.JC, NX, NY, qx::qxr_const::Z0);
+}
+
+// Work arrays for the concurrent transforms: one per thread up to the six
+// transforms of a plane, FFTWORK the first; none beyond it on grids too
+// small to be worth a team.
+void allocatePlaneWork(QxrState& s) {
+  const long points = static_cast<long>(s.grid.NX) * s.grid.NY;
+  const int nwork = qx::parallelWorth(points) ? std::min(6, omp_get_max_threads()) : 1;
+  if (nwork > 1) s.rs.PLANE_WORK.allocate(qx::Range(points + 3), qx::Range(nwork - 1));
 }
 
 // The arrays the field needed and no later phase reads.
@@ -155,6 +175,7 @@ void releaseFieldArrays(QxrState& s) {
     a->release();
   r.ROW_BND.release();
   r.ROW_MAT.release();
+  r.PLANE_WORK.release();
 }
 
 }  // namespace
@@ -174,6 +195,7 @@ void FIELD_RECONSTRUCTION(QxrState& s) {
        {&r.ORDW_A1, &r.ORDW_A2, &r.ORDW_A3, &r.ORDW_B1, &r.ORDW_B2, &r.ORDW_B3})
     a->allocate(qx::Range(s.orders.ORD_B1.lo(1), s.orders.ORD_B1.hi(1)),
                 qx::Range(s.orders.ORD_B1.lo(2), s.orders.ORD_B1.hi(2)));
+  allocatePlaneWork(s);
   s.balance.MATFLOW.fill(0.0);
   r.MODE_LAYER = -1;
   FLD_CLEAR(s);

@@ -17,6 +17,7 @@ int SWEEP_SELECTION(QxrState& s) {
   const int NL = s.st.NL;
   s.run.report->line("* Compressed memory rates...");
   s.sv.CS.clear();
+  s.sv.CS.reserve(s.stores.CS_CAP);
   if (s.inc.SRC_LAYER == 0) {
     FRM0(s, s.run.IERR);
   } else if (s.inc.SRC_LAYER == NL + 1) {

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,18 @@ void ModeStore::clear() {
   VAL.clear();
   ROW.clear();
   COL.clear();
+}
+
+void ModeStore::reserve(std::int64_t entries) {
+  if (entries <= count()) return;
+  try {
+    const auto n = static_cast<std::size_t>(entries);
+    VAL.reserve(n);
+    ROW.reserve(n);
+    COL.reserve(n);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
 }
 
 void ModeStore::release() {

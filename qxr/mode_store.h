@@ -7,7 +7,8 @@
 // numbers, matrix after matrix, column by column and by row within a
 // column.  Entry p of a store (p = 1..count) is VAL[p-1], ROW[p-1],
 // COL[p-1]; a start value is the index p of a matrix's first entry, 0 while
-// none is stored.  The stores grow on demand: there is no capacity to pass.
+// none is stored.  The stores grow on demand; reserve() gives one room for
+// its estimated size beforehand.
 //
 // Keep rule: an entry is stored when its magnitude is greater than 0; exact
 // zeros and entries with a NaN part are dropped.  A stored value is rounded
@@ -35,6 +36,11 @@ struct ModeStore {
 
   std::int64_t count() const { return static_cast<std::int64_t>(VAL.size()); }
   void clear();
+  // Room for `entries` entries, so that a store that stays within its
+  // estimate never moves (a move holds the old and the new copy at once).
+  // The pages are touched only as entries arrive; a reservation the
+  // system refuses is skipped and the store grows on demand.
+  void reserve(std::int64_t entries);
   void release();
 };
 

@@ -85,12 +85,48 @@ void ADD_FIELD(QxrState& s, int c, int kind);
 using FieldStore = qx::FArray<std::complex<double>, 4>;
 void FLD_CLEAR(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY);
 void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY);
+// The spectrum value of an order amplitude a of field kind `kind`: E
+// itself, or i H / Z0 formed as (-Im/Z0, Re/Z0).
+inline std::complex<double> SPECTRUM_VALUE(std::complex<double> a, int kind, double Z0) {
+  if (kind == 1) return a;
+  return std::complex<double>(-a.imag() / Z0, a.real() / Z0);
+}
+// The powers pf, pb of the halves F and B (B may be null) over the orders
+// -MX..MX x -MY..MY (n outer, m inner, summed in single precision), and
+// which halves the spectrum takes: loadF the forward one, useB the
+// backward one.  Returns whether a half has power (the caller then
+// transforms).
+bool SPECTRUM_HALVES(const qx::FArray<std::complex<double>, 2>& F,
+                     const qx::FArray<std::complex<double>, 2>* B, int kind, int MX, int MY,
+                     double Z0, float& pf, float& pb, bool& loadF, bool& useB);
 bool FILL_SPECTRUM(qx::FArray<std::complex<double>, 2>& W,
                    const qx::FArray<std::complex<double>, 2>& F,
                    const qx::FArray<std::complex<double>, 2>* B, int kind, int MX, int MY, int IC,
                    int JC, int NX, int NY, double Z0, float& pf, float& pb);
 void ADD_FIELD(FieldStore& f, const qx::FArray<std::complex<double>, 2>& W, int kind, int NX,
                int NY);
+
+// ---- Transforms of a plane (plane_transforms.cpp) -----------------------------
+
+// The order spectra of a plane: fwd[kind - 1][c - 1] the forward half of
+// component c (COMP_Z, COMP_Y, COMP_X) of field kind `kind`, bwd the
+// backward half.
+struct PlaneOrderSpectra {
+  const qx::FArray<std::complex<double>, 2>* fwd[2][3] = {};
+  const qx::FArray<std::complex<double>, 2>* bwd[2][3] = {};
+};
+// The first of base, base + 1, .., base + 3 with the address of `like`
+// modulo 64 bytes (null when none has), so that a transform plan made on
+// `like` may run on it.
+std::complex<double>* ALIGNED_LIKE(std::complex<double>* base, const std::complex<double>* like);
+// For every (c, kind) whose spectrum has power (SPECTRUM_HALVES):
+// store[c - 1](kind, i, j, 1) += the backward transform of the spectrum,
+// as FILL_SPECTRUM, plan.shifted() and ADD_FIELD give it.  The transforms
+// run on up to nwork threads, thread t on work[t] (NX x NY points each, of
+// the planned array's alignment); the result does not depend on nwork.
+void PLANE_FIELD_TRANSFORMS(qx::Transform2D& plan, std::complex<double>* const work[], int nwork,
+                            const PlaneOrderSpectra& sp, FieldStore* const store[3], int MX,
+                            int MY, int IC, int JC, int NX, int NY, double Z0);
 
 // ---- Cells of a slice (cell_flows.cpp) -----------------------------------------
 

@@ -38,6 +38,10 @@ struct ResultArrays {
   // Backward halves of the six order spectra of a plane (the forward
   // halves go into ORD_A1..ORD_B3 of the run state); same index ranges.
   qx::FArray<std::complex<double>, 2> ORDW_A1, ORDW_A2, ORDW_A3, ORDW_B1, ORDW_B2, ORDW_B3;
+  // Work arrays of the concurrent transforms of a plane beyond FFTWORK:
+  // column t (1..) holds NX NY + 3 points, of which the run aligned as
+  // FFTWORK is the work array of thread t.
+  qx::FArray<std::complex<double>, 2> PLANE_WORK;
   // Layer whose mode matrices are expanded in MODE_W, MODE_V (-1: none).
   int MODE_LAYER = -1;
 

@@ -7,6 +7,8 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <complex>
 #include <regex>
 
@@ -143,6 +145,70 @@ TEST(QxrFieldLoops, SpectraWithoutPowerAreLeftOut) {
     if (std::abs(i - s.grid.IC) > 1) {
       EXPECT_EQ(s.fft.FFTWORK(i, 1), cplx(0, 0));
     }
+  }
+}
+
+// The six transforms of a plane run concurrently on their own work arrays
+// give, bit for bit, what the serial loop gives (FILL_SPECTRUM, the shifted
+// transform, ADD_FIELD), for every number of work arrays, on even and odd
+// grids, with some spectra left out and one taking only its backward half.
+TEST(QxrFieldLoops, ConcurrentPlaneTransformsGiveTheSerialLoopsField) {
+  for (const int N : {24, 21}) {
+    const int NY = N == 24 ? 18 : 15;
+    SmallState ref(N, 4, NY, 3), got(N, 4, NY, 3);
+    std::uint64_t seed = 7;
+    auto next = [&seed]() {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+    };
+    for (SmallState* st : {&ref, &got}) {
+      qxr::QxrState& s = st->s;
+      seed = 7;
+      for (auto* a : {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_A3, &s.orders.ORD_A1,
+                      &s.rs.ORDW_B3, &s.rs.ORDW_B1, &s.rs.ORDW_A3, &s.rs.ORDW_A1})
+        for (int n = -3; n <= 3; ++n)
+          for (int m = -4; m <= 4; ++m) (*a)(m, n) = cplx(next(), next());
+      // Slot 1 already holds a value, which the transforms add to.
+      for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.25, -0.5));
+    }
+    // The serial loop.
+    qxr::QxrState& r = ref.s;
+    for (int kind = 1; kind <= 2; ++kind)
+      for (int c : {qxr::COMP_X, qxr::COMP_Y, qxr::COMP_Z}) {
+        float pf, pb;
+        if (qxr::FILL_SPECTRUM(r, c, kind, true, pf, pb)) {
+          ref.transform();
+          qxr::ADD_FIELD(r, c, kind);
+        }
+      }
+    qxr::QxrState& s = got.s;
+    qxr::PlaneOrderSpectra sp;
+    sp.fwd[0][0] = &s.orders.ORD_B1; sp.fwd[0][1] = &s.orders.ORD_B2; sp.fwd[0][2] = &s.orders.ORD_B3;
+    sp.fwd[1][0] = &s.orders.ORD_A1; sp.fwd[1][1] = &s.orders.ORD_A2; sp.fwd[1][2] = &s.orders.ORD_A3;
+    sp.bwd[0][0] = &s.rs.ORDW_B1; sp.bwd[0][1] = &s.rs.ORDW_B2; sp.bwd[0][2] = &s.rs.ORDW_B3;
+    sp.bwd[1][0] = &s.rs.ORDW_A1; sp.bwd[1][1] = &s.rs.ORDW_A2; sp.bwd[1][2] = &s.rs.ORDW_A3;
+    qxr::FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
+    qx::FArray<cplx, 2> extra(qx::Range(N * NY + 3), qx::Range(5));
+    for (const int nwork : {1, 3, 6}) {
+      cplx* work[6] = {s.fft.FFTWORK.data()};
+      for (int t = 1; t < nwork; ++t) {
+        work[t] = qxr::ALIGNED_LIKE(&extra(1, t), s.fft.FFTWORK.data());
+        ASSERT_NE(work[t], nullptr);
+      }
+      for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.25, -0.5));
+      omp_set_num_threads(6);
+      qxr::PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, nwork, sp, store, 4, 3, s.grid.IC,
+                                  s.grid.JC, N, NY, qx::qxr_const::Z0);
+      for (int q = 0; q < 3; ++q) {
+        const qxr::FieldStore& a = *store[q];
+        const qxr::FieldStore& b = q == 0 ? r.field.FLD_A : (q == 1 ? r.field.FLD_B : r.field.FLD_C);
+        ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(cplx)))
+            << "grid " << N << " x " << NY << ", " << nwork << " work arrays, store " << q;
+      }
+    }
+    // The spectra with power changed the stores at all.
+    EXPECT_NE(r.field.FLD_C(1, 2, 3, 1), cplx(0.25, -0.5));
+    EXPECT_EQ(r.field.FLD_B(2, 2, 3, 1), cplx(0.25, -0.5));  // ORD_A2 and ORDW_A2 empty
   }
 }
 

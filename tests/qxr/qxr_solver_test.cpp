@@ -179,6 +179,31 @@ TEST(QxrModeStore, StoresGrowPastAnyEstimateAndRefuseLargeOrders) {
   }
 }
 
+TEST(QxrModeStore, ReservedStoreKeepsItsPlaceAndAnyReservationLeavesItUsable) {
+  std::vector<cplx> m(48 * 48);
+  for (std::size_t k = 0; k < m.size(); ++k) m[k] = k % 3 == 0 ? cplx(0, 0) : cplx(k, -0.5 * k);
+  qxr::ModeStore plain, reserved;
+  reserved.reserve(5 * 48 * 48);
+  const qxr::cplxf* at = reserved.VAL.data();
+  std::int64_t s1 = 0, s2 = 0;
+  for (int k = 0; k < 5; ++k) {
+    qxr::STORE_APPEND(plain, m.data(), 48, 48, s1);
+    qxr::STORE_APPEND(reserved, m.data(), 48, 48, s2);
+  }
+  // Within its reservation the store never moved, and holds what a store
+  // grown on demand holds.
+  EXPECT_EQ(reserved.VAL.data(), at);
+  EXPECT_EQ(reserved.VAL, plain.VAL);
+  EXPECT_EQ(reserved.ROW, plain.ROW);
+  EXPECT_EQ(reserved.COL, plain.COL);
+  // A reservation the system cannot give is skipped: the store keeps its
+  // entries and still grows.
+  EXPECT_NO_THROW(reserved.reserve(std::int64_t(1) << 60));
+  EXPECT_EQ(reserved.VAL, plain.VAL);
+  qxr::STORE_APPEND(reserved, m.data(), 48, 48, s2);
+  EXPECT_EQ(reserved.count(), plain.count() + plain.count() / 5);
+}
+
 // ---------------------------------------------------------------------------
 // Propagation constants and mode order
 

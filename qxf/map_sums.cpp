@@ -2,12 +2,11 @@
 // RZ0..RZ1 (the x-z model visits j = 1 only, the y-z model i = 1 only).
 //
 // The planes are split statically over the threads, each thread taking a
-// contiguous range.  Per plane k a thread forms the face powers once: the
-// x faces p = RX0..min(RX1+1, NX) of every row, the y faces q =
-// RY0..min(RY1+1, NY) of every column and the z faces of plane k+1 (the +z
-// faces of plane k), kept from one plane to the next; a node's +x face is
-// the -x face of its +x neighbour (at the upper grid edge its own -x
-// face).  Then, node by node in cell order (j, then i):
+// contiguous range, which it walks in blocks of rows (see RowPass below).
+// Each face power is formed once: a node's +x face is the -x face of its +x
+// neighbour (at the upper grid edge its own -x face), its +y face the -y
+// face of the next row, its +z face the -z face of the node above.  Then,
+// node by node in cell order (j, then i):
 //   CELLPOW into the plane energy and PSUM; when accumulating CELLQ into
 //   ISUM and the net inflow F(-x) - F(+x) + F(-y) - F(+y) + F(-z) - F(+z)
 //   (the model's faces) into ASUM; Ez of the node into SRCPLANE on the
@@ -21,7 +20,8 @@
 //     EIN_T   += F(+x) - F(-x) + F(+y) - F(-y) + F(+z) - F(-z) in the
 //             source region.
 // The events are applied afterwards plane by plane on one thread, so each
-// series receives its additions in the order of a walk in cell order.
+// series receives its additions in the order of a walk in cell order.  A
+// step that is not an output step forms the plane energies alone.
 #include <omp.h>
 
 #include <algorithm>
@@ -60,29 +60,6 @@ PassBox passBox(const CellInputs& c, const Grid& g) {
   return b;
 }
 
-// z faces of plane r over the region's (i, j).
-template <Model M>
-void zFaces(const CellInputs& c, const PassBox& b, int r, double* fz) {
-  for (int j = b.RY0; j <= b.RY1; ++j) {
-    double* o = fz + (j - b.RY0) * b.nxr - b.RX0;
-    for (int i = b.RX0; i <= b.RX1; ++i) o[i] = faceFluxZ<M>(c, i, j, r);
-  }
-}
-
-template <Model M>
-void lateralFaces(const CellInputs& c, const PassBox& b, int k, double* fx, double* fy) {
-  if (hasX(M))
-    for (int j = b.RY0; j <= b.RY1; ++j) {
-      double* o = fx + (j - b.RY0) * b.nxe - b.RX0;
-      for (int p = b.RX0; p <= b.XE; ++p) o[p] = faceFluxX<M>(c, p, j, k);
-    }
-  if (hasY(M))
-    for (int q = b.RY0; q <= b.YE; ++q) {
-      double* o = fy + (q - b.RY0) * b.nxr - b.RX0;
-      for (int i = b.RX0; i <= b.RX1; ++i) o[i] = faceFluxY<M>(c, i, q, k);
-    }
-}
-
 struct PassMaps {
   GridArray<double>* PSUM;
   GridArray<double>* ISUM;
@@ -94,7 +71,7 @@ struct PassMaps {
 // Balance events of flux-box node (i, j, k) with its six face powers F.
 template <Model M>
 void balanceEvents(const CellInputs& c, const PassBox& b, int i, int j, int k, const double F[6], bool source,
-                   std::vector<MonitorEvent>& ev) {
+                   std::vector<MonitorEvent>& ev, std::vector<double>* ein = nullptr) {
   if (hasX(M)) {
     if (i == b.FBX1)
       ev.push_back({1, 0, -F[0]});
@@ -132,110 +109,412 @@ void balanceEvents(const CellInputs& c, const PassBox& b, int i, int j, int k, c
       v = F[1] - F[0] + F[5] - F[4];
     else
       v = F[3] - F[2] + F[5] - F[4];
-    ev.push_back({EVENT_EIN, 0, v});
+    if (ein)
+      ein->push_back(v);
+    else
+      ev.push_back({EVENT_EIN, 0, v});
   }
 }
 
-// Plane k of an output pass (OUT) or of an energy pass.
-template <Model M, bool OUT>
-double passPlane(const CellInputs& c, const PassBox& b, int k, const PlaneWork& w, const double* fzm,
-                 const double* fzp, const PassMaps& maps, MonitorScratch& sc) {
-  double e = 0;
-  std::vector<MonitorEvent>* ev = OUT ? &sc.events[static_cast<std::size_t>(k - b.RZ0)] : nullptr;
-  const bool source = OUT && sc.source_plane[static_cast<std::size_t>(k - b.RZ0)] != 0;
-  const bool fbk = k >= b.FBZ1 && k <= b.FBZ2;
-  CellResult r;
-  for (int j = b.RY0; j <= b.RY1; ++j) {
-    double *ps = nullptr, *is = nullptr, *as = nullptr;
-    const double *fx = nullptr, *fy = nullptr, *fyp = nullptr, *zm = nullptr, *zp = nullptr;
-    if (OUT) {
-      ps = &(*maps.PSUM)(b.RX0, j, k) - b.RX0;
-      is = &(*maps.ISUM)(b.RX0, j, k) - b.RX0;
-      as = &(*maps.ASUM)(b.RX0, j, k) - b.RX0;
-      fx = w.FX.data() + (j - b.RY0) * b.nxe - b.RX0;
-      fy = w.FY.data() + (j - b.RY0) * b.nxr - b.RX0;
-      fyp = w.FY.data() + (c.yp<M>(j) - b.RY0) * b.nxr - b.RX0;
-      zm = fzm + (j - b.RY0) * b.nxr - b.RX0;
-      zp = fzp + (j - b.RY0) * b.nxr - b.RX0;
-    }
-    const bool fbj = M == Model::XZ || (j >= b.FBY1 && j <= b.FBY2);
-    for (int i = b.RX0; i <= b.RX1; ++i) {
-      cellIntensity<M, OUT>(c, i, j, k, r);
-      e += r.CELLPOW;
-      if (!OUT) continue;
-      double F[6] = {0, 0, 0, 0, 0, 0};
-      if (hasX(M)) {
-        F[0] = fx[i];
-        F[1] = fx[c.xp<M>(i)];
-      }
-      if (hasY(M)) {
-        F[2] = fy[i];
-        F[3] = fyp[i];
-      }
-      F[4] = zm[i];
-      F[5] = zp[i];
-      ps[i] = 0.0 + r.CELLPOW;
-      if (maps.accumulate) {
-        is[i] += r.CELLQ;
-        double net;
-        if (M == Model::D3)
-          net = F[0] - F[1] + F[2] - F[3] + F[4] - F[5];
-        else if (M == Model::XZ)
-          net = F[0] - F[1] + F[4] - F[5];
-        else
-          net = F[2] - F[3] + F[4] - F[5];
-        as[i] += net;
-      }
-      if (k == b.RZ0) (*maps.SRCPLANE)(i, j, 1) = r.CELLEH[2];
-      if (k == b.RZ1) (*maps.SRCPLANE)(i, j, 2) = r.CELLEH[2];
-      const bool fbi = M == Model::YZ || (i >= b.FBX1 && i <= b.FBX2);
-      if (fbk && fbj && fbi) balanceEvents<M>(c, b, i, j, k, F, source, *ev);
-    }
-  }
-  return e;
-}
-
-template <Model M, bool OUT>
-void pass(const CellInputs& c, const Grid& g, const PassMaps& maps, MonitorScratch& sc) {
+// Energy pass: per plane the sum of CELLPOW in cell order.
+template <Model M>
+void energyPlanes(const CellInputs& c, const Grid& g, MonitorScratch& sc) {
   const PassBox b = passBox<M>(c, g);
   const int nk = b.RZ1 - b.RZ0 + 1;
   sc.plane_energy.assign(static_cast<std::size_t>(std::max(nk, 0)), 0.0);
-  if (OUT) sc.events.resize(static_cast<std::size_t>(std::max(nk, 0)));
-  if (nk <= 0 || b.nxr <= 0 || b.nyr <= 0) {
-    for (auto& e : sc.events) e.clear();
-    return;
+  if (nk <= 0 || b.nxr <= 0 || b.nyr <= 0) return;
+  const long long work = static_cast<long long>(nk) * b.nxr * b.nyr;
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
+  for (int k = b.RZ0; k <= b.RZ1; ++k) {
+    double e = 0;
+    CellResult r;
+    for (int j = b.RY0; j <= b.RY1; ++j)
+      for (int i = b.RX0; i <= b.RX1; ++i) {
+        cellIntensity<M, false>(c, i, j, k, r);
+        e += r.CELLPOW;
+      }
+    sc.plane_energy[static_cast<std::size_t>(k - b.RZ0)] = e;
   }
+}
+
+// ---- Output pass, row by row ------------------------------------------------
+// A thread walks its planes in blocks of ROW_BLOCK rows: for each block the
+// planes k0..k1 in turn, so that the rows of plane k - 1 and k + 1 that a
+// row of plane k needs are still in the cache.  Per row the face products,
+// face powers and the node field are formed into contiguous rows of doubles
+// (the complex values read as pairs), with the arithmetic of the cell
+// kernels; only the root and scale chains of the cell power run in long
+// double, one node at a time.  Per block the -z face powers and the y-face
+// products of the plane below are carried from one plane to the next, and
+// within a plane the x-face products and the +y face powers of a row are
+// those the next row needs.
+constexpr int ROW_BLOCK = 8;
+
+inline const double* re(const cplx* p) { return reinterpret_cast<const double*>(p); }
+
+// out[s] = v or 0 - v with v = Re(E(b) m), m the mean of H, P at a and b,
+// for the nodes a = s, b = s - d (node offsets relative to the pointers).
+template <bool NEG>
+inline void faceProducts(const double* __restrict E, const double* __restrict H, const double* __restrict P,
+                         long d, long n, double* __restrict out) {
+  #pragma omp simd
+  for (long s = 0; s < n; ++s) {
+    const long a = 2 * s, b = 2 * (s - d);
+    double mr = H[a];
+    double mi = H[a + 1];
+    mr += P[a];
+    mi += P[a + 1];
+    mr += H[b];
+    mi += H[b + 1];
+    mr += P[b];
+    mi += P[b + 1];
+    mr = mr / 4.0;
+    mi = mi / 4.0;
+    const double v = E[b] * mr - E[b + 1] * mi;
+    out[s] = NEG ? 0.0 - v : v;
+  }
+}
+
+// Products over the region row with its lower x neighbour slot: out[0] is
+// the node RX0 - 1 (a copy of RX0 when RX0 has no lower neighbour), out[1
+// + s] the node RX0 + s.  base is the node RX0 of the row, d the offset of
+// the lower neighbour along the face normal.
+template <bool NEG>
+inline void slotProducts(const cplx* E, const cplx* H, const cplx* P, long base, long d, bool lower, long nxr,
+                         double* out) {
+  if (lower)
+    faceProducts<NEG>(re(E + base - 1), re(H + base - 1), re(P + base - 1), d, nxr + 1, out);
+  else {
+    faceProducts<NEG>(re(E + base), re(H + base), re(P + base), d, nxr, out + 1);
+    out[0] = out[1];
+  }
+}
+
+// f[s] = 1/2 [1/2 (a0[s] + b0[s]) + 1/2 (a1[s] + b1[s])] s1 s2.
+inline void facePowers(const double* __restrict a0, const double* __restrict b0, const double* __restrict a1,
+                       const double* __restrict b1, double s1, double s2, long n, double* __restrict f) {
+  #pragma omp simd
+  for (long s = 0; s < n; ++s) f[s] = 0.5 * (0.5 * (a0[s] + b0[s]) + 0.5 * (a1[s] + b1[s])) * s1 * s2;
+}
+
+struct NodeRows {
+  double *exr, *exi, *eyr, *eyi, *ezr, *ezi, *hxr, *hxi, *hyr, *hyi, *hzr, *hzi;
+  double *p1, *p2, *p3, *p4, *p5, *p6;
+};
+
+// The node field and its six products for n nodes from the pointers' node
+// on; dx, dy, dz: offsets of the lower neighbours.
+inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz, long n, const NodeRows& o,
+                      long o0) {
+  const double* __restrict EX = re(c.EX + base);
+  const double* __restrict EY = re(c.EY + base);
+  const double* __restrict EZ = re(c.EZ + base);
+  const double* __restrict HX = re(c.HX + base);
+  const double* __restrict HY = re(c.HY + base);
+  const double* __restrict HZ = re(c.HZ + base);
+  const double* __restrict PX = re(c.HXPREV + base);
+  const double* __restrict PY = re(c.HYPREV + base);
+  const double* __restrict PZ = re(c.HZPREV + base);
+  double* __restrict exr = o.exr + o0;
+  double* __restrict exi = o.exi + o0;
+  double* __restrict eyr = o.eyr + o0;
+  double* __restrict eyi = o.eyi + o0;
+  double* __restrict ezr = o.ezr + o0;
+  double* __restrict ezi = o.ezi + o0;
+  double* __restrict hxr = o.hxr + o0;
+  double* __restrict hxi = o.hxi + o0;
+  double* __restrict hyr = o.hyr + o0;
+  double* __restrict hyi = o.hyi + o0;
+  double* __restrict hzr = o.hzr + o0;
+  double* __restrict hzi = o.hzi + o0;
+  double* __restrict p1 = o.p1 + o0;
+  double* __restrict p2 = o.p2 + o0;
+  double* __restrict p3 = o.p3 + o0;
+  double* __restrict p4 = o.p4 + o0;
+  double* __restrict p5 = o.p5 + o0;
+  double* __restrict p6 = o.p6 + o0;
+  const long DX = 2 * dx, DY = 2 * dy, DZ = 2 * dz;
+  #pragma omp simd
+  for (long s = 0; s < n; ++s) {
+    const long a = 2 * s;
+    const double Exr = (EX[a] + EX[a - DX]) / 2.0, Exi = (EX[a + 1] + EX[a + 1 - DX]) / 2.0;
+    const double Eyr = (EY[a] + EY[a - DY]) / 2.0, Eyi = (EY[a + 1] + EY[a + 1 - DY]) / 2.0;
+    const double Ezr = (EZ[a] + EZ[a - DZ]) / 2.0, Ezi = (EZ[a + 1] + EZ[a + 1 - DZ]) / 2.0;
+    auto mean8 = [a](const double* H, const double* P, long u, long v, long w, int m) {
+      double t = H[a + m];
+      t += P[a + m];
+      t += H[a + m - u];
+      t += P[a + m - u];
+      t += H[a + m - v];
+      t += P[a + m - v];
+      t += H[a + m - w];
+      t += P[a + m - w];
+      return t / 8.0;
+    };
+    const double Hxr = mean8(HX, PX, DY, DZ, DY + DZ, 0), Hxi = mean8(HX, PX, DY, DZ, DY + DZ, 1);
+    const double Hyr = mean8(HY, PY, DX, DZ, DX + DZ, 0), Hyi = mean8(HY, PY, DX, DZ, DX + DZ, 1);
+    const double Hzr = mean8(HZ, PZ, DX, DY, DX + DY, 0), Hzi = mean8(HZ, PZ, DX, DY, DX + DY, 1);
+    exr[s] = Exr;
+    exi[s] = Exi;
+    eyr[s] = Eyr;
+    eyi[s] = Eyi;
+    ezr[s] = Ezr;
+    ezi[s] = Ezi;
+    hxr[s] = Hxr;
+    hxi[s] = Hxi;
+    hyr[s] = Hyr;
+    hyi[s] = Hyi;
+    hzr[s] = Hzr;
+    hzi[s] = Hzi;
+    p1[s] = Eyr * Hzr - Eyi * Hzi;
+    p2[s] = Ezr * Hyr - Ezi * Hyi;
+    p3[s] = Ezr * Hxr - Ezi * Hxi;
+    p4[s] = Exr * Hzr - Exi * Hzi;
+    p5[s] = Exr * Hyr - Exi * Hyi;
+    p6[s] = Eyr * Hxr - Eyi * Hxi;
+  }
+}
+
+// CELLQ of a node for MAP_QTY 1..3 from its node field.
+inline double mapQuantity(const CellInputs& c, const NodeRows& o, long s, long n, double dzk) {
+  using LD = long double;
+  auto sq = [](double r, double i) { return cplx(r * r - i * i, r * i + i * r); };
+  const double nr = c.MAT_N[c.MATC[n]];
+  const double n2 = nr * nr, z2 = qx::qxf_const::Z0 * qx::qxf_const::Z0;
+  const cplx PE = n2 * (sq(o.exr[s], o.exi[s]) + sq(o.eyr[s], o.eyi[s]) + sq(o.ezr[s], o.ezi[s]));
+  const cplx PH = z2 * (sq(o.hxr[s], o.hxi[s]) + sq(o.hyr[s], o.hyi[s]) + sq(o.hzr[s], o.hzi[s]));
+  const int q = c.MAP_QTY;
+  const cplx P = q == 1 ? PE + PH : q == 2 ? PE : PH;
+  const LD mod = std::sqrt(static_cast<LD>(P.real()) * P.real() + static_cast<LD>(P.imag()) * P.imag());
+  const LD cf = static_cast<LD>(qx::qxf_const::EPS0) *
+                ((((static_cast<LD>(dzk) * (static_cast<LD>(c.DX) * c.DY)) / c.DT) * 0.5L) / nr);
+  return static_cast<double>(cf * mod);
+}
+
+template <Model M>
+struct RowPass {
+  const CellInputs& c;
+  const PassBox& b;
+  const PassMaps& maps;
+  MonitorScratch& sc;
+  long L;            // row length with the lower slot
+  bool xlow;         // RX0 has a lower x neighbour
+  double* buf;
+  double *X0c, *X1c, *X0m, *X1m, *FX, *Y0, *Y1, *FYc, *FYn, *Z0r, *Z1r, *FZn, *FZprev, *Y0prev, *pow;
+  NodeRows nr;
+
+  RowPass(const CellInputs& c_, const PassBox& b_, const PassMaps& m_, MonitorScratch& sc_, PlaneWork& w)
+      : c(c_), b(b_), maps(m_), sc(sc_) {
+    L = b.nxr + 1;
+    xlow = hasX(M) && b.RX0 > 0;
+    const long need = L * (34 + 2 * ROW_BLOCK + 1);
+    if (static_cast<long>(w.rows.size()) < need) w.rows.resize(static_cast<std::size_t>(need));
+    double* p = w.rows.data();
+    auto take = [&p](long n) {
+      double* r = p;
+      p += n;
+      return r;
+    };
+    X0c = take(L), X1c = take(L), X0m = take(L), X1m = take(L), FX = take(L);
+    Y0 = take(L), Y1 = take(L), FYc = take(L), FYn = take(L);
+    Z0r = take(L), Z1r = take(L), FZn = take(L), pow = take(L);
+    double** f[] = {&nr.exr, &nr.exi, &nr.eyr, &nr.eyi, &nr.ezr, &nr.ezi, &nr.hxr, &nr.hxi, &nr.hyr,
+                    &nr.hyi, &nr.hzr, &nr.hzi, &nr.p1,  &nr.p2,  &nr.p3,  &nr.p4,  &nr.p5,  &nr.p6};
+    for (double** q : f) *q = take(L);
+    FZprev = take(L * ROW_BLOCK);
+    Y0prev = take(L * (ROW_BLOCK + 1));
+  }
+
+  long lowY(int q) const { return c.ym<M>(q) != q ? c.sj : 0; }
+  long lowZ(int r) const { return c.zm(r) != r ? c.sk : 0; }
+
+  // X-face products of row (j, k) at the faces p = RX0..XE into x0[s], x1[s], s = p - RX0.
+  void xProducts(int j, int k, double* x0, double* x1) const {
+    const long base = c.at(b.RX0, j, k);
+    const long n = b.nxe;
+    if (xlow) {
+      faceProducts<true>(re(c.EZ + base), re(c.HY + base), re(c.HYPREV + base), 1, n, x0);
+      faceProducts<false>(re(c.EY + base), re(c.HZ + base), re(c.HZPREV + base), 1, n, x1);
+    } else {
+      faceProducts<true>(re(c.EZ + base), re(c.HY + base), re(c.HYPREV + base), 0, 1, x0);
+      faceProducts<false>(re(c.EY + base), re(c.HZ + base), re(c.HZPREV + base), 0, 1, x1);
+      if (n > 1) {
+        faceProducts<true>(re(c.EZ + base + 1), re(c.HY + base + 1), re(c.HYPREV + base + 1), 1, n - 1, x0 + 1);
+        faceProducts<false>(re(c.EY + base + 1), re(c.HZ + base + 1), re(c.HZPREV + base + 1), 1, n - 1, x1 + 1);
+      }
+    }
+  }
+  // Y0 of face row q of plane k (region nodes, slot layout).
+  void y0Products(int q, int k, double* y0) const {
+    const long base = c.at(b.RX0, q, k);
+    faceProducts<true>(re(c.EX + base), re(c.HZ + base), re(c.HZPREV + base), lowY(q), b.nxr, y0 + 1);
+  }
+  // Fy of face row q of plane k into f[s]; y0prev: Y0 of the row on plane
+  // k - 1, replaced by that of plane k.
+  void yFaces(int q, int k, double* y0prev, double* f) {
+    const long base = c.at(b.RX0, q, k);
+    y0Products(q, k, Y0);
+    slotProducts<false>(c.EZ, c.HX, c.HXPREV, base, lowY(q), xlow, b.nxr, Y1);
+    const double* y0m = c.zm(k) != k ? y0prev : Y0;
+    facePowers(Y0 + 1, y0m + 1, Y1 + 1, Y1, c.DZK[k], c.DX, b.nxr, f);
+    std::copy(Y0 + 1, Y0 + 1 + b.nxr, y0prev + 1);
+  }
+  // Fz of the z faces of plane r on row j into f[s].
+  void zFacesRow(int j, int r, double* f) {
+    const long base = c.at(b.RX0, j, r);
+    slotProducts<true>(c.EY, c.HX, c.HXPREV, base, lowZ(r), xlow, b.nxr, Z0r);
+    slotProducts<false>(c.EX, c.HY, c.HYPREV, base, lowZ(r), xlow, b.nxr, Z1r);
+    facePowers(Z0r + 1, Z0r, Z1r + 1, Z1r, c.DX, c.DY, b.nxr, f);
+  }
+
+  void block(int jb0, int jb1, int k0, int k1) {
+    const int qe = hasY(M) ? c.yp<M>(jb1) : jb1;
+    for (int j = jb0; j <= jb1; ++j) zFacesRow(j, k0, FZprev + (j - jb0) * L);
+    if (hasY(M) && c.zm(k0) != k0)
+      for (int q = jb0; q <= qe; ++q) y0Products(q, c.zm(k0), Y0prev + (q - jb0) * L);
+    for (int k = k0; k <= k1; ++k) {
+      std::vector<MonitorEvent>& ev = sc.events[static_cast<std::size_t>(k - b.RZ0)];
+      std::vector<double>& ein = sc.ein[static_cast<std::size_t>(k - b.RZ0)];
+      double& e = sc.plane_energy[static_cast<std::size_t>(k - b.RZ0)];
+      const bool source = sc.source_plane[static_cast<std::size_t>(k - b.RZ0)] != 0;
+      const bool fbk = k >= b.FBZ1 && k <= b.FBZ2;
+      const int kp = c.zp(k);
+      for (int j = jb0; j <= jb1; ++j) {
+        // x faces
+        if (hasX(M)) {
+          const int jm = c.ym<M>(j);
+          if (j == jb0 && jm != j) xProducts(jm, k, X0m, X1m);
+          xProducts(j, k, X0c, X1c);
+          if (jm == j)
+            facePowers(X0c, X0c, X1c, X1c, c.DY, c.DZK[k], b.nxe, FX);
+          else
+            facePowers(X0c, X0m, X1c, X1m, c.DY, c.DZK[k], b.nxe, FX);
+          std::swap(X0c, X0m);
+          std::swap(X1c, X1m);
+        }
+        // y faces
+        const double* fyp = FYc;
+        if (hasY(M)) {
+          if (j == jb0) yFaces(j, k, Y0prev, FYc);
+          const int q = c.yp<M>(j);
+          if (q != j) {
+            yFaces(q, k, Y0prev + (q - jb0) * L, FYn);
+            fyp = FYn;
+          }
+        }
+        // z faces
+        double* fzm = FZprev + (j - jb0) * L;
+        const double* fzp = fzm;
+        if (kp != k) {
+          zFacesRow(j, kp, FZn);
+          fzp = FZn;
+        }
+        row(j, k, e, ev, ein, source, fbk, fzm, fzp, fyp);
+        if (kp != k) std::copy(FZn, FZn + b.nxr, fzm);
+        if (hasY(M)) std::swap(FYc, FYn);
+      }
+    }
+  }
+
+  void row(int j, int k, double& e, std::vector<MonitorEvent>& ev, std::vector<double>& ein, bool source, bool fbk,
+           const double* fzm,
+           const double* fzp, const double* fyp) {
+    using LD = long double;
+    const long base = c.at(b.RX0, j, k);
+    const long dy = lowY(j), dz = lowZ(k);
+    if (xlow)
+      nodeField(c, base, 1, dy, dz, b.nxr, nr, 0);
+    else {
+      nodeField(c, base, 0, dy, dz, 1, nr, 0);
+      if (b.nxr > 1) nodeField(c, base + 1, 1, dy, dz, b.nxr - 1, nr, 1);
+    }
+    const double dzk = c.DZK[k];
+    for (long s = 0; s < b.nxr; ++s) {
+      const LD Sx = static_cast<LD>(nr.p1[s]) - static_cast<LD>(nr.p2[s]);
+      const LD Sy = static_cast<LD>(nr.p3[s]) - static_cast<LD>(nr.p4[s]);
+      const LD Sz = static_cast<LD>(nr.p5[s]) - static_cast<LD>(nr.p6[s]);
+      const LD S = std::sqrt(Sx * Sx + Sy * Sy + Sz * Sz);
+      pow[s] = static_cast<double>(((((S * c.DX) * c.DY) * dzk) / c.DT) * qx::qxf_const::EPS0 * qx::qxf_const::Z0);
+    }
+    for (long s = 0; s < b.nxr; ++s) e += pow[s];
+    double* ps = &(*maps.PSUM)(b.RX0, j, k);
+    double* is = &(*maps.ISUM)(b.RX0, j, k);
+    double* as = &(*maps.ASUM)(b.RX0, j, k);
+    #pragma omp simd
+    for (long s = 0; s < b.nxr; ++s) ps[s] = 0.0 + pow[s];
+    const int q = c.MAP_QTY;
+    // x faces of cell s: FX[s] and FX[s + 1], except FX[s] twice at the upper grid edge
+    const long lastUp = (hasX(M) && b.RX1 < c.NX) ? 1 : 0;
+    if (maps.accumulate) {
+      if (q == 0)
+        #pragma omp simd
+        for (long s = 0; s < b.nxr; ++s) is[s] += pow[s];
+      else if (q >= 1 && q <= 3)
+        for (long s = 0; s < b.nxr; ++s) is[s] += mapQuantity(c, nr, s, base + s, dzk);
+      else
+        for (long s = 0; s < b.nxr; ++s) is[s] += 0.0;
+      const long n1 = b.nxr - 1;
+      for (long s = 0; s < b.nxr; ++s) {
+        double net;
+        if (M == Model::D3) {
+          const double f1 = FX[s < n1 ? s + 1 : s + lastUp];
+          net = FX[s] - f1 + FYc[s] - fyp[s] + fzm[s] - fzp[s];
+        } else if (M == Model::XZ) {
+          const double f1 = FX[s < n1 ? s + 1 : s + lastUp];
+          net = FX[s] - f1 + fzm[s] - fzp[s];
+        } else {
+          net = FYc[s] - fyp[s] + fzm[s] - fzp[s];
+        }
+        as[s] += net;
+      }
+    }
+    if (k == b.RZ0)
+      for (long s = 0; s < b.nxr; ++s) (*maps.SRCPLANE)(b.RX0 + static_cast<int>(s), j, 1) = cplx(nr.ezr[s], nr.ezi[s]);
+    if (k == b.RZ1)
+      for (long s = 0; s < b.nxr; ++s) (*maps.SRCPLANE)(b.RX0 + static_cast<int>(s), j, 2) = cplx(nr.ezr[s], nr.ezi[s]);
+    const bool fbj = M == Model::XZ || (j >= b.FBY1 && j <= b.FBY2);
+    if (!fbk || !fbj) return;
+    const int i0 = M == Model::YZ ? b.RX0 : std::max(b.RX0, b.FBX1);
+    const int i1 = M == Model::YZ ? b.RX1 : std::min(b.RX1, b.FBX2);
+    for (int i = i0; i <= i1; ++i) {
+      const long s = i - b.RX0;
+      double F[6] = {0, 0, 0, 0, 0, 0};
+      if (hasX(M)) {
+        F[0] = FX[s];
+        F[1] = FX[s < b.nxr - 1 ? s + 1 : s + lastUp];
+      }
+      if (hasY(M)) {
+        F[2] = FYc[s];
+        F[3] = fyp[s];
+      }
+      F[4] = fzm[s];
+      F[5] = fzp[s];
+      balanceEvents<M>(c, b, i, j, k, F, source, ev, &ein);
+    }
+  }
+};
+
+template <Model M>
+void outputPass(const CellInputs& c, const Grid& g, const PassMaps& maps, MonitorScratch& sc) {
+  const PassBox b = passBox<M>(c, g);
+  const int nk = b.RZ1 - b.RZ0 + 1;
+  sc.plane_energy.assign(static_cast<std::size_t>(std::max(nk, 0)), 0.0);
+  sc.events.resize(static_cast<std::size_t>(std::max(nk, 0)));
+  sc.ein.resize(static_cast<std::size_t>(std::max(nk, 0)));
+  for (auto& e : sc.events) e.clear();
+  for (auto& e : sc.ein) e.clear();
+  if (nk <= 0 || b.nxr <= 0 || b.nyr <= 0) return;
   const std::size_t threads = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
   if (sc.work.size() < threads) sc.work.resize(threads);
-  const long long work = static_cast<long long>(nk) * b.nxr * b.nyr * (OUT ? 4 : 1);
+  const long long work = static_cast<long long>(nk) * b.nxr * b.nyr * 4;
 #pragma omp parallel if (qx::parallelWorth(work))
   {
     const int T = omp_get_num_threads(), t = omp_get_thread_num();
     const int k0 = b.RZ0 + static_cast<int>(static_cast<long>(nk) * t / T);
     const int k1 = b.RZ0 + static_cast<int>(static_cast<long>(nk) * (t + 1) / T) - 1;
-    PlaneWork& w = sc.work[static_cast<std::size_t>(t)];
-    if (OUT && k0 <= k1) {
-      w.FX.resize(static_cast<std::size_t>(b.nxe * b.nyr));
-      w.FY.resize(static_cast<std::size_t>(b.nxr * b.nye));
-      w.FZ0.resize(static_cast<std::size_t>(b.nxr * b.nyr));
-      w.FZ1.resize(static_cast<std::size_t>(b.nxr * b.nyr));
-      zFaces<M>(c, b, k0, w.FZ0.data());
-    }
-    double* fzm = w.FZ0.data();
-    double* fzn = w.FZ1.data();
-    for (int k = k0; k <= k1; ++k) {
-      const double* fzp = fzm;
-      if (OUT) {
-        const int kp = c.zp(k);
-        if (kp != k) {
-          zFaces<M>(c, b, kp, fzn);
-          fzp = fzn;
-        }
-        lateralFaces<M>(c, b, k, w.FX.data(), w.FY.data());
-        sc.events[static_cast<std::size_t>(k - b.RZ0)].clear();
-      }
-      sc.plane_energy[static_cast<std::size_t>(k - b.RZ0)] = passPlane<M, OUT>(c, b, k, w, fzm, fzp, maps, sc);
-      if (OUT && fzp == fzn) std::swap(fzm, fzn);
+    if (k0 <= k1) {
+      RowPass<M> rp(c, b, maps, sc, sc.work[static_cast<std::size_t>(t)]);
+      for (int jb0 = b.RY0; jb0 <= b.RY1; jb0 += ROW_BLOCK) rp.block(jb0, std::min(jb0 + ROW_BLOCK - 1, b.RY1), k0, k1);
     }
   }
 }
@@ -246,12 +525,11 @@ void mapSumPass(const CellInputs& c, const Grid& g, bool accumulate, GridArray<d
                 GridArray<double>& ISUM, GridArray<double>& ASUM, qx::FArray<cplx, 3>& SRCPLANE,
                 MonitorScratch& sc) {
   const PassMaps maps{&PSUM, &ISUM, &ASUM, &SRCPLANE, accumulate};
-  dispatchModel(g.model(), [&](auto tag) { pass<decltype(tag)::value, true>(c, g, maps, sc); });
+  dispatchModel(g.model(), [&](auto tag) { outputPass<decltype(tag)::value>(c, g, maps, sc); });
 }
 
 void energyPass(const CellInputs& c, const Grid& g, MonitorScratch& sc) {
-  const PassMaps maps{nullptr, nullptr, nullptr, nullptr, false};
-  dispatchModel(g.model(), [&](auto tag) { pass<decltype(tag)::value, false>(c, g, maps, sc); });
+  dispatchModel(g.model(), [&](auto tag) { energyPlanes<decltype(tag)::value>(c, g, sc); });
 }
 
 double regionEnergy(const MonitorScratch& sc) {
@@ -271,6 +549,8 @@ void applyBalance(const MonitorScratch& sc, int J, qx::FArray<double, 2>& HIST, 
       else
         HIST(J, e.target) += e.v;
     }
+  for (const auto& plane : sc.ein)
+    for (const double v : plane) EIN += v;
 }
 
 }  // namespace qxf

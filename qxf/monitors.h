@@ -26,7 +26,9 @@ namespace qxf {
 
 // One balance contribution of a flux-box cell: target 1..6 adds v to HIST
 // column target, 7..12 to HISTM column target - 6 of material mat, 13 to
-// EIN_T.  Subtractions are stored as the added negative value.
+// EIN_T.  Subtractions are stored as the added negative value.  The output
+// pass keeps the EIN_T terms, one per source-region cell, apart (a series
+// of its own, so only their order among themselves matters).
 struct MonitorEvent {
   std::int16_t target;
   std::int16_t mat;
@@ -35,16 +37,16 @@ struct MonitorEvent {
 constexpr int EVENT_HISTM = 6;
 constexpr int EVENT_EIN = 13;
 
-// Face powers of one plane for one thread: FX over the x faces p =
-// RX0..XE of the rows j = RY0..RY1, FY over the y faces q = RY0..YE of the
-// columns i = RX0..RX1, FZ of this plane and of the next.
+// Scratch rows of one thread of the output pass (face products, face
+// powers, the node field and its products), reused from step to step.
 struct PlaneWork {
-  std::vector<double> FX, FY, FZ0, FZ1;
+  std::vector<double> rows;
 };
 
 struct MonitorScratch {
   int RZ0 = 0, RZ1 = -1;
   std::vector<std::vector<MonitorEvent>> events;  // per plane k - RZ0, in cell order
+  std::vector<std::vector<double>> ein;           // per plane: the EIN_T terms, in cell order
   std::vector<double> plane_energy;               // per plane: sum of CELLPOW in cell order
   std::vector<char> source_plane;                 // per plane: its cells belong to the source region
   std::vector<PlaneWork> work;                    // per thread

@@ -166,14 +166,17 @@ TEST(QxfMonitorKernels, XFaceOfOneProduct) {
 struct RunSpec {
   int wave_kind = 1, nout = 1, run_mode = 0, cyc_lim = 0, stop_exp = 0;
   double dist = 1, wdx = 0.2, wdy = 0, film_k = 0;
+  int map_qty = 0;
+  char bcx = '1';
 };
 std::string slabRun(const RunSpec& u) {
   Header h;
   h.RUN_MODE = u.run_mode;
   h.NOUT = u.nout;
   h.NPML = 4;
-  h.BCX = '1';
+  h.BCX = u.bcx;
   h.BCY = '1';
+  h.MAP_QTY = u.map_qty;
   h.WAVE_KIND = u.wave_kind;
   h.PULSE = u.wave_kind ? 0.4 : 0;
   h.DIST = u.dist;
@@ -266,6 +269,78 @@ TEST(QxfMonitorPass, BalanceSeriesEqualTheWalkInCellOrder) {
       EXPECT_EQ(mo.EIN_T(40), w.EIN);
       EXPECT_NE(w.EIN, 0.0);
       EXPECT_NE(w.HIST[6], 0.0);
+    }
+  omp_set_num_threads(saved);
+}
+
+// After some pulse steps the maps of the step, the plane values and the
+// region energy are, bit for bit, those of a walk in cell order with the
+// cell kernels (CELL_FLUX, then CELL_INTENSITY), for the three models, with
+// and without absorbing layers along x, for every map quantity, on 1 and 8
+// threads.
+TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
+  struct Case {
+    double wdx, wdy;
+    int map_qty;
+    char bcx;
+  };
+  const int saved = omp_get_max_threads();
+  for (const Case& k : {Case{0.2, 0.2, 0, '1'}, Case{0.2, 0.2, 1, '0'}, Case{0.2, 0.0, 2, '0'},
+                        Case{0.2, 0.0, 3, '1'}, Case{0.0, 0.2, 1, '0'}, Case{0.2, 0.2, 7, '1'}})
+    for (int threads : {1, 8}) {
+      omp_set_num_threads(threads);
+      RunSpec u;
+      u.wdx = k.wdx;
+      u.wdy = k.wdy;
+      u.map_qty = k.map_qty;
+      u.bcx = k.bcx;
+      LoopRun r(slabRun(u));
+      r.prepare();
+      r.steps(39);
+      const auto& I = r.s.mon.ISUM;
+      const auto& A = r.s.mon.ASUM;
+      const std::vector<double> ISUM0(I.data(), I.data() + I.size()), ASUM0(A.data(), A.data() + A.size());
+      r.steps(1);
+      const qxf::Grid& g = r.s.grid;
+      const Model m = g.model();
+      const auto c = qxf::cellInputs(r.s);
+      const auto& mo = r.s.mon;
+      double region = 0;
+      long cells = 0;
+      EXPECT_EQ(m, k.wdy == 0 ? Model::XZ : k.wdx == 0 ? Model::YZ : Model::D3);
+      if (m != Model::YZ) {
+        EXPECT_EQ(g.RX0 > 0, k.bcx == '0') << g.RX0;
+      }
+      for (int kk = g.RZ0; kk <= g.RZ1; ++kk) {
+        double plane = 0;
+        for (int j = g.RY0; j <= g.RY1; ++j)
+          for (int i = g.RX0; i <= g.RX1; ++i) {
+            qxf::CellResult f, n;
+            qxf::CELL_FLUX(c, m, i, j, kk, f);
+            qxf::CELL_INTENSITY(c, m, i, j, kk, n);
+            const double* F = f.CELLFLUX;
+            double net = F[4] - F[5];
+            if (m == Model::D3) net = F[0] - F[1] + F[2] - F[3] + F[4] - F[5];
+            if (m == Model::XZ) net = F[0] - F[1] + F[4] - F[5];
+            if (m == Model::YZ) net = F[2] - F[3] + F[4] - F[5];
+            plane += n.CELLPOW;
+            ASSERT_EQ(mo.PSUM(i, j, kk), 0.0 + n.CELLPOW) << i << " " << j << " " << kk;
+            const auto at = static_cast<std::size_t>(&I(i, j, kk) - I.data());
+            ASSERT_EQ(mo.ISUM(i, j, kk), ISUM0[at] + n.CELLQ) << i << " " << j << " " << kk;
+            ASSERT_EQ(mo.ASUM(i, j, kk), ASUM0[at] + net) << i << " " << j << " " << kk;
+            if (kk == g.RZ0) {
+              ASSERT_EQ(mo.SRCPLANE(i, j, 1), n.CELLEH[2]);
+            }
+            if (kk == g.RZ1) {
+              ASSERT_EQ(mo.SRCPLANE(i, j, 2), n.CELLEH[2]);
+            }
+            ++cells;
+          }
+        region += plane;
+      }
+      EXPECT_EQ(mo.EREG_T(40), region);
+      EXPECT_GT(cells, 0);
+      EXPECT_NE(region, 0.0);
     }
   omp_set_num_threads(saved);
 }

@@ -162,7 +162,7 @@ TEST(QxfOpen, LossyHalfSpaceReflectsTheFresnelValue) {
 // A gold mirror reflects the Fresnel value of its (n, k) and comes closer
 // to it as the grid is refined (a magnetic loss in the metal would move it
 // away).  The gold is thick enough that nothing returns from the block.
-TEST(QxfOpen, MetalMirrorsReflectTheFresnelValueAndConvergeWithTheGrid) {
+TEST(QxfOpen, MetalMirrorsReflectTheFresnelValueAndConvergeWithTheGridSlow) {
   const double lam = 0.6328;
   const cplx au = builtinIndex(4, lam);
   const double Rf = fresnel(au);

@@ -546,7 +546,13 @@ TEST(QxfFarRun, BundledPulseExampleWritesTheAngularFarField) {
   EXPECT_EQ(rows.back().theta_deg, 360.0);
   for (const qxf::FarRow& row : rows) EXPECT_TRUE(std::isfinite(row.D)) << row.theta_deg;
   EXPECT_GT(rows.front().D, 0);
-  EXPECT_EQ(rows.front().D, rows.back().D);
+  // The last row is 360 degrees of the program's single-precision pi,
+  // 2 PI = 2 pi + 1.75e-7 rad: nearly the normal, but not exactly it.  The
+  // small x part of its direction shifts the retarded times of the face
+  // cells by up to about 2e-5 of a bin across the box, which moves the
+  // sampled peak-to-peak swing by about 1e-5 of itself (measured 82961.9
+  // against 82962.9), so the two rows agree closely but not bit for bit.
+  EXPECT_NEAR(rows.back().D, rows.front().D, 1e-4 * rows.front().D);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ struct PmlSetupInputs {
   const qx::FArray<double, 1>*EPS_M = nullptr, *MU_M = nullptr;  // 0..NMAT
   // Dispersion tables, read for the dispersive materials only:
   // NPOLE (-NMAT..NMAT); POLE_S1, POLE_S2, POLE_C1, POLE_C2
-  // (-NMAT..NMAT, 1..6, 0..1), read at their third index 0 (row m the
+  // (-NMAT..NMAT, 1..MAX_POLE_TERMS, 0..1), read at their third index 0 (row m the
   // constant part, row -m the part proportional to the conductivity);
   // EPS_INF, EPS_RE0 (0..NMAT at least).
   const qx::FArray<std::int8_t, 1>* NPOLE = nullptr;
@@ -64,7 +64,7 @@ struct PmlStepInputs {
   const GridArray<std::int8_t>*MATHX = nullptr, *MATHY = nullptr, *MATHZ = nullptr;
   int NMAT = 0;
   const qx::FArray<std::int8_t, 1>* NPOLE = nullptr;  // -NMAT..NMAT
-  const qx::FArray<cplx, 2>* POLE_A = nullptr;        // (0..NMAT, 1..6), pole exponents, 1/s
+  const qx::FArray<cplx, 2>* POLE_A = nullptr;        // (0..NMAT, 1..MAX_POLE_TERMS), pole exponents, 1/s
   double DT = 0;                                      // time step, seconds
   double DZ = 0;                                      // reference z step, metres
   const qx::FArray<double, 1>* DZK = nullptr;         // 0..NZ+1, z cell heights, metres

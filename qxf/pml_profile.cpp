@@ -121,10 +121,12 @@ void hPartFactors(double sigma, double DT, double step, double eps, double mu, d
 bool hasPoleTables(const PmlSetupInputs& in, int m) {
   if (!in.NPOLE || !in.POLE_S1 || !in.POLE_S2 || !in.POLE_C1 || !in.POLE_C2 || !in.EPS_INF || !in.EPS_RE0)
     return false;
+  if (in.NPOLE->lo(1) > -m || in.NPOLE->hi(1) < m || in.EPS_INF->hi(1) < m || in.EPS_RE0->hi(1) < m) return false;
+  const int P = (*in.NPOLE)(m);
+  if (P < 0 || P > MAX_POLE_TERMS) return false;
   for (const auto* t : {in.POLE_S1, in.POLE_S2, in.POLE_C1, in.POLE_C2})
-    if (t->lo(1) > -m || t->hi(1) < m || t->lo(2) > 1 || t->hi(2) < 6 || t->lo(3) > 0 || t->hi(3) < 0) return false;
-  return in.NPOLE->lo(1) <= -m && in.NPOLE->hi(1) >= m && in.EPS_INF->hi(1) >= m && in.EPS_RE0->hi(1) >= m &&
-         (*in.NPOLE)(m) <= 6;
+    if (t->lo(1) > -m || t->hi(1) < m || t->lo(2) > 1 || t->hi(2) < P || t->lo(3) > 0 || t->hi(3) < 0) return false;
+  return true;
 }
 
 int partAxis(int c, int p) { return p == 0 ? (c + 1) % 3 : (c + 2) % 3; }

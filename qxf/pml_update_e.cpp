@@ -113,8 +113,8 @@ void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::
         if constexpr (act1) d1 = h1[i] - h1[i - o1];
         float s0 = 0.0f, s1 = 0.0f;
         if (mc < 0) {
-          const int m = -mc, n = num(i, j, k), P = std::min<int>((*in.NPOLE)(m), 6);
-          const cplx* ex = expA.data() + 6 * m;
+          const int m = -mc, n = num(i, j, k), P = std::min<int>((*in.NPOLE)(m), MAX_POLE_TERMS);
+          const cplx* ex = expA.data() + MAX_POLE_TERMS * m;
           if constexpr (act0) s0 = advancePoles(P, n, p0[i], ex, psi0, pc1_0, pc2_0, eold0);
           if constexpr (act1) s1 = advancePoles(P, n, p1[i], ex, psi1, pc1_1, pc2_1, eold1);
         }
@@ -139,14 +139,14 @@ void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::
   }
 }
 
-// exp(POLE_A(m, l) DT) at [6 m + l - 1] for the materials the pole table holds.
+// exp(POLE_A(m, l) DT) at [MAX_POLE_TERMS m + l - 1] for the materials the pole table holds.
 std::vector<cplx> poleFactors(const PmlStepInputs& in) {
-  std::vector<cplx> f(6 * (static_cast<std::size_t>(in.NMAT) + 1), cplx(0, 0));
+  std::vector<cplx> f(MAX_POLE_TERMS * (static_cast<std::size_t>(in.NMAT) + 1), cplx(0, 0));
   if (!in.POLE_A || !in.NPOLE) return f;
   for (int m = 1; m <= in.NMAT; ++m) {
     if (in.POLE_A->hi(1) < m || in.NPOLE->hi(1) < m) break;
-    for (int l = 1; l <= (*in.NPOLE)(m) && l <= 6 && l <= in.POLE_A->hi(2); ++l)
-      f[static_cast<std::size_t>(6 * m + l - 1)] = std::exp((*in.POLE_A)(m, l) * in.DT);
+    for (int l = 1; l <= (*in.NPOLE)(m) && l <= MAX_POLE_TERMS && l <= in.POLE_A->hi(2); ++l)
+      f[static_cast<std::size_t>(MAX_POLE_TERMS * m + l - 1)] = std::exp((*in.POLE_A)(m, l) * in.DT);
   }
   return f;
 }

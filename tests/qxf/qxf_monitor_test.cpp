@@ -648,15 +648,18 @@ TEST(QxfMonitorSteps, MonitorFileThatCannotBeCreatedEndsTheRun) {
 // A glass slab (n = 1.5, no loss) in an x-z run between periodic x walls:
 // over the last period the transmitted and reflected fractions of the
 // source input add up to 1 and nothing is absorbed.  Needs the absorbing
-// blocks of the z sides.
+// blocks of the z sides.  The discrete balance closes to second order in
+// the step (|T + R - 1| = 0.024 at 20 nm, 0.0059 at 10 nm, the same for a
+// run of twice or four times the length), so the grid is 10 nm: lambda/60
+// in air and lambda/40 in the glass.
 TEST(QxfMonitorBalance, LosslessSlabClosesItsBalance) {
   Header h;
   h.NOUT = 10;
   h.NPML = 12;
   h.BCX = '1';
   h.WDX = 0.2;
-  h.DX = 0.02;
-  h.DZ = 0.02;
+  h.DX = 0.01;
+  h.DZ = 0.01;
   h.LAMBDA = 0.6;
   h.DIST = 8;
   h.SRC_WX = 0.4;

@@ -16,8 +16,8 @@
 namespace {
 
 // The qxf part needs the absorbing blocks and the per-step monitors in the
-// program; until both are merged its run has no balance to compare.
-constexpr bool QXF_BLOCKS_AND_MONITORS_MERGED = false;
+// program (both are merged now).
+constexpr bool QXF_BLOCKS_AND_MONITORS_MERGED = true;
 
 std::string fmt(const char* f, double v) {
   char b[64];
@@ -68,6 +68,11 @@ const char* const QXB_HEADER =
 
 // qxf: x-z, periodic x, a plane wave from the top, 10 absorbing cells
 // along z, run over 40 um of light path (the balance of the last period).
+// The source spans the period with edge values src_a1 = src_a2 = 1, so its
+// profile is flat: a plane wave.  Edge values of 0 would make it a cosine
+// across the period, a field with evanescent orders beside the plane
+// wave, and the transmission then came out 0.015 to 0.018 above Airy
+// (1.012 at d = 0.62 um).
 const char* const QXF_HEADER =
     " slab in qxf\n"
     "  run_mode      nout      npml        bc   courant         -    digits   map_qty\n"
@@ -83,7 +88,7 @@ const char* const QXF_HEADER =
     "    lambda     theta       phi       psi\n"
     "   0.63280   0.00000   0.00000   0.00000\n"
     "    src_wx    src_wy    src_a1    src_a2    src_xc    src_yc  src_prof   src_opt\n"
-    "   0.20000   0.00000   0.00000   0.00000   0.00000   0.00000         0         0\n"
+    "   0.20000   0.00000   1.00000   1.00000   0.00000   0.00000         0         0\n"
     "      xoff      yoff  map_xpos  map_ypos\n"
     "   0.00000   0.00000   0.00000   0.00000\n"
     " materials:      name rep         n      abbe         k\n";

@@ -78,7 +78,7 @@ bool beamProfileNonzero(const BeamShape& shape, int NX, int NY, int IC, int JC, 
 }
 
 double boxSpectrum(const qx::FArray<cplx, 2>& W, int NX, int NY, int IC, int JC, int MX, int MY,
-                   qx::FArray<cplx, 2>& spec) {
+                   qx::FArray<cplx, 2>& INC_SPEC) {
   // Summed on the calling thread in the order of the cells, so that the
   // power does not depend on the thread count.
   double P = 0.0;
@@ -88,7 +88,7 @@ double boxSpectrum(const qx::FArray<cplx, 2>& W, int NX, int NY, int IC, int JC,
     for (int i = 1; i <= NX; ++i) {
       const int m = i - IC;
       if (m < -MX || m > MX) continue;
-      spec(m, n) = W(i, j);
+      INC_SPEC(m, n) = W(i, j);
       P += std::norm(W(i, j));
     }
   }
@@ -96,7 +96,7 @@ double boxSpectrum(const qx::FArray<cplx, 2>& W, int NX, int NY, int IC, int JC,
 }
 
 double pointOrPlaneSpectrum(bool point, int MX, int MY, double X0, double Y0, double PX, double PY,
-                            qx::FArray<cplx, 2>& spec) {
+                            qx::FArray<cplx, 2>& INC_SPEC) {
   const cplx I(0.0, 1.0);
   double P = 0.0;
   for (int n = -MY; n <= MY; ++n) {
@@ -105,8 +105,8 @@ double pointOrPlaneSpectrum(bool point, int MX, int MY, double X0, double Y0, do
       const double fm = static_cast<double>(static_cast<float>(m));
       const double fn = static_cast<double>(static_cast<float>(n));
       const cplx ph = std::exp(-2.0 * qx::qxr_const::PI * I * (fm * X0 / PX + fn * Y0 / PY));
-      spec(m, n) = a * ph;
-      P += std::norm(spec(m, n));
+      INC_SPEC(m, n) = a * ph;
+      P += std::norm(INC_SPEC(m, n));
     }
   }
   return P;

@@ -92,7 +92,7 @@ void INCIDENT_BEAM(QxrState& s, int SRC) {
 
 void beamRightHandSide(int MX, int MY, const std::int8_t* hmask, int NH, double P,
                        const cplx pol[3], const cplx kdir[3], const cplx* kx, const cplx* ky,
-                       const cplx* kz, const cplx* C, const cplx* N, qx::FArray<cplx, 2>& spec,
+                       const cplx* kz, const cplx* C, const cplx* N, qx::FArray<cplx, 2>& INC_SPEC,
                        cplx* rhs) {
   const cplx I(0.0, 1.0);
   auto diag = [NH](const cplx* A, int k) { return A[static_cast<std::size_t>(k) * NH + k]; };
@@ -104,8 +104,8 @@ void beamRightHandSide(int MX, int MY, const std::int8_t* hmask, int NH, double 
   int k = 0, h = 0;
   for (int n = -MY; n <= MY; ++n) {
     for (int m = -MX; m <= MX; ++m) {
-      const cplx sv = spec(m, n) / rootP;
-      spec(m, n) = sv;
+      const cplx sv = INC_SPEC(m, n) / rootP;
+      INC_SPEC(m, n) = sv;
       if (hmask[h++] == 0) continue;
       const cplx Ex = pol[0] * sv, Ey = pol[1] * sv, Hx = Hx0 * sv, Hy = Hy0 * sv;
       const cplx kxk = kx[k], kyk = ky[k];
@@ -126,8 +126,8 @@ void beamRightHandSide(int MX, int MY, const std::int8_t* hmask, int NH, double 
   h = 0;
   for (int n = -MY; n <= MY; ++n) {
     for (int m = -MX; m <= MX; ++m) {
-      const cplx sv = spec(m, n) / rootPz;
-      spec(m, n) = sv;
+      const cplx sv = INC_SPEC(m, n) / rootPz;
+      INC_SPEC(m, n) = sv;
       if (hmask[h++] == 0) continue;
       rhs[k] = pol[0] * sv;
       rhs[NH + k] = pol[1] * sv;

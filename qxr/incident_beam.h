@@ -26,16 +26,16 @@ void beamProfile(const BeamShape& shape, int NX, int NY, int IC, int JC, double 
 // Whether that profile has a nonzero cell.
 bool beamProfileNonzero(const BeamShape& shape, int NX, int NY, int IC, int JC, double DX,
                         double DY);
-// spec(m, n) := W(IC + m, JC + n) over the box |m| <= MX, |n| <= MY (cells
-// off the grid leave spec alone); returns the box power sum |W|^2, summed
+// INC_SPEC(m, n) := W(IC + m, JC + n) over the box |m| <= MX, |n| <= MY (cells
+// off the grid leave INC_SPEC alone); returns the box power sum |W|^2, summed
 // in cell order.
 double boxSpectrum(const qx::FArray<cplx, 2>& W, int NX, int NY, int IC, int JC, int MX, int MY,
-                   qx::FArray<cplx, 2>& spec);
-// spec over the box: amplitude 1 for every harmonic (point) or for (0, 0)
+                   qx::FArray<cplx, 2>& INC_SPEC);
+// INC_SPEC over the box: amplitude 1 for every harmonic (point) or for (0, 0)
 // only (plane wave), times exp(-2 pi i (m X0/PX + n Y0/PY)); returns the
 // box power.
 double pointOrPlaneSpectrum(bool point, int MX, int MY, double X0, double Y0, double PX, double PY,
-                            qx::FArray<cplx, 2>& spec);
+                            qx::FArray<cplx, 2>& INC_SPEC);
 
 // Normalisation of a beam spectrum and the sweep's right-hand side.
 //   MX, MY   highest harmonic orders: the box m = -MX..MX, n = -MY..MY;
@@ -48,7 +48,7 @@ double pointOrPlaneSpectrum(bool point, int MX, int MY, double X0, double Y0, do
 //   C, N     NH x NH (leading dimension NH), read on their diagonals: the
 //            inverse-permittivity matrix of the incidence medium and the
 //            identity;
-//   spec     in, the spectrum a(m, n) over the box; out, a / sqrt(P) /
+//   INC_SPEC     in, the spectrum a(m, n) over the box; out, a / sqrt(P) /
 //            sqrt(Pz), with Pz the z power flux of the kept harmonics of
 //            a / sqrt(P) (so the kept harmonics carry unit power);
 //   rhs      out, 4NH: Ex, Ey, Hx, Hy of the kept harmonics,
@@ -56,7 +56,7 @@ double pointOrPlaneSpectrum(bool point, int MX, int MY, double X0, double Y0, do
 //            Hy0 = i (pol3 kx0 - pol1 kz0), s the normalised amplitude.
 void beamRightHandSide(int MX, int MY, const std::int8_t* hmask, int NH, double P,
                        const cplx pol[3], const cplx kdir[3], const cplx* kx, const cplx* ky,
-                       const cplx* kz, const cplx* C, const cplx* N, qx::FArray<cplx, 2>& spec,
+                       const cplx* kz, const cplx* C, const cplx* N, qx::FArray<cplx, 2>& INC_SPEC,
                        cplx* rhs);
 
 // INC_SPEC (every harmonic of the box |m| <= MX, |n| <= MY) and AMP_RHS

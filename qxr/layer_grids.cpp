@@ -118,35 +118,43 @@ void MARGIN_EXT(qx::FArray<double, 3>& MRG_EXT, int L, int NX, int NY, const Cel
     }
 }
 
-// W(i, j) = (n^2 - k^2) - i 2nk over 1..NX x 1..NY, n = MAT_N and k = MAT_K
-// of the cell's material MATMAP(i, j, L), k raised by MRG_EXT(i, j, L) when
-// a margin extinction is given (null: none).
-void EPS_GRID(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
-              const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT) {
+namespace {
+
+// W(i, j) := value(n, k) over 1..NX x 1..NY, n = MAT_N and k = MAT_K of the
+// cell's material MATMAP(i, j, L), k raised by MRG_EXT(i, j, L) when a
+// margin extinction is given (null: none).
+template <class CellValue>
+void materialGrid(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
+                  const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT, CellValue value) {
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       const int m = MATMAP(i, j, L);
       const double n = st.MAT_N(m);
       const double k = MRG_EXT ? st.MAT_K(m) + (*MRG_EXT)(i, j, L) : st.MAT_K(m);
-      W(i, j) = cplx(n * n - k * k, -(2 * n * k));
+      W(i, j) = value(n, k);
     }
+}
+
+}  // namespace
+
+// W(i, j) = (n^2 - k^2) - i 2nk, the permittivity of the cell's material
+// (with the margin extinction, see materialGrid).
+void EPS_GRID(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
+              const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT) {
+  materialGrid(W, MATMAP, L, NX, NY, st, MRG_EXT,
+               [](double n, double k) { return cplx(n * n - k * k, -(2 * n * k)); });
 }
 
 // W(i, j) = ((n^2 - k^2) + i 2nk) / (n^2 + k^2)^2, the inverse permittivity
 // in closed form, with n and k as in EPS_GRID.
 void INV_EPS_GRID(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
                   const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
-  for (int j = 1; j <= NY; ++j)
-    for (int i = 1; i <= NX; ++i) {
-      const int m = MATMAP(i, j, L);
-      const double n = st.MAT_N(m);
-      const double k = MRG_EXT ? st.MAT_K(m) + (*MRG_EXT)(i, j, L) : st.MAT_K(m);
-      const double a = n * n + k * k;
-      const double D = a * a;
-      W(i, j) = cplx((n * n - k * k) / D, (2 * n * k) / D);
-    }
+  materialGrid(W, MATMAP, L, NX, NY, st, MRG_EXT, [](double n, double k) {
+    const double a = n * n + k * k;
+    const double D = a * a;
+    return cplx((n * n - k * k) / D, (2 * n * k) / D);
+  });
 }
 
 // ---- Phase forms on the run state -------------------------------------------

@@ -16,6 +16,13 @@
 
 namespace qxr {
 
+// Complex multiply-add y += a b written out in real arithmetic (the same
+// operations wherever it is used, and free of the library's NaN recovery).
+inline void mac(double& yr, double& yi, double ar, double ai, double br, double bi) {
+  yr += ar * br - ai * bi;
+  yi += ar * bi + ai * br;
+}
+
 // The six harmonic field vectors of a plane (2NH entries each).
 struct PlaneVectors {
   cplx *ex = nullptr, *ey = nullptr, *ez = nullptr;

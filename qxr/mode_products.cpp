@@ -15,17 +15,6 @@
 
 namespace qxr {
 
-namespace {
-
-// Complex multiply-add y += a b written out in real arithmetic (the same
-// operations wherever it is used, and free of the library's NaN recovery).
-inline void mac(double& yr, double& yi, double ar, double ai, double br, double bi) {
-  yr += ar * br - ai * bi;
-  yi += ar * bi + ai * br;
-}
-
-}  // namespace
-
 void modeStoreProduct(const ModeStore& st, std::int64_t start, std::int64_t entries, const cplx* x1,
                       const cplx* x2, cplx* y1, cplx* y2, int n) {
   for (int r = 0; r < n; ++r) y1[r] = y2[r] = cplx(0.0, 0.0);

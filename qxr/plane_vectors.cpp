@@ -10,15 +10,6 @@
 
 namespace qxr {
 
-namespace {
-
-inline void mac(double& yr, double& yi, double ar, double ai, double br, double bi) {
-  yr += ar * br - ai * bi;
-  yi += ar * bi + ai * br;
-}
-
-}  // namespace
-
 void layerPlaneVectors(int NH, const LayerModes& modes, const cplx* gamma, const cplx* amp,
                        double K0, double d1, double d2, const PlaneVectors& out) {
   const int n = 2 * NH;

@@ -473,24 +473,37 @@ double dAt(const std::vector<qxf::FarRow>& rows, double deg) {
 }
 
 // An x-z pulse from a plane source in vacuum above a glass slab, the
-// source inside the far-field box.  `open`: a beam of 1.6 um in a wide
+// source inside the far-field box.  `open`: a beam of 3.2 um in a 6 um
 // window with absorbing layers (skipped when the run has no absorbing
-// blocks); else Bloch walls along x and closed z walls (no absorbing
-// layers), where a wall echo enters and leaves the box and so adds no far
-// field of its own.  Returns the rows of "360far.out", or nothing when
-// skipped.
+// blocks), run over 8 um of light travel; else Bloch walls along x and
+// closed z walls (no absorbing layers), where a wall echo enters and
+// leaves the box and so adds no far field of its own, over 4 um.  Returns
+// the rows of "360far.out", or nothing when skipped.
+//
+// The run length matters for the oblique beam: the pulse lasts 2 um of
+// travel (T0 = PULSE), the far edge of a tilted source plane starts it
+// later by the projection of the plane's width (sin 30 deg times the
+// width), and the window of the file ends about one box reach (2.6 um in
+// a 5 um window, 3 um in this one) before the last step.  A 1.6 um beam
+// in a 5 um window run over 4 um is still on the faces when the window
+// ends, and the rows show the lobes of that cut (-35, 102.5 and 172.5
+// degrees at 30 degrees incidence, the specular angle near a minimum)
+// instead of the beams.  From 7 um on the pattern no longer changes (D
+// only scales with the window length).  The wider beam narrows the lobes:
+// a 1.6 um beam, run long enough, peaks at 27.5 and 152.5 degrees, but its
+// forward lobe is only 26 times its mirror side.
 std::vector<qxf::FarRow> slabRun(double theta_deg, int NANG, bool open, bool& skipped) {
   Header h;
   h.NPML = open ? 12 : 0;
   h.BCX = open ? '0' : '1';
-  h.WDX = open ? 5.0 : 3.0;
+  h.WDX = open ? 6.0 : 3.0;
   h.DX = h.DZ = 0.025;
   h.LAMBDA = 0.6;
   h.THETA = theta_deg;
   h.WAVE_KIND = 1;
   h.PULSE = 1.0;
-  h.DIST = 4.0;
-  h.SRC_WX = open ? 1.6 : 20;
+  h.DIST = open ? 8.0 : 4.0;
+  h.SRC_WX = open ? 3.2 : 20;
   h.SRC_A1 = 1;
   h.FAR_ON = 1;
   h.NANG = NANG;
@@ -530,17 +543,9 @@ TEST(QxfFarRun, NormalPulsePeaksAtZeroAndAtOneHundredEightyDegrees) {
 // leaves it parallel to the incident beam, so the forward lobe lies at the
 // incidence angle (on the side that the model's orientation gives) and
 // the reflected lobe at its specular mirror, each within one angle step.
-//
-// Disabled: with the absorbing blocks stepped the forward lobe peaks at
-// -35 degrees (D = 1.82e3), two steps off the incidence angle of 30, and
-// the largest value in the upper half lies at 102.5 degrees (D = 4.28e3,
-// with a broad shoulder to 117.5) instead of the specular 215, where D is
-// near a minimum (44); a second upper lobe lies at 172.5 (1.44e3).  The
-// normal-incidence run between closed walls passes.  Not known yet whether
-// the near-grazing lobe comes from the field reaching the ends of the two
-// z faces (the box has no x faces in this model, and the slab runs out
-// into the x blocks) or from the oblique source in the open grid.
-TEST(QxfFarRun, DISABLED_ObliquePulsePeaksAtItsTransmittedAndSpecularAngles) {
+// Measured: forward lobe at 30 degrees (D = 6.32e4, 561 on its mirror
+// side), reflected lobe at 150 (D = 2.18e3, 0.034 of the forward one).
+TEST(QxfFarRun, ObliquePulsePeaksAtItsTransmittedAndSpecularAngles) {
   const double theta = 30, step = 2.5;
   bool skipped = false;
   const std::vector<qxf::FarRow> rows = slabRun(theta, 144, true, skipped);

@@ -194,7 +194,7 @@ TEST(QxfOpen, DISABLED_SilverSubstrateRunsOnThroughTheBottomBlockWithoutReflecti
 // Ex, Ey, Ez at the probe node per step, an x-z run, periodic x at the
 // angle theta, a pulse with a carrier from the plane source in vacuum of
 // `below` um beneath it.
-std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source, int steps) {
+std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source, int steps, double pulse) {
   Header h;
   h.NPML = 16;
   h.BCX = '1';
@@ -204,7 +204,7 @@ std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source
   h.SRC_WX = 100;
   h.SRC_A1 = 1;
   h.WAVE_KIND = 5;
-  h.PULSE = 3.0;
+  h.PULSE = pulse;
   h.THETA = theta;
   LoopRun r(qxfDat(h, {material("", 1.0)}, {}, {layer(1, 0.3), layer(1, below)}));
   r.prepare();
@@ -219,14 +219,20 @@ std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source
 }
 
 // Largest difference of the run under test from the reference over the
-// peak of the reference, in dB.
-double obliqueReflectionDb(double theta) {
-  // The probe 1 um beneath the source; the bottom block 1.4 um beneath it
-  // in the run under test and 9 um in the reference, so that within the
-  // window only the first has a reflection.  The pulse is several periods
-  // long, so that its spectrum stays near the angle the Bloch phase fixes.
-  const int steps = 2200;
-  const auto got = obliquePulse(theta, 1.4, 50, steps), ref = obliquePulse(theta, 9.0, 50, steps);
+// peak of the reference, in dB.  The probe lies 1 um beneath the source;
+// the bottom block 1.4 um beneath it in the run under test and ref_below um
+// in the reference, so that within the window only the first has a
+// reflection.
+//
+// The Bloch phase of the periodic x fixes kx = k0 sin(theta) at the
+// carrier, so a spectral part at the frequency w travels at
+// asin(sin(theta) w0 / w): the parts of the pulse below the carrier run
+// steeper, and those near w0 sin(theta) graze the block, where no
+// absorbing layer absorbs.  The envelope's width is a quarter of PULSE, so
+// at 60 degrees the pulse must be long enough that its spectrum has no
+// weight left near the grazing frequency 0.87 w0.
+double obliqueReflectionDb(double theta, double pulse, int steps, double ref_below) {
+  const auto got = obliquePulse(theta, 1.4, 50, steps, pulse), ref = obliquePulse(theta, ref_below, 50, steps, pulse);
   double diff = 0, peak = 0;
   for (std::size_t q = 0; q < got.size(); ++q) {
     diff = std::max(diff, std::abs(got[q] - ref[q]));
@@ -238,17 +244,22 @@ double obliqueReflectionDb(double theta) {
 
 TEST(QxfOpen, PulseLeavesThroughTheZBlocksBelowMinus40dBAtZeroAndThirtyDegrees) {
   for (double theta : {0.0, 30.0}) {
-    const double db = obliqueReflectionDb(theta);
+    const double db = obliqueReflectionDb(theta, 3.0, 2200, 9.0);
     RecordProperty("reflection_db_" + std::to_string(static_cast<int>(theta)), std::to_string(db));
     EXPECT_LT(db, -40.0) << "theta " << theta;
   }
 }
 
-// Disabled until found: at 60 degrees the whole loop measures -37.3 dB
-// (-36.7 dB with a pulse of 1.2 um), while the block kernels alone on the
-// reference lattice stay below -40 dB at that angle.
-TEST(QxfOpen, DISABLED_PulseLeavesThroughTheZBlocksBelowMinus40dBAtSixtyDegrees) {
-  EXPECT_LT(obliqueReflectionDb(60.0), -40.0);
+// At 60 degrees a pulse of 3 um (envelope 0.75 um, 1.25 periods) holds
+// about -2 dB of its spectral peak at the grazing frequency and measures
+// -40.1 dB over 2200 steps, -34 dB once the slow grazing parts reach the
+// probe in a longer window; a pulse of 12 um (envelope 5 periods, the
+// grazing part near -38 dB) measures -53 dB, 18 um -56 dB, on the way to
+// the -60 dB the graded layer gives a plane wave at 60 degrees.
+TEST(QxfOpen, PulseLeavesThroughTheZBlocksBelowMinus40dBAtSixtyDegrees) {
+  const double db = obliqueReflectionDb(60.0, 12.0, 4500, 20.0);
+  RecordProperty("reflection_db_60", std::to_string(db));
+  EXPECT_LT(db, -40.0);
 }
 
 // A 3-D run with blocks on all six sides: a windowed plane source whose

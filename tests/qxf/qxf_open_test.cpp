@@ -178,9 +178,21 @@ TEST(QxfOpen, MetalMirrorsReflectTheFresnelValueAndConvergeWithTheGridSlow) {
 }
 
 // Disabled until the blocks continue a dispersive metal without reflection:
-// today a 20 nm silver film on silver reflects 0.856 against the Fresnel
-// 0.964 of the half-space (the grading of the pole terms inside the
-// blocks is not matched to the metal).
+// a 20 nm silver film on silver reflects 0.856 against the Fresnel 0.964
+// of the half-space.  Inside a block a matched part needs the block's
+// conductivity times the whole permittivity of the metal, sigma eps(w) P.
+// The dispersive factors grade sigma with EPS_RE0, the static permittivity
+// of the resonant poles alone, and the sigma-scaled tables of the Drude
+// term carry the scale a / (Ap - w0^2), vanishingly small against the
+// 1 / (a Q), Q = EPS0 times a static permittivity, of the resonant terms;
+// and the Drude part of sigma
+// eps(w) P holds a term in the time integral of P times the product of the
+// block's and the metal's conductivities, for which the block update keeps
+// no state.  So in the block the silver is graded as a medium of the
+// positive permittivity EPS_RE0 instead of about -16, and the block's
+// surface reflects.
+// Giving the Drude tables the scale 1 / (a EPS0) alone makes the run
+// diverge: the mend needs that integral as a further state per part.
 TEST(QxfOpen, DISABLED_SilverSubstrateRunsOnThroughTheBottomBlockWithoutReflection) {
   const double lam = 0.6328;
   const cplx ag = builtinIndex(2, lam);
@@ -194,7 +206,7 @@ TEST(QxfOpen, DISABLED_SilverSubstrateRunsOnThroughTheBottomBlockWithoutReflecti
 // Ex, Ey, Ez at the probe node per step, an x-z run, periodic x at the
 // angle theta, a pulse with a carrier from the plane source in vacuum of
 // `below` um beneath it.
-std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source, int steps) {
+std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source, int steps, double pulse) {
   Header h;
   h.NPML = 16;
   h.BCX = '1';
@@ -204,7 +216,7 @@ std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source
   h.SRC_WX = 100;
   h.SRC_A1 = 1;
   h.WAVE_KIND = 5;
-  h.PULSE = 3.0;
+  h.PULSE = pulse;
   h.THETA = theta;
   LoopRun r(qxfDat(h, {material("", 1.0)}, {}, {layer(1, 0.3), layer(1, below)}));
   r.prepare();
@@ -219,14 +231,20 @@ std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source
 }
 
 // Largest difference of the run under test from the reference over the
-// peak of the reference, in dB.
-double obliqueReflectionDb(double theta) {
-  // The probe 1 um beneath the source; the bottom block 1.4 um beneath it
-  // in the run under test and 9 um in the reference, so that within the
-  // window only the first has a reflection.  The pulse is several periods
-  // long, so that its spectrum stays near the angle the Bloch phase fixes.
-  const int steps = 2200;
-  const auto got = obliquePulse(theta, 1.4, 50, steps), ref = obliquePulse(theta, 9.0, 50, steps);
+// peak of the reference, in dB.  The probe lies 1 um beneath the source;
+// the bottom block 1.4 um beneath it in the run under test and ref_below um
+// in the reference, so that within the window only the first has a
+// reflection.
+//
+// The Bloch phase of the periodic x fixes kx = k0 sin(theta) at the
+// carrier, so a spectral part at the frequency w travels at
+// asin(sin(theta) w0 / w): the parts of the pulse below the carrier run
+// steeper, and those near w0 sin(theta) graze the block, where no
+// absorbing layer absorbs.  The envelope's width is a quarter of PULSE, so
+// at 60 degrees the pulse must be long enough that its spectrum has no
+// weight left near the grazing frequency 0.87 w0.
+double obliqueReflectionDb(double theta, double pulse, int steps, double ref_below) {
+  const auto got = obliquePulse(theta, 1.4, 50, steps, pulse), ref = obliquePulse(theta, ref_below, 50, steps, pulse);
   double diff = 0, peak = 0;
   for (std::size_t q = 0; q < got.size(); ++q) {
     diff = std::max(diff, std::abs(got[q] - ref[q]));
@@ -238,17 +256,22 @@ double obliqueReflectionDb(double theta) {
 
 TEST(QxfOpen, PulseLeavesThroughTheZBlocksBelowMinus40dBAtZeroAndThirtyDegrees) {
   for (double theta : {0.0, 30.0}) {
-    const double db = obliqueReflectionDb(theta);
+    const double db = obliqueReflectionDb(theta, 3.0, 2200, 9.0);
     RecordProperty("reflection_db_" + std::to_string(static_cast<int>(theta)), std::to_string(db));
     EXPECT_LT(db, -40.0) << "theta " << theta;
   }
 }
 
-// Disabled until found: at 60 degrees the whole loop measures -37.3 dB
-// (-36.7 dB with a pulse of 1.2 um), while the block kernels alone on the
-// reference lattice stay below -40 dB at that angle.
-TEST(QxfOpen, DISABLED_PulseLeavesThroughTheZBlocksBelowMinus40dBAtSixtyDegrees) {
-  EXPECT_LT(obliqueReflectionDb(60.0), -40.0);
+// At 60 degrees a pulse of 3 um (envelope 0.75 um, 1.25 periods) holds
+// about -2 dB of its spectral peak at the grazing frequency and measures
+// -40.1 dB over 2200 steps, -34 dB once the slow grazing parts reach the
+// probe in a longer window; a pulse of 12 um (envelope 5 periods, the
+// grazing part near -38 dB) measures -53 dB, 18 um -56 dB, on the way to
+// the -60 dB the graded layer gives a plane wave at 60 degrees.
+TEST(QxfOpen, PulseLeavesThroughTheZBlocksBelowMinus40dBAtSixtyDegrees) {
+  const double db = obliqueReflectionDb(60.0, 12.0, 4500, 20.0);
+  RecordProperty("reflection_db_60", std::to_string(db));
+  EXPECT_LT(db, -40.0);
 }
 
 // A 3-D run with blocks on all six sides: a windowed plane source whose
@@ -305,12 +328,46 @@ TEST(QxfOpen, ThreeDimensionalPulseLeavesThroughSixBlocksWithoutLateGrowth) {
   EXPECT_LT(d.late_rise, 10.0);
 }
 
-// Disabled until the floor is found: the largest field settles at about
-// 1.7e-6 of the peak (1.85e-6 after 1500 steps, 1.67e-6 after 2500)
-// instead of falling below 1e-6.
-TEST(QxfOpen, DISABLED_ThreeDimensionalPulseDecaysBelowAMillionthThroughSixBlocks) {
-  const Decay d = sixBlockDecay(5000);
-  EXPECT_LT(d.final_over_peak, 1e-6);
+// The pulse of kind 4 is cut at four envelope widths either side of its
+// centre, where it is still 1.3e-5 of its peak, so the sum of its samples
+// over the steps is not zero: up to 1.3e-5 of the peak, depending on the
+// sampling phase, which the oblique plane source varies across the plane.
+// The windowed source therefore leaves a charge on its plane, and the
+// static field of that charge (1.6e-6 of the peak, on the source plane,
+// Ez of opposite signs either side of it) stays: no absorbing layer takes
+// a static field away.  What must leave is the part that still changes:
+// the field after 2500 steps differs from the field after 5000 by less
+// than 1e-6 of the peak (4.2e-7).
+TEST(QxfOpen, ThreeDimensionalPulseDecaysBelowAMillionthThroughSixBlocks) {
+  LoopRun r(sixBlockRun());
+  r.prepare();
+  qxf::QxfState& s = r.s;
+  auto snapshot = [&s] {
+    std::vector<cplx> v;
+    for (const auto* a : {&s.fields.EX, &s.fields.EY, &s.fields.EZ}) v.insert(v.end(), a->data(), a->data() + a->size());
+    return v;
+  };
+  double peak = 0;
+  std::vector<cplx> half;
+  for (int n = 1; n <= 5000; ++n) {
+    r.steps(1);
+    peak = std::max({peak, maxAbs(s.fields.EX), maxAbs(s.fields.EY), maxAbs(s.fields.EZ)});
+    if (n == 2500) half = snapshot();
+  }
+  const std::vector<cplx> last = snapshot();
+  ASSERT_EQ(half.size(), last.size());
+  double change = 0, left = 0;
+  for (std::size_t q = 0; q < last.size(); ++q) {
+    change = std::max(change, std::abs(half[q] - last[q]));
+    left = std::max(left, std::abs(last[q]));
+  }
+  EXPECT_GT(peak, 0.1);
+  RecordProperty("change_over_peak", std::to_string(change / peak));
+  RecordProperty("static_over_peak", std::to_string(left / peak));
+  EXPECT_LT(change / peak, 1e-6);
+  // The static field is that of the charge left by the cut pulse, below the
+  // largest sum of its samples.
+  EXPECT_LT(left / peak, 1.4e-5);
 }
 
 // The fields after a 3-D run with six blocks, source corrections in the x

@@ -45,17 +45,18 @@ namespace fs = std::filesystem;
 // Pillar of 2 um in a 10 um layer (200 steps) between air and glass.
 std::string pillarInput() {
   char b[2048];
-  std::snprintf(b, sizeof b,
-                " benchmark\n npass margin fullmap digits mapstep coherent\n"
-                "%10d%10.5f%10d%10d%10d%10d\n rangex rangey grid dz\n%10.5f%10.5f%10.5f%10.5f\n"
-                " lambda theta phi pol\n%10.5f%10.5f%10.5f%10d\n"
-                " wx wy edge_x edge_y x0 y0 zshift ellipse\n%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10d\n"
-                " xoff yoff xcut ycut\n%10.4f%10.4f%10.4f%10.4f\n"
-                " materials:      name rep         n      abbe         k\n"
-                "                   1  1.500000  0.000000  0.000000\n"
-                " mask elements: kind subtype\n elements: material mask kind subtype\n",
-                2, 0.0, 0, 3, 0, 0, 10.0, 10.0, 0.05, 0.05, 0.6328, 5.0, 30.0, 3, 4.0, 4.0, 0.1,
-                0.1, 0.0, 0.0, 0.0, 1, 0.0, 0.0, 0.0, 0.0);
+  std::snprintf(
+      b, sizeof b,
+      " benchmark\n npass margin fullmap digits mapstep coherent\n"
+      "%10d%10.5f%10d%10d%10d%10d\n rangex rangey grid dz\n%10.5f%10.5f%10.5f%10.5f\n"
+      " lambda theta phi pol\n%10.5f%10.5f%10.5f%10d\n"
+      " wx wy edge_x edge_y x0 y0 zshift ellipse\n%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10d\n"
+      " xoff yoff xcut ycut\n%10.4f%10.4f%10.4f%10.4f\n"
+      " materials:      name rep         n      abbe         k\n"
+      "                   1  1.500000  0.000000  0.000000\n"
+      " mask elements: kind subtype\n elements: material mask kind subtype\n",
+      2, 0.0, 0, 3, 0, 0, 10.0, 10.0, 0.05, 0.05, 0.6328, 5.0, 30.0, 3, 4.0, 4.0, 0.1, 0.1, 0.0,
+      0.0, 0.0, 1, 0.0, 0.0, 0.0, 0.0);
   return std::string(b) +
          "        1    0  0    2    0.00    0.0000    0.0000    2.0000    2.0000    0.0000    "
          "0.0000    0.0000    0.0000\n"
@@ -110,7 +111,8 @@ void runBench(benchmark::State& state, const std::string& input) {
           qxb::FORWARD_PASS(s, p);
         else
           qxb::BACKWARD_PASS(s, p);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
         passes.push_back(passShare(before, s.ctl.timers, wall));
       }
     }
@@ -160,7 +162,11 @@ void runBench(benchmark::State& state, const std::string& input) {
 
 void BM_Run3D_256(benchmark::State& state) { runBench(state, pillarInput()); }
 
-BENCHMARK(BM_Run3D_256)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Run3D_256)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

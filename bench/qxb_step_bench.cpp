@@ -37,17 +37,18 @@ namespace fs = std::filesystem;
 
 std::string header(int npass, double rx, double ry, double grid, double dz, double wx, double wy) {
   char b[2048];
-  std::snprintf(b, sizeof b,
-                " benchmark\n npass margin fullmap digits mapstep coherent\n"
-                "%10d%10.5f%10d%10d%10d%10d\n rangex rangey grid dz\n%10.5f%10.5f%10.5f%10.5f\n"
-                " lambda theta phi pol\n%10.5f%10.5f%10.5f%10d\n"
-                " wx wy edge_x edge_y x0 y0 zshift ellipse\n%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10d\n"
-                " xoff yoff xcut ycut\n%10.4f%10.4f%10.4f%10.4f\n"
-                " materials:      name rep         n      abbe         k\n"
-                "                   1  1.500000  0.000000  0.000000\n"
-                " mask elements: kind subtype\n elements: material mask kind subtype\n",
-                npass, 0.0, 0, 3, 0, 0, rx, ry, grid, dz, 0.6328, 5.0, 30.0, 3, wx, wy, 0.1, 0.1,
-                0.0, 0.0, 0.0, 1, 0.0, 0.0, 0.0, 0.0);
+  std::snprintf(
+      b, sizeof b,
+      " benchmark\n npass margin fullmap digits mapstep coherent\n"
+      "%10d%10.5f%10d%10d%10d%10d\n rangex rangey grid dz\n%10.5f%10.5f%10.5f%10.5f\n"
+      " lambda theta phi pol\n%10.5f%10.5f%10.5f%10d\n"
+      " wx wy edge_x edge_y x0 y0 zshift ellipse\n%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10d\n"
+      " xoff yoff xcut ycut\n%10.4f%10.4f%10.4f%10.4f\n"
+      " materials:      name rep         n      abbe         k\n"
+      "                   1  1.500000  0.000000  0.000000\n"
+      " mask elements: kind subtype\n elements: material mask kind subtype\n",
+      npass, 0.0, 0, 3, 0, 0, rx, ry, grid, dz, 0.6328, 5.0, 30.0, 3, wx, wy, 0.1, 0.1, 0.0, 0.0,
+      0.0, 1, 0.0, 0.0, 0.0, 0.0);
   return b;
 }
 
@@ -117,8 +118,16 @@ void stepBench(benchmark::State& state, const std::string& input) {
 void BM_Step3D_256(benchmark::State& state) { stepBench(state, pillarInput()); }
 void BM_StepXZ_4096(benchmark::State& state) { stepBench(state, slabInput()); }
 
-BENCHMARK(BM_Step3D_256)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StepXZ_4096)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Step3D_256)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StepXZ_4096)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

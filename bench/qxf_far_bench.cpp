@@ -36,13 +36,15 @@ struct FarState {
     qxf::Fields& f = s.fields;
     for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ}) a->allocate(r, r, r);
     qxf::Media& md = s.media;
-    for (auto* a : {&md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ}) a->allocate(r, r, r);
+    for (auto* a : {&md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ})
+      a->allocate(r, r, r);
     md.st.NMAT = 0;
     const qx::Range m(0, 0);
-    for (auto* a : {&md.EPS_M, &md.SIG_M, &md.MU_M, &md.SIGM_M, &md.CA_EX, &md.CA_EY, &md.CA_EZ, &md.CC_EX,
-                    &md.CC_EY, &md.CC_EZ, &md.CBY_EX, &md.CBZ_EX, &md.CBX_EY, &md.CBZ_EY, &md.CBX_EZ, &md.CBY_EZ,
-                    &md.DA_HX, &md.DA_HY, &md.DA_HZ, &md.DBY_HX, &md.DBZ_HX, &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ,
-                    &md.DBY_HZ, &md.EPS_INF, &md.EPS_RE0})
+    for (auto* a :
+         {&md.EPS_M,  &md.SIG_M,  &md.MU_M,   &md.SIGM_M, &md.CA_EX,   &md.CA_EY,  &md.CA_EZ,
+          &md.CC_EX,  &md.CC_EY,  &md.CC_EZ,  &md.CBY_EX, &md.CBZ_EX,  &md.CBX_EY, &md.CBZ_EY,
+          &md.CBX_EZ, &md.CBY_EZ, &md.DA_HX,  &md.DA_HY,  &md.DA_HZ,   &md.DBY_HX, &md.DBZ_HX,
+          &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ, &md.DBY_HZ, &md.EPS_INF, &md.EPS_RE0})
       a->allocate(m);
     md.EPS_M(0) = md.MU_M(0) = 1;
     md.MAT_KIND.allocate(m);
@@ -56,7 +58,9 @@ struct FarState {
     for (int k = 0; k <= N; ++k)
       for (int j = 0; j <= N; ++j)
         for (int i = 0; i <= N; ++i) {
-          const double v = std::exp(-((i - 100.0) * (i - 100.0) + (j - 90.0) * (j - 90.0) + (k - 110.0) * (k - 110.0)) / 800.0);
+          const double v = std::exp(
+              -((i - 100.0) * (i - 100.0) + (j - 90.0) * (j - 90.0) + (k - 110.0) * (k - 110.0)) /
+              800.0);
           f.EX(i, j, k) = v;
           f.EY(i, j, k) = 0.5 * v;
           f.HZ(i, j, k) = 0.002 * v;
@@ -89,9 +93,16 @@ void BM_QxfFarStep(benchmark::State& bs) {
     ++J;
   }
   const double cell_angles = 6.0 * 190 * 190 * (NANG + 1) * 2;
-  bs.counters["Gcell_angles/s"] = benchmark::Counter(cell_angles * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+  bs.counters["Gcell_angles/s"] =
+      benchmark::Counter(cell_angles * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_QxfFarStep)->Arg(1)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_QxfFarStep)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 void BM_QxfUpdates(benchmark::State& bs) {
   FarState& st = state();
@@ -101,7 +112,12 @@ void BM_QxfUpdates(benchmark::State& bs) {
     qxf::H_CAL(st.s.grid, st.s.step, st.s.media, st.s.fields);
   }
 }
-BENCHMARK(BM_QxfUpdates)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_QxfUpdates)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 }  // namespace
 

@@ -46,16 +46,20 @@ std::string benchInput() {
   s += " wave_kind pulse src_field kdr dist cyc_lim stop_exp\n";
   s += I10(1) + F10(0.4) + I10(0) + I10(0) + F10(40) + I10(0) + I10(0) + "\n";
   s += " tfsf\n" + I10(0) + I10(0) + I10(0) + I10(0) + "\n";
-  s += " far field, spectra\n" + I10(0) + I10(0) + F10(0) + F10(0) + I10(0) + I10(0) + F10(0) + F10(0) + "\n";
+  s += " far field, spectra\n" + I10(0) + I10(0) + F10(0) + F10(0) + I10(0) + I10(0) + F10(0) +
+       F10(0) + "\n";
   s += " wdx wdy dx dz\n" + F10(3.52) + F10(3.52) + F10(0.02) + F10(0.02) + "\n";
   s += " lambda theta phi psi\n" + F10(0.6) + F10(0) + F10(0) + F10(0) + "\n";
   s += " source\n" + F10(8) + F10(8) + F10(1) + F10(1) + F10(0) + F10(0) + I10(0) + I10(0) + "\n";
   s += " offsets and map planes\n" + F10(0) + F10(0) + F10(0) + F10(0) + "\n";
   s += " materials:      name rep         n      abbe         k\n";
   s += "           glass   1  1.500000  0.000000  0.000000\n";
-  s += " mask elements: kind subtype angle px py a b xc yc p1 ..........................................\n";
-  s += " elements: material mask kind subtype angle px py a b xc yc p1 p2 ..........................................\n";
-  s += " layers: source background steps thickness elements ..........................................\n";
+  s +=
+      " mask elements: kind subtype angle px py a b xc yc p1 ..........................................\n";
+  s +=
+      " elements: material mask kind subtype angle px py a b xc yc p1 p2 ..........................................\n";
+  s +=
+      " layers: source background steps thickness elements ..........................................\n";
   s += "       1   0   0  1.50000\n";
   s += "       0   1   0  0.50000\n";
   s += "       0   0   0  1.50000\n";
@@ -70,7 +74,9 @@ struct MonitorRun {
   qxf::SpectraInputs sp;
   int J = 0;
   MonitorRun() {
-    dir = (std::filesystem::temp_directory_path() / ("qxf_monitor_bench_" + std::to_string(::getpid()))).string();
+    dir = (std::filesystem::temp_directory_path() /
+           ("qxf_monitor_bench_" + std::to_string(::getpid())))
+              .string();
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/qxf.dat") << benchInput();
     s.ctl.dir = dir;
@@ -115,7 +121,12 @@ void BM_QxfPulseStepWithMonitor(benchmark::State& bs) {
   const qxf::Grid& g = r.s.grid;
   bs.counters["nodes"] = static_cast<double>(g.NX + 1) * (g.NY + 1) * (g.NZ + 1);
 }
-BENCHMARK(BM_QxfPulseStepWithMonitor)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(BM_QxfPulseStepWithMonitor)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(60);
 
 }  // namespace
 

@@ -125,8 +125,10 @@ void BM_QxfInteriorCell(benchmark::State& state) {
       interiorE<2>(b, ca, cb);
     }
   }
-  const double cells = static_cast<double>(b.g.RX1 - b.g.RX0 + 1) * (b.g.RY1 - b.g.RY0 + 1) * (b.g.RZ1 - b.g.RZ0 + 1);
-  state.counters["cells_per_s"] = benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
+  const double cells = static_cast<double>(b.g.RX1 - b.g.RX0 + 1) * (b.g.RY1 - b.g.RY0 + 1) *
+                       (b.g.RZ1 - b.g.RZ0 + 1);
+  state.counters["cells_per_s"] =
+      benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_QxfInteriorCell)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -134,7 +136,8 @@ void BM_QxfBlockCellE(benchmark::State& state) {
   BenchGrid& b = grid();
   for (auto _ : state)
     for (auto& B : b.pb.PMLB) qxf::EPML(B, b.pb, b.in);
-  state.counters["cells_per_s"] = benchmark::Counter(b.blockCells(), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells_per_s"] =
+      benchmark::Counter(b.blockCells(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_QxfBlockCellE)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -142,7 +145,8 @@ void BM_QxfBlockCellH(benchmark::State& state) {
   BenchGrid& b = grid();
   for (auto _ : state)
     for (auto& B : b.pb.PMLB) qxf::HPML(B, b.pb, b.in);
-  state.counters["cells_per_s"] = benchmark::Counter(b.blockCells(), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cells_per_s"] =
+      benchmark::Counter(b.blockCells(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_QxfBlockCellH)->Unit(benchmark::kMillisecond)->UseRealTime();
 

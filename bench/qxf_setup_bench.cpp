@@ -32,7 +32,8 @@ void BM_QxfSetupLattice(benchmark::State& state) {
     for (const auto& e : s.ctl.timers.entries()) total.add(e.name, e.seconds);
   }
   for (const auto& e : total.entries())
-    std::cout << "  " << e.name << ": " << e.seconds / static_cast<double>(state.iterations()) << " s\n";
+    std::cout << "  " << e.name << ": " << e.seconds / static_cast<double>(state.iterations())
+              << " s\n";
   fs::remove_all(dir);
 }
 BENCHMARK(BM_QxfSetupLattice)->Unit(benchmark::kMillisecond);

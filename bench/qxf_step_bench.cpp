@@ -38,13 +38,15 @@ struct StepState {
     qxf::Fields& f = s.fields;
     for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ}) a->allocate(r, r, r);
     qxf::Media& md = s.media;
-    for (auto* a : {&md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ}) a->allocate(r, r, r);
+    for (auto* a : {&md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ})
+      a->allocate(r, r, r);
     md.st.NMAT = 0;
     const qx::Range m(0, 0);
-    for (auto* a : {&md.EPS_M, &md.SIG_M, &md.MU_M, &md.SIGM_M, &md.CA_EX, &md.CA_EY, &md.CA_EZ, &md.CC_EX,
-                    &md.CC_EY, &md.CC_EZ, &md.CBY_EX, &md.CBZ_EX, &md.CBX_EY, &md.CBZ_EY, &md.CBX_EZ, &md.CBY_EZ,
-                    &md.DA_HX, &md.DA_HY, &md.DA_HZ, &md.DBY_HX, &md.DBZ_HX, &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ,
-                    &md.DBY_HZ, &md.EPS_INF, &md.EPS_RE0})
+    for (auto* a :
+         {&md.EPS_M,  &md.SIG_M,  &md.MU_M,   &md.SIGM_M, &md.CA_EX,   &md.CA_EY,  &md.CA_EZ,
+          &md.CC_EX,  &md.CC_EY,  &md.CC_EZ,  &md.CBY_EX, &md.CBZ_EX,  &md.CBX_EY, &md.CBZ_EY,
+          &md.CBX_EZ, &md.CBY_EZ, &md.DA_HX,  &md.DA_HY,  &md.DA_HZ,   &md.DBY_HX, &md.DBZ_HX,
+          &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ, &md.DBY_HZ, &md.EPS_INF, &md.EPS_RE0})
       a->allocate(m);
     md.EPS_M(0) = md.MU_M(0) = 1;
     md.MAT_KIND.allocate(m);
@@ -57,7 +59,10 @@ struct StepState {
     // A field to push around: a smooth bump in Ex.
     for (int k = 1; k < N; ++k)
       for (int j = 1; j < N; ++j)
-        for (int i = 0; i < N; ++i) f.EX(i, j, k) = std::exp(-((i - 100.0) * (i - 100.0) + (j - 100.0) * (j - 100.0) + (k - 100.0) * (k - 100.0)) / 200.0);
+        for (int i = 0; i < N; ++i)
+          f.EX(i, j, k) = std::exp(
+              -((i - 100.0) * (i - 100.0) + (j - 100.0) * (j - 100.0) + (k - 100.0) * (k - 100.0)) /
+              200.0);
   }
 };
 
@@ -76,9 +81,15 @@ void BM_QxfStep(benchmark::State& bs) {
     qxf::E_CAL(st.s.grid, st.s.step, st.s.media, st.s.fields);
     qxf::H_CAL(st.s.grid, st.s.step, st.s.media, st.s.fields);
   }
-  bs.counters["Mcell_updates/s"] = benchmark::Counter(cellsPerStep() * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+  bs.counters["Mcell_updates/s"] =
+      benchmark::Counter(cellsPerStep() * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_QxfStep)->ArgsProduct({{0, 1}, {8}})->ArgNames({"complex", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_QxfStep)
+    ->ArgsProduct({{0, 1}, {8}})
+    ->ArgNames({"complex", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // Streaming copy over the bytes of one complex step (192 bytes per cell):
 // six arrays of complex values copied into six others.
@@ -92,14 +103,22 @@ void BM_StreamBound(benchmark::State& bs) {
     const long chunks = 1024;
     const std::size_t c = n / chunks;
 #pragma omp parallel for schedule(static)
-    for (long q = 0; q < chunks; ++q) std::memcpy(b.data() + q * c, a.data() + q * c, c * sizeof(double));
+    for (long q = 0; q < chunks; ++q)
+      std::memcpy(b.data() + q * c, a.data() + q * c, c * sizeof(double));
     benchmark::DoNotOptimize(b.data());
   }
   // One copy moves 2 n doubles: the traffic of one complex step of 192 B per cell.
-  bs.counters["Mcell_updates/s bound"] = benchmark::Counter(cellsPerStep() * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
-  bs.counters["GB/s"] = benchmark::Counter(2.0 * n * sizeof(double) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+  bs.counters["Mcell_updates/s bound"] =
+      benchmark::Counter(cellsPerStep() * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+  bs.counters["GB/s"] = benchmark::Counter(2.0 * n * sizeof(double) * 1e-9,
+                                           benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_StreamBound)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StreamBound)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 }  // namespace
 

@@ -61,8 +61,12 @@ BalanceForm BalanceForm::qxr() {
   BalanceForm f;
   f.absorbed_head = "   Absorbed_M##";
   f.face_head = {"",
-                 " Inflow_M##_-x", " Inflow_M##_+x", " Inflow_M##_-y",
-                 " Inflow_M##_+y", " Inflow_M##_-z", " Inflow_M##_+z"};
+                 " Inflow_M##_-x",
+                 " Inflow_M##_+x",
+                 " Inflow_M##_-y",
+                 " Inflow_M##_+y",
+                 " Inflow_M##_-z",
+                 " Inflow_M##_+z"};
   f.value_lead = " ";
   f.value_width = 14;
   return f;
@@ -72,8 +76,12 @@ BalanceForm BalanceForm::qxf() {
   BalanceForm f;
   f.absorbed_head = " Absorbed_M##";
   f.face_head = {"",
-                 "      M##_-x", "      M##_+x", "      M##_-y",
-                 "      M##_+y", "      M##_-z", "      M##_+z"};
+                 "      M##_-x",
+                 "      M##_+x",
+                 "      M##_-y",
+                 "      M##_+y",
+                 "      M##_-z",
+                 "      M##_+z"};
   f.value_lead = " ";
   f.value_width = 12;
   return f;
@@ -94,7 +102,8 @@ std::string balanceHead(const BalanceForm& form, FaceSet faces,
   std::string s = BALANCE_HEAD;
   for (const ReportedMaterial& m : mats) {
     s += numbered(form.absorbed_head, m.number);
-    for (int f : faceList(faces)) s += numbered(form.face_head[static_cast<std::size_t>(f)], m.number);
+    for (int f : faceList(faces))
+      s += numbered(form.face_head[static_cast<std::size_t>(f)], m.number);
   }
   return s;
 }
@@ -137,8 +146,12 @@ MaterialTableForm MaterialTableForm::qxr() {
   f.title = {"* Material boundary inflows ...",
              "          n              k          Name      Absorbed_M"};
   f.face_title = {"",
-                  " Inflow_M_-x", " Inflow_M_+x", " Inflow_M_-y",
-                  " Inflow_M_+y", " Inflow_M_-z", " Inflow_M_+z"};
+                  " Inflow_M_-x",
+                  " Inflow_M_+x",
+                  " Inflow_M_-y",
+                  " Inflow_M_+y",
+                  " Inflow_M_-z",
+                  " Inflow_M_+z"};
   f.row_layout = "(4X,'n(',I2.2,')=',F7.5,'  k(',I2.2,')=',F7.5,A8)";
   f.value_lead = "    ";
   f.value_width = 12;
@@ -151,8 +164,7 @@ MaterialTableForm MaterialTableForm::qxr() {
 MaterialTableForm MaterialTableForm::qxf() {
   MaterialTableForm f;
   f.title = {"", "                  n              k          Name    Absorbed_M"};
-  f.face_title = {"",
-                  "      M_-x", "      M_+x", "      M_-y",
+  f.face_title = {"",           "      M_-x", "      M_+x", "      M_-y",
                   "      M_+y", "      M_-z", "      M_+z"};
   f.row_layout = "(12X,'n(',I2.2,')=',F7.5,'  k(',I2.2,')=',F7.5,A8)";
   f.value_lead = "    ";

@@ -33,7 +33,11 @@ template <class T, int R>
 class FArray {
  public:
   static_assert(R >= 1 && R <= 4, "ranks 1 to 4");
-  FArray() { lo_.fill(1); ext_.fill(0); stride_.fill(0); }
+  FArray() {
+    lo_.fill(1);
+    ext_.fill(0);
+    stride_.fill(0);
+  }
 
   template <class... Rs>
   explicit FArray(Rs... rs) {

@@ -85,7 +85,7 @@ bool parseRealField(std::string_view text, int decimals, double& value) {
   if (p != s.size()) return false;
   if (intd.empty() && fracd.empty()) {
     if (have_exp) return false;  // an exponent without a mantissa
-    value = 0.0;  // a field of only a sign and/or a point reads 0
+    value = 0.0;                 // a field of only a sign and/or a point reads 0
     return true;
   }
   // Implied decimals apply only when no point was typed.

@@ -60,7 +60,8 @@ std::string editI(long long value, int w, int m) {
 
 std::string editA(std::string_view text, int w) {
   if (w < 0) return std::string(text);
-  if (static_cast<int>(text.size()) >= w) return std::string(text.substr(0, static_cast<std::size_t>(w)));
+  if (static_cast<int>(text.size()) >= w)
+    return std::string(text.substr(0, static_cast<std::size_t>(w)));
   return std::string(static_cast<std::size_t>(w) - text.size(), ' ') + std::string(text);
 }
 
@@ -129,14 +130,16 @@ std::string editE(double value, int w, int d, int e, int scale, char letter) {
   if (k <= 0)
     mant = "." + std::string(static_cast<std::size_t>(-k), '0') + digits;
   else
-    mant = digits.substr(0, static_cast<std::size_t>(k)) + "." + digits.substr(static_cast<std::size_t>(k));
+    mant = digits.substr(0, static_cast<std::size_t>(k)) + "." +
+           digits.substr(static_cast<std::size_t>(k));
   const long mag = exponent < 0 ? -exponent : exponent;
   const char esign = exponent < 0 ? '-' : '+';
   std::string etext;
   if (e > 0) {
     std::string ed = std::to_string(mag);
     if (static_cast<int>(ed.size()) > e) return stars(w);
-    etext = std::string(1, letter) + esign + std::string(static_cast<std::size_t>(e) - ed.size(), '0') + ed;
+    etext = std::string(1, letter) + esign +
+            std::string(static_cast<std::size_t>(e) - ed.size(), '0') + ed;
   } else if (mag <= 99) {
     etext = std::string(1, letter) + esign + (mag < 10 ? "0" : "") + std::to_string(mag);
   } else if (mag <= 999) {
@@ -227,8 +230,10 @@ class Parser {
       if (c == '\'' || c == '"') {
         for (++i; i < s_.size(); ++i) {
           if (s_[i] == c) {
-            if (i + 1 < s_.size() && s_[i + 1] == c) ++i;
-            else break;
+            if (i + 1 < s_.size() && s_[i + 1] == c)
+              ++i;
+            else
+              break;
           }
         }
       } else if (c == '(') {
@@ -418,7 +423,8 @@ class Writer {
   long count(const Node& n) const {
     if (n.slot < 0) return n.repeat;
     if (n.slot >= static_cast<int>(counts_.size()))
-      throw std::invalid_argument("format needs a count for <> number " + std::to_string(n.slot + 1));
+      throw std::invalid_argument("format needs a count for <> number " +
+                                  std::to_string(n.slot + 1));
     return counts_[static_cast<std::size_t>(n.slot)];
   }
 
@@ -437,9 +443,7 @@ class Writer {
     for (std::size_t i = from; i < items.size(); ++i) {
       const Node& n = items[i];
       switch (n.kind) {
-        case Kind::Literal:
-          emit(n.text);
-          break;
+        case Kind::Literal: emit(n.text); break;
         case Kind::Blank: {
           long c = count(n);
           if (c > 0) pending_ += c;
@@ -451,9 +455,7 @@ class Writer {
         case Kind::Colon:
           if (next_ >= values_.size()) return false;
           break;
-        case Kind::Scale:
-          scale_ = static_cast<int>(n.repeat);
-          break;
+        case Kind::Scale: scale_ = static_cast<int>(n.repeat); break;
         case Kind::Group:
           for (long r = count(n); r > 0; --r)
             if (!runList(n.children, 0)) return false;
@@ -479,16 +481,20 @@ class Writer {
       case Kind::Fixed:
       case Kind::Expo: {
         double x;
-        if (auto p = std::get_if<double>(&v.base())) x = *p;
-        else if (auto q = std::get_if<long long>(&v.base())) x = static_cast<double>(*q);
-        else throw std::invalid_argument("F/E item needs a number (value " + std::to_string(item) + ")");
-        return n.kind == Kind::Fixed ? editF(x, n.w, n.d, scale_) : editE(x, n.w, n.d, n.e, scale_, n.letter);
+        if (auto p = std::get_if<double>(&v.base()))
+          x = *p;
+        else if (auto q = std::get_if<long long>(&v.base()))
+          x = static_cast<double>(*q);
+        else
+          throw std::invalid_argument("F/E item needs a number (value " + std::to_string(item) +
+                                      ")");
+        return n.kind == Kind::Fixed ? editF(x, n.w, n.d, scale_)
+                                     : editE(x, n.w, n.d, n.e, scale_, n.letter);
       }
       case Kind::Text:
         if (auto p = std::get_if<std::string>(&v.base())) return editA(*p, n.width ? n.w : -1);
         throw std::invalid_argument("A item needs a text (value " + std::to_string(item) + ")");
-      default:
-        return std::string();
+      default: return std::string();
     }
   }
 

@@ -59,17 +59,16 @@ namespace qx {
 struct FValue : std::variant<long long, double, std::string> {
   using Base = std::variant<long long, double, std::string>;
 
-  template <class T,
-            std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
-                                 !std::is_same_v<T, char>,
-                             int> = 0>
+  template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+                                          !std::is_same_v<T, char>,
+                                      int> = 0>
   FValue(T v) : Base(static_cast<long long>(v)) {}  // NOLINT: implicit by design
   template <class T, std::enable_if_t<std::is_floating_point_v<T>, int> = 0>
-  FValue(T v) : Base(static_cast<double>(v)) {}  // NOLINT
-  FValue(const char* s) : Base(std::string(s)) {}  // NOLINT
-  FValue(std::string s) : Base(std::move(s)) {}  // NOLINT
+  FValue(T v) : Base(static_cast<double>(v)) {}         // NOLINT
+  FValue(const char* s) : Base(std::string(s)) {}       // NOLINT
+  FValue(std::string s) : Base(std::move(s)) {}         // NOLINT
   FValue(std::string_view s) : Base(std::string(s)) {}  // NOLINT
-  FValue(char c) : Base(std::string(1, c)) {}  // NOLINT
+  FValue(char c) : Base(std::string(1, c)) {}           // NOLINT
   FValue(bool) = delete;
 
   const Base& base() const { return *this; }

@@ -22,9 +22,8 @@ void zgesv_(const int* n, const int* nrhs, std::complex<double>* a, const int* l
 // lwork = -1 asks for the optimal work size in work(1).
 void zgeev_(const char* jobvl, const char* jobvr, const int* n, std::complex<double>* a,
             const int* lda, std::complex<double>* w, std::complex<double>* vl, const int* ldvl,
-            std::complex<double>* vr, const int* ldvr, std::complex<double>* work,
-            const int* lwork, double* rwork, int* info, std::size_t len_jobvl,
-            std::size_t len_jobvr);
+            std::complex<double>* vr, const int* ldvr, std::complex<double>* work, const int* lwork,
+            double* rwork, int* info, std::size_t len_jobvl, std::size_t len_jobvr);
 
 // C := alpha op(A) op(B) + beta C.
 void zgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,

@@ -108,7 +108,8 @@ void appendMapRow(const std::string& path, const std::vector<std::int32_t>& leve
 void appendMapBlock(const std::string& path, const MapHeader& h, const MapForm& form,
                     const std::int32_t* levels) {
   std::string text = mapHeaderRecord(h, form);
-  if (h.n1 > 0) text.reserve(text.size() + static_cast<std::size_t>(h.n1 * (h.n2 > 0 ? h.n2 : 0)) * 8);
+  if (h.n1 > 0)
+    text.reserve(text.size() + static_cast<std::size_t>(h.n1 * (h.n2 > 0 ? h.n2 : 0)) * 8);
   for (long b = 0; b < h.n2; ++b) {
     text += '\n';
     appendMapRowRecord(text, levels + b * (h.n1 > 0 ? h.n1 : 0), h.n1);

@@ -101,12 +101,12 @@ struct MapForm {
 // ---- Records ---------------------------------------------------------------
 
 struct MapHeader {
-  long n1 = 0;          // values per row
-  long n2 = 0;          // rows
-  double extent1 = 0;   // micrometres between the first and last value of a row
-  double extent2 = 0;   // micrometres between the first and last row
-  long minus_e = 0;     // -E
-  long base = 0;        // L0
+  long n1 = 0;         // values per row
+  long n2 = 0;         // rows
+  double extent1 = 0;  // micrometres between the first and last value of a row
+  double extent2 = 0;  // micrometres between the first and last row
+  long minus_e = 0;    // -E
+  long base = 0;       // L0
 };
 
 // The header record (2I10,2F10.d,2I10), d = form.extent_decimals.

@@ -233,8 +233,7 @@ std::complex<double> builtinPermittivity(int code, double lambda_um) {
   const double w = 2 * shared_const::PI / lambda_um;
   std::complex<double> eps(1.0, 0.0);
   for (int j = 0; j < count; ++j)
-    eps += std::complex<double>(t[j].S, 0.0) /
-           std::complex<double>(t[j].R - w * w, t[j].G * w);
+    eps += std::complex<double>(t[j].S, 0.0) / std::complex<double>(t[j].R - w * w, t[j].G * w);
   return eps;
 }
 
@@ -245,8 +244,8 @@ void ABBE_STEP(double& n, double V, double lambda_um, bool weight_single) {
   n = n + (1 / (lambda_um * lambda_um) - kAbbeCentre) * q;
 }
 
-void MAT_NK(int code, const std::string& name8, double lambda_um, double& n, double& k,
-            double abbe, const MaterialOptions& opt) {
+void MAT_NK(int code, const std::string& name8, double lambda_um, double& n, double& k, double abbe,
+            const MaterialOptions& opt) {
   if (code >= 1 && code <= BUILTIN_MODELS) {
     const std::complex<double> eps = builtinPermittivity(code, lambda_um);
     const double a = std::abs(eps);
@@ -266,10 +265,18 @@ int modelCode(const std::string& name8, bool signed_codes, std::string& stored_n
   };
   static const Entry kNames[BUILTIN_MODELS + 1] = {
       {"", ""},
-      {"   -SiO2", "    SiO2"}, {"     -Ag", "      Ag"}, {"     -Al", "      Al"},
-      {"     -Au", "      Au"}, {"     -Be", "      Be"}, {"     -Cr", "      Cr"},
-      {"     -Cu", "      Cu"}, {"     -Ni", "      Ni"}, {"     -Pd", "      Pd"},
-      {"     -Pt", "      Pt"}, {"     -Ti", "      Ti"}, {"      -W", "       W"},
+      {"   -SiO2", "    SiO2"},
+      {"     -Ag", "      Ag"},
+      {"     -Al", "      Al"},
+      {"     -Au", "      Au"},
+      {"     -Be", "      Be"},
+      {"     -Cr", "      Cr"},
+      {"     -Cu", "      Cu"},
+      {"     -Ni", "      Ni"},
+      {"     -Pd", "      Pd"},
+      {"     -Pt", "      Pt"},
+      {"     -Ti", "      Ti"},
+      {"      -W", "       W"},
   };
   const std::string name = pad8(name8);
   stored_name = name;

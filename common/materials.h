@@ -56,8 +56,8 @@ void ABBE_STEP(double& n, double V, double lambda_um, bool weight_single = true)
 // code 13 looks name8 up in the table file (opt.nk_path, created empty when
 // missing) and falls back on the line's values with the Abbe step; any
 // other code leaves n and k unchanged.  Nothing is reported.
-void MAT_NK(int code, const std::string& name8, double lambda_um, double& n, double& k,
-            double abbe, const MaterialOptions& opt = {});
+void MAT_NK(int code, const std::string& name8, double lambda_um, double& n, double& k, double abbe,
+            const MaterialOptions& opt = {});
 
 // Model code of the eight-character name field (compared exactly, blanks
 // and case included; built-in names must be right-justified).  With

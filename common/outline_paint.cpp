@@ -40,7 +40,8 @@ std::vector<long long> shiftList(long long NR, double P, double D, long long dlo
   const double r = P / D;
   if (!(std::fabs(r) >= 0.5)) {
     const long long a = shiftCells(-NR, P, D), b = shiftCells(NR, P, D);
-    for (long long d = std::max(std::min(a, b), dlo); d <= std::min(std::max(a, b), dhi); ++d) out.push_back(d);
+    for (long long d = std::max(std::min(a, b), dlo); d <= std::min(std::max(a, b), dhi); ++d)
+      out.push_back(d);
     return out;
   }
   const double k1 = static_cast<double>(dlo) / r, k2 = static_cast<double>(dhi) / r;
@@ -60,7 +61,8 @@ std::vector<long long> shiftList(long long NR, double P, double D, long long dlo
 bool triangleHolds(double u, double v, const double V[3][2]) {
   const double N1 = (u - V[0][0]) * (V[1][1] - V[2][1]) - (v - V[0][1]) * (V[1][0] - V[2][0]);
   const double N2 = (u - V[0][0]) * (V[2][1] - V[0][1]) - (v - V[0][1]) * (V[2][0] - V[0][0]);
-  const double D = (V[2][1] - V[0][1]) * (V[1][0] - V[2][0]) - (V[2][0] - V[0][0]) * (V[1][1] - V[2][1]);
+  const double D =
+      (V[2][1] - V[0][1]) * (V[1][0] - V[2][0]) - (V[2][0] - V[0][0]) * (V[1][1] - V[2][1]);
   const float a = static_cast<float>(N1);
   const float b = static_cast<float>(N2);
   const float c = static_cast<float>(D);
@@ -88,10 +90,12 @@ OutlineCounts outlineCounts(const ShapeRecord& r, const RasterGrid& g) {
   return n;
 }
 
-void paintOutline(const Structure& st, const ShapeRecord& r, const RasterGrid& g, double x0, double y0,
-                  FArray<std::int8_t, 2>& mask) {
+void paintOutline(const Structure& st, const ShapeRecord& r, const RasterGrid& g, double x0,
+                  double y0, FArray<std::int8_t, 2>& mask) {
   const long id = std::labs(static_cast<long>(r.sub));
-  if (id < 1 || id > MAX_OUTLINES || st.SUB_NTRI.empty() || id < st.SUB_NTRI.lo(1) || id > st.SUB_NTRI.hi(1)) return;
+  if (id < 1 || id > MAX_OUTLINES || st.SUB_NTRI.empty() || id < st.SUB_NTRI.lo(1) ||
+      id > st.SUB_NTRI.hi(1))
+    return;
   long ntri = st.SUB_NTRI(id);
   if (ntri <= 0 || st.SUB_X.empty() || st.SUB_Y.empty()) return;
   // A count beyond the stored triangles cannot be honoured; the reader
@@ -148,8 +152,9 @@ void paintOutline(const Structure& st, const ShapeRecord& r, const RasterGrid& g
   const std::vector<long long> djs = shiftList(n.NRY, r.PY, g.DY, jb1 - g.WIN_J2, jb2 - g.WIN_J1);
   if (dis.empty() || djs.empty()) return;
 
-#pragma omp parallel for schedule(static) \
-    if (parallelWorth(static_cast<long long>(g.WIN_J2 - g.WIN_J1 + 1) * (g.WIN_I2 - g.WIN_I1 + 1)))
+#pragma omp parallel for schedule(                                               \
+    static) if (parallelWorth(static_cast <long long>(g.WIN_J2 - g.WIN_J1 + 1) * \
+                              (g.WIN_I2 - g.WIN_I1 + 1)))
   for (long long jt = g.WIN_J1; jt <= g.WIN_J2; ++jt) {
     for (long long dj : djs) {
       const long long j = jt + dj;

@@ -46,7 +46,7 @@ OutlineCounts outlineCounts(const ShapeRecord& r, const RasterGrid& g);
 // never clears a cell.  x0, y0: the painting origin (XOFF and YOFF plus the
 // sample offsets).  An outline number outside 1..400 or without triangles
 // paints nothing.
-void paintOutline(const Structure& st, const ShapeRecord& r, const RasterGrid& g, double x0, double y0,
-                  FArray<std::int8_t, 2>& mask);
+void paintOutline(const Structure& st, const ShapeRecord& r, const RasterGrid& g, double x0,
+                  double y0, FArray<std::int8_t, 2>& mask);
 
 }  // namespace qx

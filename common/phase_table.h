@@ -45,7 +45,8 @@ class ScopedTimer {
   ScopedTimer(PhaseTimers& timers, const char* name)
       : timers_(timers), name_(name), t0_(std::chrono::steady_clock::now()) {}
   ~ScopedTimer() {
-    timers_.add(name_, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count());
+    timers_.add(name_,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count());
   }
   ScopedTimer(const ScopedTimer&) = delete;
   ScopedTimer& operator=(const ScopedTimer&) = delete;

@@ -65,7 +65,8 @@ std::string commandWord(int argc, char** argv, int n) {
 
 std::vector<std::string> commandWords(int argc, char** argv) {
   std::vector<std::string> words;
-  for (int n = 1; n < argc; ++n) words.push_back(argv != nullptr && argv[n] != nullptr ? argv[n] : "");
+  for (int n = 1; n < argc; ++n)
+    words.push_back(argv != nullptr && argv[n] != nullptr ? argv[n] : "");
   return words;
 }
 

@@ -24,7 +24,8 @@ constexpr long SHAPE_TEST_WORK = 16;
 
 void requireWindow(const RasterGrid& g, const ByteMap& m, const char* name) {
   if (g.WIN_I1 > g.WIN_I2 || g.WIN_J1 > g.WIN_J2) return;
-  if (m.empty() || g.WIN_I1 < m.lo(1) || g.WIN_I2 > m.hi(1) || g.WIN_J1 < m.lo(2) || g.WIN_J2 > m.hi(2))
+  if (m.empty() || g.WIN_I1 < m.lo(1) || g.WIN_I2 > m.hi(1) || g.WIN_J1 < m.lo(2) ||
+      g.WIN_J2 > m.hi(2))
     throw std::out_of_range(std::string("raster window outside the map ") + name);
 }
 
@@ -82,11 +83,11 @@ ShapeRecord maskRecord(const Structure& st, long r, bool beyond_counts) {
   return rec;
 }
 
-void paintParametric(const ShapeRecord& rec, int shape, const RasterGrid& g, const RasterOptions& opt, double x0,
-                     double y0, ByteMap& mask) {
+void paintParametric(const ShapeRecord& rec, int shape, const RasterGrid& g,
+                     const RasterOptions& opt, double x0, double y0, ByteMap& mask) {
   const ParametricShape ps(shape, rec, opt.PI, opt.DEG);
   if (!ps.paints()) return;
-  // A shape test costs about as much as SHAPE_TEST_WORK cell writes.
+    // A shape test costs about as much as SHAPE_TEST_WORK cell writes.
 #pragma omp parallel for schedule(static) if (parallelWorth(SHAPE_TEST_WORK * windowCells(g)))
   for (int j = g.WIN_J1; j <= g.WIN_J2; ++j) {
     const double y = (j - g.JC) * g.DY - y0;
@@ -128,7 +129,7 @@ void clearPositions(const RasterGrid& g, const RasterOptions& opt, ByteMap& POSM
   if (opt.clear_whole_grid) {
     if (POSMAP.empty()) return;
     const long i1 = POSMAP.lo(1), i2 = POSMAP.hi(1), j1 = POSMAP.lo(2), j2 = POSMAP.hi(2);
-#pragma omp parallel for schedule(static) if (parallelWorth(static_cast<long long>(POSMAP.size())))
+#pragma omp parallel for schedule(static) if (parallelWorth(static_cast <long long>(POSMAP.size())))
     for (long j = j1; j <= j2; ++j)
       for (long i = i1; i <= i2; ++i) POSMAP(i, j) = 0;
     return;
@@ -137,8 +138,9 @@ void clearPositions(const RasterGrid& g, const RasterOptions& opt, ByteMap& POSM
   fillWindow(g, POSMAP, 0);
 }
 
-void paintElement(const Structure& st, int e, int pos, const RasterGrid& g, const RasterOptions& opt,
-                  ByteMap& POSMAP, ByteMap& SHAPE_MASK, ByteMap& CUT_MASK) {
+void paintElement(const Structure& st, int e, int pos, const RasterGrid& g,
+                  const RasterOptions& opt, ByteMap& POSMAP, ByteMap& SHAPE_MASK,
+                  ByteMap& CUT_MASK) {
   if (e < 1 || e > st.NELEM) return;
   requireWindow(g, POSMAP, "POSMAP");
   requireWindow(g, SHAPE_MASK, "SHAPE_MASK");
@@ -183,7 +185,8 @@ void IND(const Structure& st, int L, const RasterGrid& g, const RasterOptions& o
     paintElement(st, st.ELEM_LIST(k, L), k, g, opt, POSMAP, SHAPE_MASK, CUT_MASK);
 }
 
-void IND(const Structure& st, int L, const RasterGrid& g, const RasterOptions& opt, RasterMaps& maps) {
+void IND(const Structure& st, int L, const RasterGrid& g, const RasterOptions& opt,
+         RasterMaps& maps) {
   IND(st, L, g, opt, maps.POSMAP, maps.SHAPE_MASK, maps.CUT_MASK);
 }
 

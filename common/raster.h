@@ -81,7 +81,8 @@ struct RasterMaps {
 };
 
 // Paints layer L of st (ELEM_LIST(1..LAY_NELEM(L), L)) into maps.POSMAP.
-void IND(const Structure& st, int L, const RasterGrid& g, const RasterOptions& opt, RasterMaps& maps);
+void IND(const Structure& st, int L, const RasterGrid& g, const RasterOptions& opt,
+         RasterMaps& maps);
 
 // The same on separately held arrays (the run arrays of a program).
 void IND(const Structure& st, int L, const RasterGrid& g, const RasterOptions& opt,
@@ -94,11 +95,13 @@ void IND(const Structure& st, int L, const RasterGrid& g, const RasterOptions& o
 // e with its mask and writes pos where both masks are 1.  An element number
 // outside 1..NELEM paints nothing; pos is stored as a signed byte (1..100).
 void clearPositions(const RasterGrid& g, const RasterOptions& opt, FArray<std::int8_t, 2>& POSMAP);
-void paintElement(const Structure& st, int e, int pos, const RasterGrid& g, const RasterOptions& opt,
-                  FArray<std::int8_t, 2>& POSMAP, FArray<std::int8_t, 2>& SHAPE_MASK,
-                  FArray<std::int8_t, 2>& CUT_MASK);
+void paintElement(const Structure& st, int e, int pos, const RasterGrid& g,
+                  const RasterOptions& opt, FArray<std::int8_t, 2>& POSMAP,
+                  FArray<std::int8_t, 2>& SHAPE_MASK, FArray<std::int8_t, 2>& CUT_MASK);
 
 // Complement rule of elements and mask records.
-inline bool isComplemented(int kind, int sub) { return (kind == 0 && sub < 0) || (kind < 0 && sub > 0); }
+inline bool isComplemented(int kind, int sub) {
+  return (kind == 0 && sub < 0) || (kind < 0 && sub > 0);
+}
 
 }  // namespace qx

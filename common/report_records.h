@@ -20,7 +20,7 @@
 namespace qx {
 
 struct TimingForm {
-  int width = 8;          // Fw.d of the seconds
+  int width = 8;  // Fw.d of the seconds
   int decimals = 2;
   bool blank_before_word = false;  // " seconds to run." in qxf
 

@@ -15,7 +15,8 @@ namespace {
 using cplx = std::complex<double>;
 
 // Copies S(i1..i2, j1..j2) to W(i + di, j + dj), 1-based indices.
-void copyBlock(cplx* W, const cplx* S, long N1, long i1, long i2, long j1, long j2, long di, long dj) {
+void copyBlock(cplx* W, const cplx* S, long N1, long i1, long i2, long j1, long j2, long di,
+               long dj) {
   if (i1 > i2) return;
   const long len = i2 - i1 + 1;
 #pragma omp parallel for schedule(static) if (parallelWorth(len * (j2 - j1 + 1)))

@@ -39,7 +39,9 @@ inline bool nearest(double p, double P, double& signed_off, double& dist) {
 
 // Indices to try around an estimated change point z: enough to cover the
 // rounding of the estimate and the spacing of single-precision indices.
-inline long long margin(double z) { return 3 + static_cast<long long>(std::min(std::fabs(z) * 0x1p-22, 4096.0)); }
+inline long long margin(double z) {
+  return 3 + static_cast<long long>(std::min(std::fabs(z) * 0x1p-22, 4096.0));
+}
 
 // Calls hit(m) for m = lo..lo+2 and around each finite root, inside lo..hi;
 // true at the first hit.
@@ -52,7 +54,8 @@ bool searchIndices(Hit hit, long long lo, long long hi, const double* roots, int
     const double z = roots[r];
     if (!std::isfinite(z)) continue;
     const long long M = margin(z);
-    if (z < static_cast<double>(lo) - static_cast<double>(M) || z > static_cast<double>(hi) + static_cast<double>(M))
+    if (z < static_cast<double>(lo) - static_cast<double>(M) ||
+        z > static_cast<double>(hi) + static_cast<double>(M))
       continue;
     const long long zc = static_cast<long long>(std::floor(z));
     const long long a = std::max(lo, zc - M), b = std::min(hi, zc + M);
@@ -76,7 +79,8 @@ struct PolygonRing {
 };
 
 // Shapes 12..17: sector count K, bounds (2k + c)pi/n .. (2k + c + 2)pi/n.
-const PolygonRing POLYGONS[6] = {{12, 0, 3}, {12, -1, 4}, {18, 0, 5}, {18, -1, 5}, {6, -1, 2}, {6, 0, 2}};
+const PolygonRing POLYGONS[6] = {{12, 0, 3},  {12, -1, 4}, {18, 0, 5},
+                                 {18, -1, 5}, {6, -1, 2},  {6, 0, 2}};
 
 }  // namespace
 
@@ -116,8 +120,10 @@ ParametricShape::ParametricShape(int shape, const ShapeRecord& r, double PI, dou
       const double step = PI / pr.n;
       for (int k = 0; k < pr.K; ++k) {
         Sector sc;
-        const float t1 = static_cast<float>(static_cast<double>(static_cast<float>(2 * k + pr.c)) * step);
-        const float t2 = static_cast<float>(static_cast<double>(static_cast<float>(2 * k + pr.c + 2)) * step);
+        const float t1 =
+            static_cast<float>(static_cast<double>(static_cast<float>(2 * k + pr.c)) * step);
+        const float t2 =
+            static_cast<float>(static_cast<double>(static_cast<float>(2 * k + pr.c + 2)) * step);
         const double phi = static_cast<double>(static_cast<float>(2 * k + pr.c + 1)) * step;
         sc.c1 = std::cos(t1);
         sc.s1 = std::sin(t1);
@@ -156,12 +162,12 @@ bool ParametricShape::inside1to9(double p, double q) const {
   const double pc[2] = {p, p - PX_};
   const double qc[2] = {q, q - PY_};
   switch (shape_) {
-    case 1:
-      return (p < A_ / 2 || p > PX_ - A_ / 2) && (q < B_ / 2 || q > PY_ - B_ / 2);
+    case 1: return (p < A_ / 2 || p > PX_ - A_ / 2) && (q < B_ / 2 || q > PY_ - B_ / 2);
     case 2:
       for (double pp : pc)
         for (double qq : qc)
-          if (std::pow(std::fabs(2 * pp / A_), expo_) + std::pow(std::fabs(2 * qq / B_), expo_) < 1) return true;
+          if (std::pow(std::fabs(2 * pp / A_), expo_) + std::pow(std::fabs(2 * qq / B_), expo_) < 1)
+            return true;
       return false;
     case 3:
       if (!(p < PX_ / 4 || p > 0.75 * PX_)) return false;
@@ -180,16 +186,11 @@ bool ParametricShape::inside1to9(double p, double q) const {
         for (double qq : qc)
           if (std::fabs(2 * pp / A_) + std::fabs(2 * qq / B_) < 1) return true;
       return false;
-    case 6:
-      return std::fabs(p / A_) + std::fabs(q / B_) < 1;
-    case 7:
-      return std::fabs((p - PX_) / A_) + std::fabs(q / B_) < 1;
-    case 8:
-      return std::fabs((p - PX_) / A_) + std::fabs((q - PY_) / B_) < 1;
-    case 9:
-      return std::fabs(p / A_) + std::fabs((q - PY_) / B_) < 1;
-    default:
-      return false;
+    case 6: return std::fabs(p / A_) + std::fabs(q / B_) < 1;
+    case 7: return std::fabs((p - PX_) / A_) + std::fabs(q / B_) < 1;
+    case 8: return std::fabs((p - PX_) / A_) + std::fabs((q - PY_) / B_) < 1;
+    case 9: return std::fabs(p / A_) + std::fabs((q - PY_) / B_) < 1;
+    default: return false;
   }
 }
 
@@ -246,7 +247,8 @@ bool ParametricShape::ringPolygon(double s, double t) const {
       continue;
     const double w = s * sc.cphi / A_ + t * sc.sphi / B_;
     const double roots[4] = {-c0, w - c0, w - c0 - P1_, -c0 - P1_};
-    if (searchIndices([&](long long m) { return ringPolyHit(m, w); }, 0, rings_ - 1, roots, 4)) return true;
+    if (searchIndices([&](long long m) { return ringPolyHit(m, w); }, 0, rings_ - 1, roots, 4))
+      return true;
   }
   return false;
 }

@@ -73,10 +73,10 @@ class ParametricShape {
   bool paints_ = false;
   double c_, s_;
   double PX_, PY_, A_, B_, XC_, YC_, P1_, P2_;
-  double expo_ = 2;            // shape 2 exponent (a single-precision value)
-  float cb_ = 1, sb_ = 0;      // shape 10 stripe direction
-  long long K10_ = -1;         // shape 10: stripes -K..K
-  long long rings_ = 0;        // shapes 11..17: rings 0..rings_-1
+  double expo_ = 2;        // shape 2 exponent (a single-precision value)
+  float cb_ = 1, sb_ = 0;  // shape 10 stripe direction
+  long long K10_ = -1;     // shape 10: stripes -K..K
+  long long rings_ = 0;    // shapes 11..17: rings 0..rings_-1
   std::vector<Sector> sectors_;
 };
 

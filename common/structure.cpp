@@ -36,8 +36,8 @@ void checkTableInt(long v, const char* what, const StructureOptions& opt, long l
 void checkMaterial(long m, int nmat, const char* what, const std::string& file, long line) {
   if (m < 0 || m > nmat) {
     throw InputError(file, line,
-                     std::string(what) + " " + std::to_string(m) + " is not a material of the list (0.." +
-                         std::to_string(nmat) + ")");
+                     std::string(what) + " " + std::to_string(m) +
+                         " is not a material of the list (0.." + std::to_string(nmat) + ")");
   }
 }
 
@@ -238,8 +238,7 @@ void readLayerList(LineReader& in, Structure& s, const StructureOptions& opt) {
     if (!(thick > 0)) continue;
     const long line = in.line_number();
     if (static_cast<int>(layers.size()) == MAX_LAYERS) {
-      throw InputError(opt.input_name, line,
-                       "more than " + std::to_string(MAX_LAYERS) + " layers");
+      throw InputError(opt.input_name, line, "more than " + std::to_string(MAX_LAYERS) + " layers");
     }
     checkTableInt(src, "layer source flag", opt, line);
     checkTableInt(bg, "layer background material", opt, line);
@@ -278,8 +277,7 @@ void readLayerList(LineReader& in, Structure& s, const StructureOptions& opt) {
   }
 }
 
-void convertElements(Structure& s, int first, int last, bool x_absent, bool y_absent,
-                     double deg) {
+void convertElements(Structure& s, int first, int last, bool x_absent, bool y_absent, double deg) {
   if (first > last) return;
   ensureElementTables(s);
   first = std::max(first, -MAX_MASKS);

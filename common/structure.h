@@ -53,10 +53,10 @@ struct StructureOptions {
 constexpr int MAX_MATERIALS = 200;
 constexpr int MAX_MASKS = 1000;
 constexpr int MAX_ELEMENTS = 10000;
-constexpr int MAX_LIST = 100;       // element positions per layer
-constexpr int MAX_LAYERS = 9999;    // layers of the stack
+constexpr int MAX_LIST = 100;     // element positions per layer
+constexpr int MAX_LAYERS = 9999;  // layers of the stack
 constexpr int MAX_OUTLINES = 400;
-constexpr int MAX_TRIANGLES = 1000; // per outline
+constexpr int MAX_TRIANGLES = 1000;  // per outline
 
 struct Structure {
   // Name of the input file, for messages of the later checks.

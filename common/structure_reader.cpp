@@ -52,7 +52,8 @@ void StructureReader::readAll(bool x_absent, bool y_absent, const std::string& o
 void materialAtWavelength(Structure& st, int m, double lambda_um, const MaterialOptions& opt) {
   const int code = st.MAT_CODE(m);
   if (code != 0)
-    MAT_NK(std::abs(code), st.MAT_NAME(m), lambda_um, st.MAT_N(m), st.MAT_K(m), st.MAT_ABBE(m), opt);
+    MAT_NK(std::abs(code), st.MAT_NAME(m), lambda_um, st.MAT_N(m), st.MAT_K(m), st.MAT_ABBE(m),
+           opt);
   else if (st.MAT_ABBE(m) > 0)
     ABBE_STEP(st.MAT_N(m), st.MAT_ABBE(m), lambda_um, opt.abbe_weight_single);
 }

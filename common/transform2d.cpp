@@ -57,7 +57,10 @@ Transform2D Transform2D::plan(FArray<std::complex<double>, 2>& data, Sign sign) 
 }
 
 Transform2D::Transform2D(Transform2D&& o) noexcept
-    : plan_(std::exchange(o.plan_, nullptr)), data_(o.data_), n1_(o.n1_), n2_(o.n2_),
+    : plan_(std::exchange(o.plan_, nullptr)),
+      data_(o.data_),
+      n1_(o.n1_),
+      n2_(o.n2_),
       stride_(o.stride_) {}
 
 Transform2D& Transform2D::operator=(Transform2D&& o) noexcept {

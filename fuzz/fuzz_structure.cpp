@@ -35,7 +35,8 @@ void removeDir() {
 
 const std::string& workDir() {
   if (g_dir.empty()) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qx_fuzz_structure_XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "qx_fuzz_structure_XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     g_dir = tmpl;
     std::atexit(removeDir);
@@ -79,7 +80,8 @@ void checkTables(const qx::Structure& s, const qx::StructureOptions& opt) {
   for (int L = 1; L <= s.NL; ++L) check(s.THICK(L) > 0);
   // The used-material flags: from the layer lists, or all clear (qxf).
   for (int m = 0; m <= s.NMAT; ++m) check(s.MAT_USED(m) == 0 || s.MAT_USED(m) == 1);
-  for (int L = 1; L <= s.NL; ++L) check(s.MAT_USED(s.LAY_BG(L)) == (opt.mark_used_materials ? 1 : 0));
+  for (int L = 1; L <= s.NL; ++L)
+    check(s.MAT_USED(s.LAY_BG(L)) == (opt.mark_used_materials ? 1 : 0));
   for (int e = 1; e <= s.NELEM; ++e) {
     if (s.EL_SUB(e) == 0) check(s.EL_MAT(e) == 0);
   }

@@ -12,7 +12,9 @@ namespace qxb {
 namespace {
 using qx::qxb_const::PI;
 
-double coord(long i, long c, double d) { return static_cast<double>(static_cast<float>(i - c)) * d; }
+double coord(long i, long c, double d) {
+  return static_cast<double>(static_cast<float>(i - c)) * d;
+}
 
 // (re, im) := (re c - im s, re s + im c).
 inline void rotate(double& re, double& im, double phase) {
@@ -71,8 +73,8 @@ double fillBeamProfile(const BeamShape& b, const GridPoints& g, double X0, doubl
   return P;
 }
 
-void sphericalPhase(const GridPoints& g, double Z0, double z, double k0,
-                    qx::FArray<double, 2>& RE, qx::FArray<double, 2>& IM) {
+void sphericalPhase(const GridPoints& g, double Z0, double z, double k0, qx::FArray<double, 2>& RE,
+                    qx::FArray<double, 2>& IM) {
   const long NX = g.NX, NY = g.NY;
   const double sign = z < 0 ? -1.0 : 1.0, ak0 = std::fabs(k0);
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(NX * NY))
@@ -95,7 +97,8 @@ void tiltPhase(const GridPoints& g, double kt, double phi, qx::FArray<double, 2>
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(NX * NY))
   for (long j = 1; j <= NY; ++j) {
     const double y = coord(j, g.JC, g.DY);
-    for (long i = 1; i <= NX; ++i) rotate(RE(i, j), IM(i, j), kt * (coord(i, g.IC, g.DX) * c + y * s));
+    for (long i = 1; i <= NX; ++i)
+      rotate(RE(i, j), IM(i, j), kt * (coord(i, g.IC, g.DX) * c + y * s));
   }
 }
 

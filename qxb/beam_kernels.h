@@ -46,8 +46,8 @@ double fillBeamProfile(const BeamShape& b, const GridPoints& g, double X0, doubl
 // are Z0 times the direction sines: every cell times exp(i s k0 L),
 // r^2 = x^2 + y^2, q = r^2 / Z0^2, L = sqrt(r^2 / (1 - q) + z^2) for q < 1,
 // else sqrt(r^2 + z^2); s = -1 for z < 0, else +1.
-void sphericalPhase(const GridPoints& g, double Z0, double z, double k0,
-                    qx::FArray<double, 2>& RE, qx::FArray<double, 2>& IM);
+void sphericalPhase(const GridPoints& g, double Z0, double z, double k0, qx::FArray<double, 2>& RE,
+                    qx::FArray<double, 2>& IM);
 
 // Tilt: every cell times exp(i kt (x cos phi + y sin phi)).
 void tiltPhase(const GridPoints& g, double kt, double phi, qx::FArray<double, 2>& RE,

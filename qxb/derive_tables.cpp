@@ -86,11 +86,11 @@ void lateralGrid(QxbState& s) {
                                      static_cast<double>(h.XCUT), static_cast<double>(h.YCUT), gp);
   if (status != GridStatus::Ok)
     throw qx::InputError(qx::qxbProfile().input_name, 5,
-                         "the ranges " + numberText(h.RANGE_X) + " / " +
-                             numberText(h.RANGE_Y) + " um with the margin " +
-                             numberText(h.MARGIN) + " um and the grid step GRID_REQ = " +
-                             numberText(h.GRID_REQ) + " um give the grid exponent m = " +
-                             std::to_string(gp.MEXP) + ", outside 1..30");
+                         "the ranges " + numberText(h.RANGE_X) + " / " + numberText(h.RANGE_Y) +
+                             " um with the margin " + numberText(h.MARGIN) +
+                             " um and the grid step GRID_REQ = " + numberText(h.GRID_REQ) +
+                             " um give the grid exponent m = " + std::to_string(gp.MEXP) +
+                             ", outside 1..30");
   Grid& g = s.grid;
   g.MEXP = gp.MEXP;
   g.NX = gp.NX;

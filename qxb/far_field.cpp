@@ -27,7 +27,7 @@ int farWindowFull(const double* re, const double* im, int NX, int NY, int PADF, 
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(M1 * M2))
   for (long q = 0; q < M2; ++q)
     for (long p = 0; p < M1; ++p) b[p + q * M1] = cplx(0.0, 0.0);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       const long k = (i - 1) + static_cast<long>(j - 1) * NX;
@@ -38,7 +38,7 @@ int farWindowFull(const double* re, const double* im, int NX, int NY, int PADF, 
   qx::SFTW(B, S);
   (void)kind;  // the plan covers the field line of the run's kind
   const double norm = std::sqrt(static_cast<double>(M1) * static_cast<double>(M2));
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       const long k = (i - 1) + static_cast<long>(j - 1) * NX;
@@ -64,10 +64,12 @@ struct LineSet {
   std::vector<qx::Transform2D> plans;
   bool make(long m, int threads) {
     M = m;
-    buf.reset(static_cast<cplx*>(fftw_malloc(sizeof(cplx) * static_cast<std::size_t>(m * threads))));
+    buf.reset(
+        static_cast<cplx*>(fftw_malloc(sizeof(cplx) * static_cast<std::size_t>(m * threads))));
     if (!buf) return false;
     for (int t = 0; t < threads; ++t) {
-      plans.push_back(qx::Transform2D::plan1d(line(t), static_cast<int>(m), qx::Transform2D::Backward));
+      plans.push_back(
+          qx::Transform2D::plan1d(line(t), static_cast<int>(m), qx::Transform2D::Backward));
       if (!plans.back().valid()) return false;
     }
     return true;
@@ -120,9 +122,11 @@ int farWindowLines(const double* re, const double* im, int NX, int NY, int PADF,
 #pragma omp for schedule(static)
       for (int i = 1; i <= NX; ++i) {
         std::fill(b, b + M2, cplx(0.0, 0.0));
-        for (int j = 1; j <= NY; ++j) b[at(j - JC, M2)] = tmp[(i - 1) + static_cast<long>(j - 1) * NX];
+        for (int j = 1; j <= NY; ++j)
+          b[at(j - JC, M2)] = tmp[(i - 1) + static_cast<long>(j - 1) * NX];
         L.plans[static_cast<std::size_t>(t)].execute(b);
-        for (int j = 1; j <= NY; ++j) tmp[(i - 1) + static_cast<long>(j - 1) * NX] = b[at(j - JC, M2)];
+        for (int j = 1; j <= NY; ++j)
+          tmp[(i - 1) + static_cast<long>(j - 1) * NX] = b[at(j - JC, M2)];
       }
     }
   }

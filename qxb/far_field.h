@@ -58,7 +58,7 @@ int farWindowLines(const double* re, const double* im, int NX, int NY, int PADF,
 
 struct FarIntensityInput {
   int NX = 1, NY = 1, IC = 1, JC = 1;
-  double DXF = 0, DYF = 0;          // direction steps
+  double DXF = 0, DYF = 0;  // direction steps
   bool x_present = false, y_present = false;
   const std::int8_t* slot = nullptr;  // NX x NY slot of every cell
   const int* slot_mat = nullptr;      // material of slot 0..100

@@ -15,8 +15,9 @@ void farIntensity(const FarIntensityInput& in, const double* w_re, const double*
                   int* mx_out, int* my_out) {
   const int NX = in.NX, NY = in.NY;
   int mx = 0, my = 0;
-#pragma omp parallel for schedule(static) reduction(max : mx, my) \
-    if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) \
+    reduction(max                         \
+              : mx, my) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j) {
     const double b = static_cast<double>(static_cast<float>(j - in.JC)) * in.DYF;
     for (int i = 1; i <= NX; ++i) {

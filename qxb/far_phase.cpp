@@ -28,7 +28,7 @@ void FAR(QxbState& s, int code, int step, int pass) {
 
   // Field and its power (fixed-order row sums).
   std::vector<double> rows(static_cast<std::size_t>(NY), 0.0);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j) {
     double r = 0;
     for (int i = 1; i <= NX; ++i) {
@@ -49,7 +49,8 @@ void FAR(QxbState& s, int code, int step, int pass) {
                            f.WORK_RE.data(), f.WORK_IM.data())
           : farWindowFull(f.WORK_RE.data(), f.WORK_IM.data(), NX, NY, PADF, s.run.kind, f.FARBUF,
                           f.FARSAVE, f.PLAN_FAR, f.WORK_RE.data(), f.WORK_IM.data());
-  if (status != 0) throw qx::RunTimeError(" *** run-time error: the far-field transform cannot be made");
+  if (status != 0)
+    throw qx::RunTimeError(" *** run-time error: the far-field transform cannot be made");
   g.DX = s.run.LAMBDA / (g.DX * PADF * NX);
   g.DY = s.run.LAMBDA / (g.DY * PADF * NY);
 

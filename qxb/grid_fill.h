@@ -16,7 +16,7 @@ void fillOuter(qx::FArray<T, R>& a, const T& v) {
   const long outer = a.extent(R);
   const std::size_t inner = a.size() / static_cast<std::size_t>(outer);
   T* p = a.data();
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(a.size())))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(a.size())))
   for (long k = 0; k < outer; ++k) {
     T* q = p + static_cast<std::size_t>(k) * inner;
     for (std::size_t i = 0; i < inner; ++i) q[i] = v;

@@ -79,8 +79,8 @@ void CUT(QxbState& s) {
     const Header& h = s.hdr;
     throw qx::InputError(
         qx::qxbProfile().input_name, 9,
-        "the beam (widths " + numberText(h.SRC_WX) + " / " + numberText(h.SRC_WY) +
-            " um, centre " + numberText(h.X0) + " / " + numberText(h.Y0) +
+        "the beam (widths " + numberText(h.SRC_WX) + " / " + numberText(h.SRC_WY) + " um, centre " +
+            numberText(h.X0) + " / " + numberText(h.Y0) +
             " um) has no power on the grid in directions that propagate in the top medium");
   }
   scalePair(1 / std::sqrt(s.beam.PWR_T), F.WORK_RE, F.WORK_IM);

@@ -73,7 +73,6 @@ Planes planesOf(const QxbState& s) {
   return p;
 }
 
-
 class Writer {
  public:
   explicit Writer(const QxbState& s) : s_(s), form_(qx::qxbProfile().mapForm(s.run.DIGITS)) {}
@@ -109,7 +108,8 @@ class Writer {
       const int L = s_.steps.STEP_LAYER(k);
       row.clear();
       if (p == MapPlane::YZ) {
-        for (int j = g.MAP_J1, n = 0; n < g.MAP_NY; j += STEP, ++n) row.push_back(value(g.ICUT, j, k, L));
+        for (int j = g.MAP_J1, n = 0; n < g.MAP_NY; j += STEP, ++n)
+          row.push_back(value(g.ICUT, j, k, L));
       } else {
         for (int i = g.MAP_I1, n = 0; n < g.MAP_NX; i += STEP, ++n) {
           const int j = p == MapPlane::XZ ? g.JCUT : (p == MapPlane::Z045 ? i : g.NX + 1 - i);
@@ -162,7 +162,8 @@ MapLevels levelsOfPass(const QxbState& s, int part) {
 void coherentPassIntensity(QxbState& s, int part) {
   Results& r = s.results;
   const int NX = s.grid.NX, NY = s.grid.NY, NZ = s.steps.NZSTEP;
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY * NZ))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(static_cast <long long>(NX) * NY * NZ))
   for (int k = 1; k <= NZ; ++k)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) r.INT_STEP(i, j, k) = std::norm(r.FLD_SUM(part, i, j, k));
@@ -174,7 +175,8 @@ void endOfRunIntensity(QxbState& s) {
   const int NX = s.grid.NX, NY = s.grid.NY, NZ = s.steps.NZSTEP;
   const bool coherent = s.run.COHERENT == 1;
   const int mode = s.hdr.COH_IN;
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY * NZ))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(static_cast <long long>(NX) * NY * NZ))
   for (int k = 1; k <= NZ; ++k)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
@@ -236,7 +238,9 @@ void finalMaps(QxbState& s) {
   auto iv = [&](int i, int j, int k, int) { return li.level(r.INT_STEP(i, j, k)); };
   auto av = [&](int i, int j, int k, int) { return la.level(r.ABS_SUM(i, j, k)); };
   auto mv = [&](int i, int j, int, int L) { return s.maps.MATMAP(i, j, L); };
-  auto nv = [&](int i, int j, int, int L) { return form.indexLevel(s.st.MAT_N(s.maps.MATMAP(i, j, L))); };
+  auto nv = [&](int i, int j, int, int L) {
+    return form.indexLevel(s.st.MAT_N(s.maps.MATMAP(i, j, L)));
+  };
   auto kv = [&](int i, int j, int, int L) {
     double k = s.st.MAT_K(s.maps.MATMAP(i, j, L));
     if (margin) k = k + s.maps.MRG_EXT(i, j, L);

@@ -19,9 +19,9 @@
 namespace qxb {
 
 struct MapLevels {
-  int E = 0;               // decimal exponent; the header carries -E
-  double S = 1;            // 10^E, single precision widened
-  std::int32_t L0 = 0;     // level base
+  int E = 0;            // decimal exponent; the header carries -E
+  double S = 1;         // 10^E, single precision widened
+  std::int32_t L0 = 0;  // level base
   // Written level of a value.
   std::int32_t level(double v) const;
 };

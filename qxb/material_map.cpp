@@ -11,7 +11,8 @@ namespace qxb {
 namespace {
 
 void copyLayerToZero(const MaterialMapInput& in, qx::FArray<std::int32_t, 3>& M) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(in.NX) * in.NY))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(static_cast <long long>(in.NX) * in.NY))
   for (int j = 1; j <= in.NY; ++j)
     for (int i = 1; i <= in.NX; ++i) M(i, j, 0) = M(i, j, 1);
 }

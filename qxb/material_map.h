@@ -22,7 +22,7 @@ namespace qxb {
 
 struct MaterialMapInput {
   int NX = 1, NY = 1, L = 0;
-  bool first_layer_step = false;  // step 1: also layer 0
+  bool first_layer_step = false;              // step 1: also layer 0
   bool x_present = false, y_present = false;  // DX_UM, DY_UM nonzero
   bool margin = false;                        // MARGIN nonzero
   int WIN_I1 = 1, WIN_I2 = 1, WIN_J1 = 1, WIN_J2 = 1;

@@ -124,8 +124,8 @@ void BACKWARD_PASS(QxbState& s, int pass) {
   const int NZ = s.steps.NZSTEP;
   Fields& F = s.fields;
   s.ctl.report->lines(PASS_HEAD(pass));
-  for (auto* a : {&F.FPROP_RE, &F.FPROP_IM, &F.FEVAN_RE, &F.FEVAN_IM, &F.SCAT_RE, &F.SCAT_IM,
-                  &F.ABS_DENS})
+  for (auto* a :
+       {&F.FPROP_RE, &F.FPROP_IM, &F.FEVAN_RE, &F.FEVAN_IM, &F.SCAT_RE, &F.SCAT_IM, &F.ABS_DENS})
     fillOuter(*a, 0.0);
   for (long k = 0; k < s.grid.NX * s.grid.NY; ++k) {
     (&s.results.REFL_STORE_RE(1, 1, NZ))[k] = 0;

@@ -35,20 +35,13 @@ qx::PhaseStatus atEnd(QxbState& s) {
 
 const std::vector<qx::Phase<QxbState>>& phaseTable() {
   static const std::vector<qx::Phase<QxbState>> table = {
-      {"start_up", run<START_UP>},
-      {"read_input", run<READ_INPUT>},
-      {"output_reset", run<OUTPUT_RESET>},
-      {"transform_plans", run<TRANSFORM_PLANS>},
-      {"incident_beam", run<MEN>},
-      {"incident_spectrum", run<CUT>},
-      {"run_init", run<RUN_INIT>},
-      {"passes", run<PASS_LOOP>},
-      {"material_table", atEnd<MAT_INFLOW>},
-      {"final_maps", atEnd<GRPDRW>},
-      {"viewer_start", run<VIEWER_START>},
-      {"summary", run<SUMMARY>},
-      {"end_records", run<END_RECORDS>},
-      {"end_stage", run<END_STAGE>, true},
+      {"start_up", run<START_UP>},           {"read_input", run<READ_INPUT>},
+      {"output_reset", run<OUTPUT_RESET>},   {"transform_plans", run<TRANSFORM_PLANS>},
+      {"incident_beam", run<MEN>},           {"incident_spectrum", run<CUT>},
+      {"run_init", run<RUN_INIT>},           {"passes", run<PASS_LOOP>},
+      {"material_table", atEnd<MAT_INFLOW>}, {"final_maps", atEnd<GRPDRW>},
+      {"viewer_start", run<VIEWER_START>},   {"summary", run<SUMMARY>},
+      {"end_records", run<END_RECORDS>},     {"end_stage", run<END_STAGE>, true},
   };
   return table;
 }

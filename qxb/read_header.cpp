@@ -59,7 +59,8 @@ class HeaderFields {
   [[noreturn]] void fail(const char* name, const std::string& f, const char* why) const {
     throw qx::InputError(qx::qxbProfile().input_name, line_,
                          std::string(name) + " = \"" + trimmed(f) + "\" (columns " +
-                             std::to_string(col_ + 1) + "-" + std::to_string(col_ + w_) + ") " + why);
+                             std::to_string(col_ + 1) + "-" + std::to_string(col_ + w_) + ") " +
+                             why);
   }
   std::string text_;
   long line_;
@@ -113,8 +114,7 @@ void READ_HEADER(qx::LineReader& in, QxbState& s) {
         h.XCUT = static_cast<float>(f.real(10, 4, "XCUT"));
         h.YCUT = static_cast<float>(f.real(10, 4, "YCUT"));
         break;
-      default:
-        break;  // title line
+      default: break;  // title line
     }
   }
 }

@@ -25,7 +25,8 @@ namespace qxb {
 // 0..NZSTEP), MATREP (0..NPASS, 0..NMAT, 0..2).  Returns 0, 1 on a bad pass.
 int materialInflowsOfPass(int pass, int direction, int NZSTEP, int NMAT,
                           const qx::FArray<int, 1>& step_layer, const qx::FArray<int, 1>& used,
-                          const qx::FArray<double, 3>& MAT_ABS, const qx::FArray<double, 3>& MAT_ZFLOW1,
+                          const qx::FArray<double, 3>& MAT_ABS,
+                          const qx::FArray<double, 3>& MAT_ZFLOW1,
                           const qx::FArray<double, 3>& MAT_ZFLOW2, qx::FArray<double, 3>& MATREP);
 
 // Run totals into MATREP(0, m, ·), m = 1..NMAT used: the absorbed power
@@ -42,7 +43,8 @@ void materialInflowTotals(int NPASS, int NMAT, bool coherent, const qx::FArray<i
 struct SummaryValues {
   float T = 0, R = 0, A = 0, total = 0;
 };
-SummaryValues summaryValues(int NPASS, int NZSTEP, bool coherent, const qx::FArray<double, 1>& PASS_T,
+SummaryValues summaryValues(int NPASS, int NZSTEP, bool coherent,
+                            const qx::FArray<double, 1>& PASS_T,
                             const qx::FArray<double, 2>& STEP_ABS);
 
 // The viewer command line from the three 10-character words: keyword

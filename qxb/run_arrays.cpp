@@ -41,14 +41,14 @@ double RUN_ARRAY_BYTES(const QxbState& s, double* per_step, double* far_field) {
   const double D = sizeof(double);
   const double step_bytes = cells * steps * D * (7 + (s.run.COHERENT ? 10 : 0)) + 2 * cells * D;
   const double far_bytes = 2 * padf * padf * cells * 2 * D;
-  double other = cells * D * 20                       // real field pairs and sums
-                 + cells * 2 * D * 4                   // FFTWORK, SPEC2, SPEC3, FFTSAVE
-                 + cells * 4                           // slots and work masks
-                 + cells * 4 * (nl + 2)                // MATMAP
+  double other = cells * D * 20                                    // real field pairs and sums
+                 + cells * 2 * D * 4                               // FFTWORK, SPEC2, SPEC3, FFTSAVE
+                 + cells * 4                                       // slots and work masks
+                 + cells * 4 * (nl + 2)                            // MATMAP
                  + (s.run.MARGIN != 0 ? cells * D * (nl + 1) : 0)  // MRG_EXT
-                 + steps * ns * ns + 2 * steps * ns    // marks
-                 + npass * steps * D + npass * D       // STEP_ABS, PASS_T
-                 + 3 * npass * nmat * steps * D        // MAT_ABS, MAT_ZFLOW1, MAT_ZFLOW2
+                 + steps * ns * ns + 2 * steps * ns                // marks
+                 + npass * steps * D + npass * D                   // STEP_ABS, PASS_T
+                 + 3 * npass * nmat * steps * D  // MAT_ABS, MAT_ZFLOW1, MAT_ZFLOW2
                  + (npass + 1) * nmat * 3 * D + nmat * 4 * D;
   if (per_step) *per_step = step_bytes;
   if (far_field) *far_field = far_bytes;
@@ -129,8 +129,9 @@ void ALLOCATE_RUN_ARRAYS(QxbState& s) {
   s.ctl.ARRAY_BYTES = total;
   const double MB = 1024.0 * 1024.0;
   char line[160];
-  std::snprintf(line, sizeof line, "  Run arrays: per-step %.1f MB, far field %.1f MB, in all %.1f MB",
-                per_step / MB, far / MB, total / MB);
+  std::snprintf(line, sizeof line,
+                "  Run arrays: per-step %.1f MB, far field %.1f MB, in all %.1f MB", per_step / MB,
+                far / MB, total / MB);
   s.ctl.report->line(line);
   const Header& h = s.hdr;
   auto mb = [&](double b) {
@@ -143,9 +144,9 @@ void ALLOCATE_RUN_ARRAYS(QxbState& s) {
         qx::qxbProfile().input_name, 5,
         "the run arrays of the grid " + std::to_string(s.grid.NX) + " x " +
             std::to_string(s.grid.NY) + " (ranges " + numberText(h.RANGE_X) + " / " +
-            numberText(h.RANGE_Y) + " um, grid step " + numberText(h.GRID_REQ) +
-            " um) over " + std::to_string(s.steps.NZSTEP + 1) + " z steps (DZ = " +
-            numberText(h.DZ) + " um) need " + mb(total) + " MB, " + why);
+            numberText(h.RANGE_Y) + " um, grid step " + numberText(h.GRID_REQ) + " um) over " +
+            std::to_string(s.steps.NZSTEP + 1) + " z steps (DZ = " + numberText(h.DZ) +
+            " um) need " + mb(total) + " MB, " + why);
   };
   const double far_points = static_cast<double>(s.run.PADF) * std::max(s.grid.NX, s.grid.NY);
   if (far_points > 2147483647.0) refuse("and the far-field grid does not fit 32-bit sizes");

@@ -29,7 +29,7 @@ double polarisationAngle(int code);
 //   1).  phi becomes 0 in an x-z run and 90 in a y-z run.
 struct GridPlan {
   int MEXP = 0;
-  long N = 0;                // 2^MEXP
+  long N = 0;  // 2^MEXP
   int NX = 1, NY = 1, IC = 1, JC = 1;
   double DX_UM = 0, DY_UM = 0, DDIAG_UM = 0;
   int MRG_NX = 0, MRG_NY = 0;

@@ -16,7 +16,8 @@ void EXCG(const qx::FArray<double, 2>& RE, const qx::FArray<double, 2>& IM,
   std::complex<double>* w = W.data();
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(NX * NY))
   for (long j = 0; j < NY; ++j)
-    for (long i = 0; i < NX; ++i) w[j * NX + i] = std::complex<double>(re[j * NX + i], im[j * NX + i]);
+    for (long i = 0; i < NX; ++i)
+      w[j * NX + i] = std::complex<double>(re[j * NX + i], im[j * NX + i]);
 }
 
 void unpackScaled(const qx::FArray<std::complex<double>, 2>& W, qx::FArray<double, 2>& RE,
@@ -42,7 +43,8 @@ double pairPower(const qx::FArray<double, 2>& RE, const qx::FArray<double, 2>& I
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(NX * NY))
   for (long j = 0; j < NY; ++j) {
     double p = 0;
-    for (long i = 0; i < NX; ++i) p += re[j * NX + i] * re[j * NX + i] + im[j * NX + i] * im[j * NX + i];
+    for (long i = 0; i < NX; ++i)
+      p += re[j * NX + i] * re[j * NX + i] + im[j * NX + i] * im[j * NX + i];
     rows[static_cast<std::size_t>(j)] = p;
   }
   double p = 0;

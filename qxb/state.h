@@ -43,24 +43,24 @@ enum class RunKind { XZ, YZ, ThreeD };
 
 // Header lines 3, 5, 7, 9 and 11 of "qxb.dat", as read.
 struct Header {
-  int NPASS = 0;            // signed, as read
-  double MARGIN = 0;        // um
+  int NPASS = 0;      // signed, as read
+  double MARGIN = 0;  // um
   int OPT_FULLMAP = 0;
-  int DIGITS = 0;           // as read (the run adds 4)
-  int MAP_EXP = 0;          // map stride exponent n
+  int DIGITS = 0;   // as read (the run adds 4)
+  int MAP_EXP = 0;  // map stride exponent n
   int COH_IN = 0;
   double RANGE_X = 0, RANGE_Y = 0, GRID_REQ = 0, DZ = 0;  // um
-  double LAMBDA = 0;        // um
-  double THETA = 0, PHI = 0;  // degrees
+  double LAMBDA = 0;                                      // um
+  double THETA = 0, PHI = 0;                              // degrees
   int POL_CODE = 0;
   double SRC_WX = 0, SRC_WY = 0;  // um
   double SRC_EDGE_X = 0, SRC_EDGE_Y = 0;
-  double X0 = 0, Y0 = 0;    // um
-  float BEAM_ZSHIFT = 0;    // um, a 32-bit field
+  double X0 = 0, Y0 = 0;  // um
+  float BEAM_ZSHIFT = 0;  // um, a 32-bit field
   int SRC_ELLIPSE = 0;
   double XOFF = 0, YOFF = 0;  // um
   float XCUT = 0, YCUT = 0;   // um, 32-bit fields
-  int lines_read = 0;       // header lines present in the file (0..12)
+  int lines_read = 0;         // header lines present in the file (0..12)
 };
 
 // Derived run values and constants.
@@ -70,20 +70,20 @@ struct RunValues {
   cplx CI{0.0, 1.0};
 
   int NPASS = 0, DIGITS = 0, MAP_STEP = 0, COHERENT = 0;
-  double MARGIN = 0;        // um (all users take it in micrometres)
+  double MARGIN = 0;                              // um (all users take it in micrometres)
   double RANGE_X = 0, RANGE_Y = 0, GRID_REQ = 0;  // um
-  double LAMBDA = 0;        // m
-  double K0 = 0;            // 1/m
-  double DZ = 0;            // m
-  double THETA = 0, PHI = 0, POL_ANG = 0;  // radians (THETA sign reversed)
-  double SRC_WX = 0, SRC_WY = 0;  // m, with 1e-10 m added
+  double LAMBDA = 0;                              // m
+  double K0 = 0;                                  // 1/m
+  double DZ = 0;                                  // m
+  double THETA = 0, PHI = 0, POL_ANG = 0;         // radians (THETA sign reversed)
+  double SRC_WX = 0, SRC_WY = 0;                  // m, with 1e-10 m added
   double SRC_EDGE_X = 0, SRC_EDGE_Y = 0;
   double X0 = 0, Y0 = 0, BEAM_ZSHIFT = 0;  // m
   int SRC_ELLIPSE = 0;
   double MRG_KMAX_X = 0, MRG_KMAX_Y = 0;
   int PADF = 8;
   int MAT_TOP = 0;
-  double ABBE_W = 0;        // weight of the last inline Abbe step
+  double ABBE_W = 0;  // weight of the last inline Abbe step
   RunKind kind = RunKind::XZ;
 };
 
@@ -100,11 +100,11 @@ struct Grid : qx::LateralGrid {
 
 // Per-layer tables, layers 0..NL+1 unless noted.
 struct LayerTables {
-  qx::FArray<double, 1> THICK;          // m; THICK(0) = 0
-  qx::FArray<int, 1> LAY_KP;            // 1..NL, after the step-count rule
+  qx::FArray<double, 1> THICK;             // m; THICK(0) = 0
+  qx::FArray<int, 1> LAY_KP;               // 1..NL, after the step-count rule
   qx::FArray<std::int32_t, 2> LAYER_ELEM;  // (0..100, 0..NL+1); 0 = empty
   qx::FArray<int, 1> LAY_NSLOT;
-  qx::FArray<double, 1> ZCUM;           // 0..NL, m
+  qx::FArray<double, 1> ZCUM;  // 0..NL, m
 };
 
 // The z steps 0..NZSTEP.
@@ -139,26 +139,26 @@ struct Fields {
 struct Maps {
   qx::FArray<std::int8_t, 2> SLOT_CUR, SLOT_PREV;  // the two slots of SLOTMAP
   qx::FArray<std::int8_t, 2> SHAPE_MASK, CUT_MASK;
-  qx::FArray<std::int32_t, 3> MATMAP;   // NX, NY, 0..NL+1
-  qx::FArray<double, 3> MRG_EXT;        // NX, NY, 0..NL (1, 1, 1 without margin)
+  qx::FArray<std::int32_t, 3> MATMAP;  // NX, NY, 0..NL+1
+  qx::FArray<double, 3> MRG_EXT;       // NX, NY, 0..NL (1, 1, 1 without margin)
 };
 
 // Per-step and per-pass results.
 struct Results {
-  qx::FArray<double, 3> ABS_STEP, ABS_SUM, INT_STEP;        // NX, NY, 0..NZSTEP
-  qx::FArray<double, 4> INT_PASS;                           // 2, NX, NY, 0..NZSTEP
-  qx::FArray<cplx, 4> FLD_STORE, FLD_SUM;                   // (0:2|2), NX, NY, 0..NZSTEP
-  qx::FArray<double, 3> REFL_STORE_RE, REFL_STORE_IM;       // NX, NY, 0..NZSTEP+1
-  qx::FArray<double, 2> FAR_SUM_F, FAR_SUM_B;               // NX, NY
-  qx::FArray<std::int8_t, 3> BNDMASK;                       // 0..NZSTEP, 0..NSLOT_MAX, 0..NSLOT_MAX
-  qx::FArray<std::int8_t, 2> PARTMARK, THINMARK;            // 0..NZSTEP, 0..NSLOT_MAX
-  qx::FArray<double, 2> STEP_ABS;                           // NPASS, 0..NZSTEP
-  qx::FArray<double, 1> PASS_T;                             // NPASS
-  qx::FArray<double, 3> MAT_ABS, MAT_ZFLOW1, MAT_ZFLOW2;    // NPASS, 0..NMAT, 0..NZSTEP
-  qx::FArray<double, 3> MATREP;                             // 0..NPASS, 0..NMAT, 0..2
-  qx::FArray<double, 2> MATREP_FLOW;                        // NMAT, 0..2
-  qx::FArray<std::int32_t, 1> MAT_REPLIST;                  // NMAT
-  int NREP = 0;                                             // entries of MAT_REPLIST in use
+  qx::FArray<double, 3> ABS_STEP, ABS_SUM, INT_STEP;      // NX, NY, 0..NZSTEP
+  qx::FArray<double, 4> INT_PASS;                         // 2, NX, NY, 0..NZSTEP
+  qx::FArray<cplx, 4> FLD_STORE, FLD_SUM;                 // (0:2|2), NX, NY, 0..NZSTEP
+  qx::FArray<double, 3> REFL_STORE_RE, REFL_STORE_IM;     // NX, NY, 0..NZSTEP+1
+  qx::FArray<double, 2> FAR_SUM_F, FAR_SUM_B;             // NX, NY
+  qx::FArray<std::int8_t, 3> BNDMASK;                     // 0..NZSTEP, 0..NSLOT_MAX, 0..NSLOT_MAX
+  qx::FArray<std::int8_t, 2> PARTMARK, THINMARK;          // 0..NZSTEP, 0..NSLOT_MAX
+  qx::FArray<double, 2> STEP_ABS;                         // NPASS, 0..NZSTEP
+  qx::FArray<double, 1> PASS_T;                           // NPASS
+  qx::FArray<double, 3> MAT_ABS, MAT_ZFLOW1, MAT_ZFLOW2;  // NPASS, 0..NMAT, 0..NZSTEP
+  qx::FArray<double, 3> MATREP;                           // 0..NPASS, 0..NMAT, 0..2
+  qx::FArray<double, 2> MATREP_FLOW;                      // NMAT, 0..2
+  qx::FArray<std::int32_t, 1> MAT_REPLIST;                // NMAT
+  int NREP = 0;                                           // entries of MAT_REPLIST in use
   // Far-field block of the last far-field call: values per row, rows, and
   // the window of direction samples.
   int FAR_N1 = 1, FAR_N2 = 1, FAR_I1 = 1, FAR_I2 = 1, FAR_J1 = 1, FAR_J2 = 1;
@@ -194,12 +194,12 @@ struct StepWork {
 // Report, clock and working folder.
 struct RunControl {
   double T_START = 0;
-  std::shared_ptr<qx::Report> report;   // "qxb.out" and the console
-  std::string dir;                      // working folder ("" = current)
+  std::shared_ptr<qx::Report> report;  // "qxb.out" and the console
+  std::string dir;                     // working folder ("" = current)
   // Memory the run arrays may take, bytes; 0 = the machine's memory.
   double MEMORY_LIMIT = 0;
-  double ARRAY_BYTES = 0;               // estimate of the last allocation
-  std::vector<std::string> ARGS;        // command-line words (argv[1..])
+  double ARRAY_BYTES = 0;         // estimate of the last allocation
+  std::vector<std::string> ARGS;  // command-line words (argv[1..])
   // Seconds spent in each routine the pass loop calls (FLD, IND, DKCL,
   // MARK_BOUNDARY, PASS_TOTALS, FAR, MAT_INFLOW, GRPDRW), summed over the
   // run; read by the benchmark and nothing else.

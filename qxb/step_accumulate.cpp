@@ -76,7 +76,8 @@ void HNDL0(QxbState& s, int pass, int step) {
   }
   const Booking book = bookingOf(s, step, L, Lnb);
   const int NM = s.st.NMAT + 1;
-  std::vector<double> flows(book == Booking::None ? 0 : static_cast<std::size_t>(G.nblocks) * 2 * NM, 0.0);
+  std::vector<double> flows(
+      book == Booking::None ? 0 : static_cast<std::size_t>(G.nblocks) * 2 * NM, 0.0);
   const bool xs = s.grid.DX_UM != 0, ys = s.grid.DY_UM != 0;
   const double LAMBDA = s.run.LAMBDA, PI = qx::qxb_const::PI;
   const double DXU = s.grid.DX_UM, DYU = s.grid.DY_UM;
@@ -88,7 +89,8 @@ void HNDL0(QxbState& s, int pass, int step) {
   forBlocks(G, [&](long b) {
     long k0 = 0, k1 = 0;
     blockRange(G, b, &k0, &k1);
-    double* fl = book == Booking::None ? nullptr : flows.data() + static_cast<std::size_t>(b) * 2 * NM;
+    double* fl =
+        book == Booking::None ? nullptr : flows.data() + static_cast<std::size_t>(b) * 2 * NM;
     for (long k = k0; k < k1; ++k) {
       const long i = k % NX + 1, j = k / NX + 1;
       cplx rx(1, 0), ry(1, 0);

@@ -29,8 +29,8 @@ struct SplitTable {
 };
 
 struct SplitKey {
-  int kind = 0;     // the kernel
-  int pol = 0;      // polarisation code
+  int kind = 0;      // the kernel
+  int pol = 0;       // polarisation code
   double v[8] = {};  // indices, angle, step length, spectral steps, wave number
   bool operator<(const SplitKey& o) const;
 };

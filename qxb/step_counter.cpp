@@ -61,9 +61,9 @@ void updateMarks(const TrefCall& c, double P, double P_all, const TrefMarks& m) 
 
 }  // namespace
 
-KernelStatus TREF(const StepFrame& F, SpectralCache& cache, const TrefCall& c, const double* STORE_RE,
-                  const double* STORE_IM, const double* SCAT_RE, const double* SCAT_IM,
-                  const TrefMarks& marks, const StepOutputs& out) {
+KernelStatus TREF(const StepFrame& F, SpectralCache& cache, const TrefCall& c,
+                  const double* STORE_RE, const double* STORE_IM, const double* SCAT_RE,
+                  const double* SCAT_IM, const TrefMarks& marks, const StepOutputs& out) {
   double P = 0, P_all = 0, Q = 0;
   if (c.cells > 0) maskedCopy(F, c.sh, STORE_RE, STORE_IM, SCAT_RE, SCAT_IM, &P, &P_all, &Q);
   updateMarks(c, P, P_all, marks);

@@ -49,14 +49,17 @@ SlotTables slotTables(const QxbState& s, int L, int Lnb) {
 // Entry powers PWR_T, PWR_S, PWR_IN_R, and the outputs cleared.
 void entryPowers(QxbState& s, const SpectralGeom& G, int step) {
   Fields& f = s.fields;
-  const double* fpr = f.FPROP_RE.data(); const double* fpi = f.FPROP_IM.data();
-  const double* fer = f.FEVAN_RE.data(); const double* fei = f.FEVAN_IM.data();
-  const double* scr = f.SCAT_RE.data(); const double* sci = f.SCAT_IM.data();
+  const double* fpr = f.FPROP_RE.data();
+  const double* fpi = f.FPROP_IM.data();
+  const double* fer = f.FEVAN_RE.data();
+  const double* fei = f.FEVAN_IM.data();
+  const double* scr = f.SCAT_RE.data();
+  const double* sci = f.SCAT_IM.data();
   const double* rsr = &s.results.REFL_STORE_RE(1, 1, step);
   const double* rsi = &s.results.REFL_STORE_IM(1, 1, step);
   double* clear[] = {f.FPROP_OUT_RE.data(), f.FPROP_OUT_IM.data(), f.FEVAN_OUT_RE.data(),
-                     f.FEVAN_OUT_IM.data(), f.REFL_RE.data(), f.REFL_IM.data(),
-                     f.SCATN_RE.data(), f.SCATN_IM.data(), f.ABS_DENS.data()};
+                     f.FEVAN_OUT_IM.data(), f.REFL_RE.data(),      f.REFL_IM.data(),
+                     f.SCATN_RE.data(),     f.SCATN_IM.data(),     f.ABS_DENS.data()};
   BlockSums sums(G, 3);
   forBlocks(G, [&](long b) {
     long k0 = 0, k1 = 0;
@@ -94,9 +97,12 @@ void cellTables(QxbState& s, const SpectralGeom& G, int L, double dz, const Slot
   const double kdz = s.run.K0 * dz, kdz2 = 2 * s.run.K0 * dz;
   const std::size_t np = static_cast<std::size_t>(NS + 1) * (NS + 1);
   const std::size_t npair = t.slots.size() * t.slots_nb.size();
-  std::vector<int> ci(static_cast<std::size_t>(NS) + 1, -1), pi(static_cast<std::size_t>(NS) + 1, -1);
-  for (std::size_t q = 0; q < t.slots.size(); ++q) ci[static_cast<std::size_t>(t.slots[q])] = static_cast<int>(q);
-  for (std::size_t q = 0; q < t.slots_nb.size(); ++q) pi[static_cast<std::size_t>(t.slots_nb[q])] = static_cast<int>(q);
+  std::vector<int> ci(static_cast<std::size_t>(NS) + 1, -1),
+      pi(static_cast<std::size_t>(NS) + 1, -1);
+  for (std::size_t q = 0; q < t.slots.size(); ++q)
+    ci[static_cast<std::size_t>(t.slots[q])] = static_cast<int>(q);
+  for (std::size_t q = 0; q < t.slots_nb.size(); ++q)
+    pi[static_cast<std::size_t>(t.slots_nb[q])] = static_cast<int>(q);
   // Per block: the pair counts, then the counts per current slot.
   const std::size_t per = npair + static_cast<std::size_t>(NS) + 1;
   std::vector<long> counts(static_cast<std::size_t>(G.nblocks) * per, 0);
@@ -123,7 +129,8 @@ void cellTables(QxbState& s, const SpectralGeom& G, int L, double dz, const Slot
       for (std::size_t p = 0; p < t.slots_nb.size(); ++p)
         w.PAIR_COUNT[static_cast<std::size_t>(t.slots_nb[p]) +
                      static_cast<std::size_t>(NS + 1) * t.slots[a]] += c[a * t.slots_nb.size() + p];
-    for (std::size_t q = 0; q <= static_cast<std::size_t>(NS); ++q) w.PAIR_COUNT[np + q] += c[npair + q];
+    for (std::size_t q = 0; q <= static_cast<std::size_t>(NS); ++q)
+      w.PAIR_COUNT[np + q] += c[npair + q];
   }
 }
 
@@ -204,8 +211,8 @@ void kernelSweeps(QxbState& s, int pass, int step, int nb, int L, double dz, con
       m.thin = &r.THINMARK(step, sh.s);
       m.part_nb = r.PARTMARK(nb, sh.s);
       m.thin_nb = r.THINMARK(nb, sh.s);
-      TREF(F, cache, c, &r.REFL_STORE_RE(1, 1, step), &r.REFL_STORE_IM(1, 1, step), f.SCAT_RE.data(),
-           f.SCAT_IM.data(), m, out);
+      TREF(F, cache, c, &r.REFL_STORE_RE(1, 1, step), &r.REFL_STORE_IM(1, 1, step),
+           f.SCAT_RE.data(), f.SCAT_IM.data(), m, out);
     });
   }
   sweep(s, t, [&](const Share& sh) {
@@ -236,10 +243,14 @@ void kernelSweeps(QxbState& s, int pass, int step, int nb, int L, double dz, con
 // Output powers PWR_OUT, PWR_R, PWR_A, PWR_SCATN.
 void exitPowers(QxbState& s, const SpectralGeom& G) {
   const Fields& f = s.fields;
-  const double* por = f.FPROP_OUT_RE.data(); const double* poi = f.FPROP_OUT_IM.data();
-  const double* eor = f.FEVAN_OUT_RE.data(); const double* eoi = f.FEVAN_OUT_IM.data();
-  const double* rr = f.REFL_RE.data(); const double* ri = f.REFL_IM.data();
-  const double* sr = f.SCATN_RE.data(); const double* si = f.SCATN_IM.data();
+  const double* por = f.FPROP_OUT_RE.data();
+  const double* poi = f.FPROP_OUT_IM.data();
+  const double* eor = f.FEVAN_OUT_RE.data();
+  const double* eoi = f.FEVAN_OUT_IM.data();
+  const double* rr = f.REFL_RE.data();
+  const double* ri = f.REFL_IM.data();
+  const double* sr = f.SCATN_RE.data();
+  const double* si = f.SCATN_IM.data();
   const double* ad = f.ABS_DENS.data();
   BlockSums sums(G, 4);
   forBlocks(G, [&](long b) {

@@ -133,7 +133,8 @@ void addPlain(const StepFrame& F, const cplx* X, double* out_re, double* out_im)
   });
 }
 
-void addAbsorbed(const StepFrame& F, const cplx* X, double* out_re, double* out_im, double* abs_dens) {
+void addAbsorbed(const StepFrame& F, const cplx* X, double* out_re, double* out_im,
+                 double* abs_dens) {
   const SpectralGeom& G = F.G;
   const double r = G.r;
   const double* t = F.ATT_T;

@@ -83,7 +83,8 @@ void forBlocks(const SpectralGeom& G, F&& f) {
 // K sums per block, added in block order.
 class BlockSums {
  public:
-  BlockSums(const SpectralGeom& G, int K) : K_(K), v_(static_cast<std::size_t>(G.nblocks) * K, 0.0) {}
+  BlockSums(const SpectralGeom& G, int K)
+      : K_(K), v_(static_cast<std::size_t>(G.nblocks) * K, 0.0) {}
   double* at(long b) { return v_.data() + static_cast<std::size_t>(b) * K_; }
   double total(int k) const {
     double t = 0;
@@ -119,8 +120,8 @@ struct StepFrame {
   qx::Transform2D* PLAN_BWD = nullptr;
   const std::int8_t* SLOT_CUR = nullptr;
   const std::int8_t* SLOT_PREV = nullptr;
-  const double* ATT_T = nullptr;  // exp(-K0 dz k') per cell
-  const double* ATT_A = nullptr;  // 1 - exp(-2 K0 dz k') per cell
+  const double* ATT_T = nullptr;    // exp(-K0 dz k') per cell
+  const double* ATT_A = nullptr;    // 1 - exp(-2 K0 dz k') per cell
   double K0 = 0, DXs = 0, DYs = 0;  // wave number; spectral steps
 };
 
@@ -151,7 +152,8 @@ long long kernelTransforms();
 // transform) to out: plain, or with the path absorption of the step
 // (out += ATT_T W, ABS_DENS += |W|^2 ATT_A).
 void addPlain(const StepFrame& F, const cplx* X, double* out_re, double* out_im);
-void addAbsorbed(const StepFrame& F, const cplx* X, double* out_re, double* out_im, double* abs_dens);
+void addAbsorbed(const StepFrame& F, const cplx* X, double* out_re, double* out_im,
+                 double* abs_dens);
 
 // Spectral coordinates of transform position p: the direction sines of
 // the sample it stands for.

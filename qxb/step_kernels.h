@@ -68,13 +68,13 @@ struct TrefCall {
   long cells = 0;
 };
 struct TrefMarks {
-  std::int8_t* part = nullptr;       // PARTMARK(step, s)
-  std::int8_t* thin = nullptr;       // THINMARK(step, s)
+  std::int8_t* part = nullptr;           // PARTMARK(step, s)
+  std::int8_t* thin = nullptr;           // THINMARK(step, s)
   std::int8_t part_nb = 0, thin_nb = 0;  // PARTMARK(nb, s), THINMARK(nb, s)
 };
-KernelStatus TREF(const StepFrame& F, SpectralCache& cache, const TrefCall& c, const double* STORE_RE,
-                  const double* STORE_IM, const double* SCAT_RE, const double* SCAT_IM,
-                  const TrefMarks& marks, const StepOutputs& out);
+KernelStatus TREF(const StepFrame& F, SpectralCache& cache, const TrefCall& c,
+                  const double* STORE_RE, const double* STORE_IM, const double* SCAT_RE,
+                  const double* SCAT_IM, const TrefMarks& marks, const StepOutputs& out);
 
 // The partial-boundary rule of PRP and TREF: a marked pair whose share
 // holds some but not all of the power.

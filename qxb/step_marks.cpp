@@ -23,7 +23,8 @@ void MARK_BOUNDARY(QxbState& s, int step) {
   const int nb = neighbourStep(s, step);
   const int L = stepLayer(s, step), Lnb = stepLayer(s, nb);
   const int NS = s.steps.NSLOT_MAX;
-  std::vector<double> n_cur(static_cast<std::size_t>(NS) + 1), n_prev(static_cast<std::size_t>(NS) + 1);
+  std::vector<double> n_cur(static_cast<std::size_t>(NS) + 1),
+      n_prev(static_cast<std::size_t>(NS) + 1);
   for (int k = 0; k <= NS; ++k) {
     n_cur[static_cast<std::size_t>(k)] = s.st.MAT_N(slotMaterial(s, L, k));
     n_prev[static_cast<std::size_t>(k)] = s.st.MAT_N(slotMaterial(s, Lnb, k));

@@ -37,7 +37,8 @@ void cellResults(QxbState& s, int pass, int step, double out[6]) {
   const int L = stepLayer(s, step);
   const int NS = s.steps.NSLOT_MAX;
   std::vector<double> slot_n(static_cast<std::size_t>(NS) + 1);
-  for (int q = 0; q <= NS; ++q) slot_n[static_cast<std::size_t>(q)] = s.st.MAT_N(slotMaterial(s, L, q));
+  for (int q = 0; q <= NS; ++q)
+    slot_n[static_cast<std::size_t>(q)] = s.st.MAT_N(slotMaterial(s, L, q));
   const SpectralGeom G = makeGeom(s.grid.NX, s.grid.NY, s.grid.IC, s.grid.JC);
   const bool coh = s.run.COHERENT == 1;
   const int part = pass % 2 == 1 ? 1 : 2;
@@ -107,16 +108,16 @@ void windowAbsorption(QxbState& s, int pass, int step) {
 
 std::string STEP_ROW(const QxbState& s, int step) {
   const StepValues& v = s.step;
-  return qx::fformat("(' * - ',I5,I6,F9.4,F10.5,F10.4,F12.6,5F10.6)",
-                     {step, stepLayer(s, step), s.steps.STEP_Z(step) * 1e6, v.NEFF,
-                      v.PK / s.beam.PK0, v.PWR_T, v.PWR_R, v.PWR_A, v.PWR_S,
-                      v.PWR_T + v.PWR_R + v.PWR_A + v.PWR_S, v.QCOMP});
+  return qx::fformat(
+      "(' * - ',I5,I6,F9.4,F10.5,F10.4,F12.6,5F10.6)",
+      {step, stepLayer(s, step), s.steps.STEP_Z(step) * 1e6, v.NEFF, v.PK / s.beam.PK0, v.PWR_T,
+       v.PWR_R, v.PWR_A, v.PWR_S, v.PWR_T + v.PWR_R + v.PWR_A + v.PWR_S, v.QCOMP});
 }
 
 std::string PASS_ROW(const QxbState& s) {
   const StepValues& v = s.step;
   return qx::fformat("(48X,F9.6,5F10.6)", {v.PWR_T, v.CUM_R, v.CUM_A, v.PWR_S,
-                                            v.PWR_T + v.CUM_R + v.CUM_A + v.PWR_S, v.RMSQ});
+                                           v.PWR_T + v.CUM_R + v.CUM_A + v.PWR_S, v.RMSQ});
 }
 
 std::string PASS_HEAD(int pass) {

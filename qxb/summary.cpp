@@ -44,10 +44,10 @@ void SUMMARY(QxbState& s) {
     mats.push_back(rm);
   }
   const qx::Profile& prof = qx::qxbProfile();
-  qx::writeBalanceLine(*s.ctl.report, s.path(prof.summary_name),
-                       qx::balanceHead(prof.balance, qx::FaceSet::Z, mats),
-                       qx::balanceValues(prof.balance, qx::FaceSet::Z, v.T, v.R, v.A, v.total, mats),
-                       prof.balance_blank);
+  qx::writeBalanceLine(
+      *s.ctl.report, s.path(prof.summary_name), qx::balanceHead(prof.balance, qx::FaceSet::Z, mats),
+      qx::balanceValues(prof.balance, qx::FaceSet::Z, v.T, v.R, v.A, v.total, mats),
+      prof.balance_blank);
   s.fields.PLAN_FWD.reset();
   s.fields.PLAN_BWD.reset();
   s.fields.PLAN_FAR.reset();

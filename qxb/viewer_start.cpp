@@ -36,7 +36,8 @@ std::string trimRight(const std::string& w) {
 }  // namespace
 
 std::string commandWord10(const std::vector<std::string>& args, int n) {
-  std::string w = n >= 1 && n <= static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n - 1)] : "";
+  std::string w =
+      n >= 1 && n <= static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n - 1)] : "";
   if (w.size() > 10) w.resize(10);
   return w + std::string(10 - w.size(), ' ');
 }

@@ -30,7 +30,9 @@ namespace qxf {
 namespace {
 
 const std::vector<int>& modelFaces(Model m) {
-  return qx::faceList(m == Model::XZ ? qx::FaceSet::XZ : m == Model::YZ ? qx::FaceSet::YZ : qx::FaceSet::XYZ);
+  return qx::faceList(m == Model::XZ   ? qx::FaceSet::XZ
+                      : m == Model::YZ ? qx::FaceSet::YZ
+                                       : qx::FaceSet::XYZ);
 }
 
 std::string two(int m) { return qx::editI(m, 2, 2); }
@@ -70,7 +72,8 @@ void reduceSeries(Monitors& mo, int WAVE_KIND, int NSTEP, int NPER) {
       }
     }
     float u = 0;
-    for (int i = M; i <= NSTEP; ++i) u = static_cast<float>(static_cast<double>(u) + mo.STAB_T(i) / P);
+    for (int i = M; i <= NSTEP; ++i)
+      u = static_cast<float>(static_cast<double>(u) + mo.STAB_T(i) / P);
     double var = 0;
     for (int i = M; i <= NSTEP; ++i) {
       const double d = mo.STAB_T(i) - static_cast<double>(u);
@@ -87,7 +90,8 @@ void reduceSeries(Monitors& mo, int WAVE_KIND, int NSTEP, int NPER) {
     mo.EIN_T(0) = total([&](int i) { return mo.EIN_T(i); });
     for (int c = 0; c <= 6; ++c) mo.HIST(0, c) = total([&](int i) { return mo.HIST(i, c); });
     for (int m : mats)
-      for (int c = 0; c <= 6; ++c) mo.HISTM(0, c, m) = total([&](int i) { return mo.HISTM(i, c, m); });
+      for (int c = 0; c <= 6; ++c)
+        mo.HISTM(0, c, m) = total([&](int i) { return mo.HISTM(i, c, m); });
     mo.STAB_T(0) = NSTEP >= 1 ? mo.STAB_T(NSTEP) : 0.0;
   }
 }
@@ -101,7 +105,8 @@ std::vector<std::string> closingRows(Model m, const Monitors& mo) {
   const double N = mo.BAL_NORM;
 
   // Row A: raw values.
-  std::string a = "   Last Cycle Average" + f10(mo.STAB_T(0)) + e10(mo.EREG_T(0)) + e10(mo.EIN_T(0));
+  std::string a =
+      "   Last Cycle Average" + f10(mo.STAB_T(0)) + e10(mo.EREG_T(0)) + e10(mo.EIN_T(0));
   const bool lead_a = !(d3 && !mon);  // a blank before Outflow_B
   if (lead_a) a += " ";
   a += e10(mo.HIST(0, 0));
@@ -113,7 +118,8 @@ std::vector<std::string> closingRows(Model m, const Monitors& mo) {
   for (int f : faces) t += std::string("      B") + faceSuffix(f);
 
   // Row B, line 2: fractions of BAL_NORM.
-  std::string b = std::string(24, ' ') + qx::editE(mo.EIN_T(0), 15, 6, 0, 1) + " *" + f10(mo.EIN_T(0) / N);
+  std::string b =
+      std::string(24, ' ') + qx::editE(mo.EIN_T(0), 15, 6, 0, 1) + " *" + f10(mo.EIN_T(0) / N);
   const bool lead_b = d3 ? !mon : (m == Model::YZ || mon);  // a blank before Outflow_B
   if (lead_b) b += " ";
   b += f10(mo.HIST(0, 0) / N);
@@ -166,7 +172,9 @@ void BALANCE_TABLES(QxfState& s) {
     for (int c = 0; c <= 6; ++c) r.values[static_cast<std::size_t>(c)] = mo.MONAVG(k, c);
     mats.push_back(r);
   }
-  const qx::FaceSet fs = m == Model::XZ ? qx::FaceSet::XZ : m == Model::YZ ? qx::FaceSet::YZ : qx::FaceSet::XYZ;
+  const qx::FaceSet fs = m == Model::XZ   ? qx::FaceSet::XZ
+                         : m == Model::YZ ? qx::FaceSet::YZ
+                                          : qx::FaceSet::XYZ;
   qx::writeMaterialTable(rep, qx::qxfProfile().material_table, fs, mats);
 }
 

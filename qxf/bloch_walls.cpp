@@ -19,7 +19,9 @@ namespace {
 // Lines of one wrapped component: for k = k0..k1 and the wall line index
 // l = l0..l1 (j for an x wall, i for a y wall).
 // F / P as F conj(P) / |P|^2 (exact for P = 1).
-cplx divPhase(cplx F, cplx P) { return (F * std::conj(P)) / (P.real() * P.real() + P.imag() * P.imag()); }
+cplx divPhase(cplx F, cplx P) {
+  return (F * std::conj(P)) / (P.real() * P.real() + P.imag() * P.imag());
+}
 
 struct WallPass {
   GridArray<cplx>* F;
@@ -73,14 +75,17 @@ void H_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& 
   const Model m = g.model();
   const int NX = g.NX, NY = g.NY, NZ = g.NZ;
   if (hasX(m) && BCX == '1') {
-    const int a0 = m == Model::XZ ? 1 : 1, a1 = m == Model::XZ ? 1 : NY - 1;  // Hy lines j = 1..NY-1
-    const int b0 = m == Model::XZ ? 1 : 0, b1 = m == Model::XZ ? 1 : NY - 1;  // Hz lines j = 0..NY-1
+    const int a0 = m == Model::XZ ? 1 : 1,
+              a1 = m == Model::XZ ? 1 : NY - 1;  // Hy lines j = 1..NY-1
+    const int b0 = m == Model::XZ ? 1 : 0,
+              b1 = m == Model::XZ ? 1 : NY - 1;  // Hz lines j = 0..NY-1
     wrapX({&f.HY, 0, NZ - 1, a0, a1}, NX, PHASEX, false);
     wrapX({&f.HZ, 1, NZ - 1, b0, b1}, NX, PHASEX, false);
   }
   if (hasY(m) && BCY == '1') {
-    const int a0 = 1, a1 = m == Model::YZ ? 1 : NX - 1;                       // Hx lines i = 1..NX-1
-    const int b0 = m == Model::YZ ? 1 : 0, b1 = m == Model::YZ ? 1 : NX - 1;  // Hz lines i = 0..NX-1
+    const int a0 = 1, a1 = m == Model::YZ ? 1 : NX - 1;  // Hx lines i = 1..NX-1
+    const int b0 = m == Model::YZ ? 1 : 0,
+              b1 = m == Model::YZ ? 1 : NX - 1;  // Hz lines i = 0..NX-1
     wrapY({&f.HX, 0, NZ - 1, a0, a1}, NY, PHASEY, false);
     wrapY({&f.HZ, 1, NZ - 1, b0, b1}, NY, PHASEY, false);
   }

@@ -68,27 +68,37 @@ struct CellInputs {
 
   long at(int i, int j, int k) const { return i + j * sj + k * sk - off; }
   template <Model M>
-  int xm(int I) const { return M == Model::YZ ? 1 : std::max(I - 1, 0); }
+  int xm(int I) const {
+    return M == Model::YZ ? 1 : std::max(I - 1, 0);
+  }
   template <Model M>
-  int xp(int I) const { return M == Model::YZ ? 1 : std::min(I + 1, NX); }
+  int xp(int I) const {
+    return M == Model::YZ ? 1 : std::min(I + 1, NX);
+  }
   template <Model M>
-  int ym(int J) const { return M == Model::XZ ? 1 : std::max(J - 1, 0); }
+  int ym(int J) const {
+    return M == Model::XZ ? 1 : std::max(J - 1, 0);
+  }
   template <Model M>
-  int yp(int J) const { return M == Model::XZ ? 1 : std::min(J + 1, NY); }
+  int yp(int J) const {
+    return M == Model::XZ ? 1 : std::min(J + 1, NY);
+  }
   int zm(int K) const { return std::max(K - 1, 0); }
   int zp(int K) const { return std::min(K + 1, NZ); }
 };
 
 // Results of the kernels at one node.
 struct CellResult {
-  cplx CELLEH[6];      // Ex, Ey, Ez, Hx, Hy, Hz at the node
+  cplx CELLEH[6];  // Ex, Ey, Ez, Hx, Hy, Hz at the node
   double CELLPOW = 0;
   double CELLQ = 0;
   double CELLFLUX[6] = {0, 0, 0, 0, 0, 0};  // -x, +x, -y, +y, -z, +z
 };
 
 // Re(ab) of the plain product.
-inline double reProd(const cplx& a, const cplx& b) { return a.real() * b.real() - a.imag() * b.imag(); }
+inline double reProd(const cplx& a, const cplx& b) {
+  return a.real() * b.real() - a.imag() * b.imag();
+}
 
 // QTY = false skips CELLQ (the region energy needs CELLPOW alone).
 template <Model M, bool QTY = true>
@@ -137,13 +147,17 @@ inline void cellIntensity(const CellInputs& c, int I, int J, int K, CellResult& 
     r.CELLQ = 0;
     return;
   }
-  auto sq = [](const cplx& a) { return cplx(a.real() * a.real() - a.imag() * a.imag(), a.real() * a.imag() + a.imag() * a.real()); };
+  auto sq = [](const cplx& a) {
+    return cplx(a.real() * a.real() - a.imag() * a.imag(),
+                a.real() * a.imag() + a.imag() * a.real());
+  };
   const double nr = c.MAT_N[c.MATC[n]];
   const double n2 = nr * nr, z2 = qx::qxf_const::Z0 * qx::qxf_const::Z0;
   const cplx PE = n2 * (sq(Ex) + sq(Ey) + sq(Ez));
   const cplx PH = z2 * (sq(Hx) + sq(Hy) + sq(Hz));
   const cplx P = q == 1 ? PE + PH : q == 2 ? PE : PH;
-  const LD mod = std::sqrt(static_cast<LD>(P.real()) * P.real() + static_cast<LD>(P.imag()) * P.imag());
+  const LD mod =
+      std::sqrt(static_cast<LD>(P.real()) * P.real() + static_cast<LD>(P.imag()) * P.imag());
   const LD cf = static_cast<LD>(qx::qxf_const::EPS0) *
                 ((((static_cast<LD>(dzk) * (static_cast<LD>(c.DX) * c.DY)) / c.DT) * 0.5L) / nr);
   r.CELLQ = static_cast<double>(cf * mod);
@@ -193,21 +207,25 @@ inline double faceZ1(const CellInputs& c, int i, int j, int r) {
 template <Model M>
 inline double faceFluxX(const CellInputs& c, int p, int J, int K) {
   const int Jm = c.ym<M>(J);
-  return 0.5 * (0.5 * (faceX0<M>(c, p, J, K) + faceX0<M>(c, p, Jm, K)) +
-                0.5 * (faceX1<M>(c, p, J, K) + faceX1<M>(c, p, Jm, K))) *
+  return 0.5 *
+         (0.5 * (faceX0<M>(c, p, J, K) + faceX0<M>(c, p, Jm, K)) +
+          0.5 * (faceX1<M>(c, p, J, K) + faceX1<M>(c, p, Jm, K))) *
          c.DY * c.DZK[K];
 }
 template <Model M>
 inline double faceFluxY(const CellInputs& c, int I, int q, int K) {
   const int Im = c.xm<M>(I), Km = c.zm(K);
-  return 0.5 * (0.5 * (faceY0<M>(c, I, q, K) + faceY0<M>(c, I, q, Km)) +
-                0.5 * (faceY1<M>(c, I, q, K) + faceY1<M>(c, Im, q, K))) *
+  return 0.5 *
+         (0.5 * (faceY0<M>(c, I, q, K) + faceY0<M>(c, I, q, Km)) +
+          0.5 * (faceY1<M>(c, I, q, K) + faceY1<M>(c, Im, q, K))) *
          c.DZK[K] * c.DX;
 }
 template <Model M>
 inline double faceFluxZ(const CellInputs& c, int I, int J, int r) {
   const int Im = c.xm<M>(I);
-  return 0.5 * (0.5 * (faceZ0(c, I, J, r) + faceZ0(c, Im, J, r)) + 0.5 * (faceZ1(c, I, J, r) + faceZ1(c, Im, J, r))) *
+  return 0.5 *
+         (0.5 * (faceZ0(c, I, J, r) + faceZ0(c, Im, J, r)) +
+          0.5 * (faceZ1(c, I, J, r) + faceZ1(c, Im, J, r))) *
          c.DX * c.DY;
 }
 

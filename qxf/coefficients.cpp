@@ -29,8 +29,8 @@
 
 namespace qxf {
 
-void EH_COEF(int NMAT, const qx::FArray<int, 1>& MAT_KIND, const qx::FArray<int, 1>& MAT_CODE, double DT,
-             double FREQ0, double DX, double DY, double DZ, Media& md) {
+void EH_COEF(int NMAT, const qx::FArray<int, 1>& MAT_KIND, const qx::FArray<int, 1>& MAT_CODE,
+             double DT, double FREQ0, double DX, double DY, double DZ, Media& md) {
   using qx::qxf_const::EPS0;
   using qx::qxf_const::MU0;
   for (int m = 0; m <= NMAT; ++m) {
@@ -38,8 +38,8 @@ void EH_COEF(int NMAT, const qx::FArray<int, 1>& MAT_KIND, const qx::FArray<int,
     const int kind = m >= 1 ? MAT_KIND(m) : 0;
     if (kind == -1 || kind == 2) {
       if (kind == 2) md.EPS_M(m) = std::fabs(md.EPS_M(m));
-      DSP_COEF(m, kind == -1 ? -MAT_CODE(m) : 0, md.EPS_M(m), md.SIG_M(m), DT, FREQ0, md.NPOLE, md.POLE_A,
-               md.POLE_S1, md.POLE_S2, md.POLE_C1, md.POLE_C2, md.EPS_INF, md.EPS_RE0);
+      DSP_COEF(m, kind == -1 ? -MAT_CODE(m) : 0, md.EPS_M(m), md.SIG_M(m), DT, FREQ0, md.NPOLE,
+               md.POLE_A, md.POLE_S1, md.POLE_S2, md.POLE_C1, md.POLE_C2, md.EPS_INF, md.EPS_RE0);
       e = md.EPS_INF(m);
       X2 = 0;
       X1 = 0;

@@ -44,11 +44,13 @@ FarBlock farFieldBlock(Model m, const Grid& g, double LAMBDA, int DIGITS, double
   long long NWXF = 0, NWYF = 0;
   if (m != Model::YZ) {
     const float DFX = static_cast<float>(LAMBDA / NFX / g.DX);
-    NWXF = std::min<long long>({ICF - 1, NFX - ICF, static_cast<long long>(truncSat(n / static_cast<double>(DFX))) + 1});
+    NWXF = std::min<long long>(
+        {ICF - 1, NFX - ICF, static_cast<long long>(truncSat(n / static_cast<double>(DFX))) + 1});
   }
   if (m != Model::XZ) {
     const float DFY = static_cast<float>(LAMBDA / NFY / g.DY);
-    NWYF = std::min<long long>({JCF - 1, NFY - JCF, static_cast<long long>(truncSat(n / static_cast<double>(DFY))) + 1});
+    NWYF = std::min<long long>(
+        {JCF - 1, NFY - JCF, static_cast<long long>(truncSat(n / static_cast<double>(DFY))) + 1});
   }
   NWXF = std::max(0LL, NWXF);
   NWYF = std::max(0LL, NWYF);
@@ -60,7 +62,8 @@ FarBlock farFieldBlock(Model m, const Grid& g, double LAMBDA, int DIGITS, double
   for (int j = 1; j <= NFY; ++j)
     for (int i = 1; i <= NFX; ++i) {
       const int x = i - ICF + g.IC, y = j - JCF + g.JC;
-      const cplx v = (x >= g.RX0 && x <= g.RX1 && y >= g.RY0 && y <= g.RY1) ? plane(x, y) : cplx(0, 0);
+      const cplx v =
+          (x >= g.RX0 && x <= g.RX1 && y >= g.RY0 && y <= g.RY1) ? plane(x, y) : cplx(0, 0);
       F(i, j) = v;
       power += std::norm(v);
     }
@@ -102,7 +105,8 @@ FarBlock farFieldBlock(Model m, const Grid& g, double LAMBDA, int DIGITS, double
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(out.n1 * out.n2))
     for (long long b = 0; b < out.n2; ++b)
       for (long long a = 0; a < out.n1; ++a)
-        out.levels[static_cast<std::size_t>(b * out.n1 + a)] = level(ICF - NWXF + a, JCF - NWYF + b);
+        out.levels[static_cast<std::size_t>(b * out.n1 + a)] =
+            level(ICF - NWXF + a, JCF - NWYF + b);
   }
   return out;
 }
@@ -121,7 +125,8 @@ void CW_FAR_FIELD(QxfState& s) {
   const Model m = s.grid.model();
   const qx::Structure& st = s.media.st;
   qx::Transform2D plan;
-  if (far.NFX > 0 && far.NFY > 0) plan = qx::Transform2D::plan(far.FARFFT, qx::Transform2D::Backward);
+  if (far.NFX > 0 && far.NFY > 0)
+    plan = qx::Transform2D::plan(far.FARFFT, qx::Transform2D::Backward);
 
   const std::string path = s.path("i_far.out");
   qx::platform::emptyFile(path);
@@ -131,7 +136,8 @@ void CW_FAR_FIELD(QxfState& s) {
     const int layers[2] = {1, st.NL};
     for (int blk = 0; blk < 2; ++blk) {
       const double n = st.MAT_N(st.LAY_BG(layers[blk]));
-      const FarBlock b = farFieldBlock(m, s.grid, s.set.LAMBDA, s.set.DIGITS, n, *planes[blk], far, plan);
+      const FarBlock b =
+          farFieldBlock(m, s.grid, s.set.LAMBDA, s.set.DIGITS, n, *planes[blk], far, plan);
       qx::platform::writeLine(f, farBlockText(m, b), path);
     }
     qx::platform::writeLine(f, qx::END_MARK, path);

@@ -45,7 +45,8 @@ void DIAGONAL_MAPS(QxfState& s) {
     int diag;
     const GridArray<double>* sum;
   };
-  const Map maps[4] = {{'i', 0, &mo.ISUM}, {'i', 1, &mo.ISUM}, {'a', 0, &mo.ASUM}, {'a', 1, &mo.ASUM}};
+  const Map maps[4] = {
+      {'i', 0, &mo.ISUM}, {'i', 1, &mo.ISUM}, {'a', 0, &mo.ASUM}, {'a', 1, &mo.ASUM}};
   for (const Map& mp : maps) {
     std::vector<double> v(static_cast<std::size_t>(n1 * n2));
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(n1 * n2))

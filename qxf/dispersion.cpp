@@ -21,7 +21,10 @@ struct Model {
 
 // Models 1..12.
 const Model MODELS[12] = {
-    {3, {{F(5873.621), 0, F(8437.095)}, {F(1191.8926), 0, F(2921.7166)}, {F(0.3622641), 0, F(0.4036462)}}},
+    {3,
+     {{F(5873.621), 0, F(8437.095)},
+      {F(1191.8926), 0, F(2921.7166)},
+      {F(0.3622641), 0, F(0.4036462)}}},
     {6,
      {{F(1759.471), F(0.243097), 0},
       {F(135.344), F(19.68071), F(17.07876)},
@@ -140,10 +143,11 @@ cplx builtinPermittivity(int model, double w) {
   return eps;
 }
 
-void DSP_COEF(int M, int MODEL, double& EPS, double& SIG, double DT, double FREQ0, qx::FArray<std::int8_t, 1>& NPOLE,
-              qx::FArray<cplx, 2>& POLE_A, qx::FArray<cplx, 3>& POLE_S1, qx::FArray<cplx, 3>& POLE_S2,
-              qx::FArray<cplx, 3>& POLE_C1, qx::FArray<cplx, 3>& POLE_C2, qx::FArray<double, 1>& EPS_INF,
-              qx::FArray<double, 1>& EPS_RE0) {
+void DSP_COEF(int M, int MODEL, double& EPS, double& SIG, double DT, double FREQ0,
+              qx::FArray<std::int8_t, 1>& NPOLE, qx::FArray<cplx, 2>& POLE_A,
+              qx::FArray<cplx, 3>& POLE_S1, qx::FArray<cplx, 3>& POLE_S2,
+              qx::FArray<cplx, 3>& POLE_C1, qx::FArray<cplx, 3>& POLE_C2,
+              qx::FArray<double, 1>& EPS_INF, qx::FArray<double, 1>& EPS_RE0) {
   using namespace qx::qxf_const;
   const double w0 = (PI + PI) * FREQ0;
   TermTables tt{POLE_S1, POLE_S2, POLE_C1, POLE_C2};
@@ -199,7 +203,9 @@ void DSP_COEF(int M, int MODEL, double& EPS, double& SIG, double DT, double FREQ
     const double d = wr * wr - g * g;
     if (d >= 0 || std::fabs(d) <= 1e-6 * g * g) {
       // Underdamped: one complex term whose real part is the kernel.
-      const double nu = std::fabs(d) <= 1e-6 * g * g ? std::max(1e-3 * g, std::sqrt(std::max(d, 0.0))) : std::sqrt(d);
+      const double nu = std::fabs(d) <= 1e-6 * g * g
+                            ? std::max(1e-3 * g, std::sqrt(std::max(d, 0.0)))
+                            : std::sqrt(d);
       const cplx a(-g, nu), b(-g, -nu);
       const cplx beta = (Ap + Ap) / (a - b);
       expTerm(beta, a, DT, chi0, chi1, xi0, xi1);

@@ -47,9 +47,11 @@ int builtinPoles(int model, PoleParams out[6]);
 // SIG = |w0 Im eps(w0)| (for model 0: |eps| and sigma).
 void DSP_COEF(int M, int MODEL, double& EPS, double& SIG, double DT, double FREQ0,
               qx::FArray<std::int8_t, 1>& NPOLE, qx::FArray<std::complex<double>, 2>& POLE_A,
-              qx::FArray<std::complex<double>, 3>& POLE_S1, qx::FArray<std::complex<double>, 3>& POLE_S2,
-              qx::FArray<std::complex<double>, 3>& POLE_C1, qx::FArray<std::complex<double>, 3>& POLE_C2,
-              qx::FArray<double, 1>& EPS_INF, qx::FArray<double, 1>& EPS_RE0);
+              qx::FArray<std::complex<double>, 3>& POLE_S1,
+              qx::FArray<std::complex<double>, 3>& POLE_S2,
+              qx::FArray<std::complex<double>, 3>& POLE_C1,
+              qx::FArray<std::complex<double>, 3>& POLE_C2, qx::FArray<double, 1>& EPS_INF,
+              qx::FArray<double, 1>& EPS_RE0);
 
 // eps(w) of a built-in model at angular frequency w (the model's formula).
 std::complex<double> builtinPermittivity(int model, double w);

@@ -66,8 +66,8 @@ NodeBox slabBox(Face f, const Grid& g) {
 }
 
 NodeBox numberingBox(const Grid& g) {
-  NodeBox b{std::max(g.RX0 - 1, 0), std::min(g.RX1 + 1, g.NX), std::max(g.RY0 - 1, 0),
-            std::min(g.RY1 + 1, g.NY), std::max(g.RZ0 - 1, 0), std::min(g.RZ1 + 1, g.NZ)};
+  NodeBox b{std::max(g.RX0 - 1, 0),    std::min(g.RX1 + 1, g.NX), std::max(g.RY0 - 1, 0),
+            std::min(g.RY1 + 1, g.NY), std::max(g.RZ0 - 1, 0),    std::min(g.RZ1 + 1, g.NZ)};
   const Model m = g.model();
   if (m == Model::XZ) b.Y0 = b.Y1 = 1;
   if (m == Model::YZ) b.X0 = b.X1 = 1;
@@ -83,7 +83,8 @@ void DSP_CNT(const Grid& g, const Media& md, const NodeBox& b, int cnt[3]) {
 void DSP_NUM(const Grid& g, Media& md, const NodeBox& b, int cnt[3]) {
   GridArray<std::int32_t>* idx[3] = {&md.DIDX_EX, &md.DIDX_EY, &md.DIDX_EZ};
   dispatchModel(g.model(), [&](auto tag) {
-    walkBox<decltype(tag)::value>(b, md, [&](int c, int i, int j, int k) { (*idx[c])(i, j, k) = ++cnt[c]; });
+    walkBox<decltype(tag)::value>(
+        b, md, [&](int c, int i, int j, int k) { (*idx[c])(i, j, k) = ++cnt[c]; });
   });
 }
 
@@ -97,9 +98,11 @@ qx::PhaseStatus DISPERSIVE_CELLS(QxfState& s) {
   for (int c = 0; c < 3; ++c) {
     pb.SLAB_CNT[c] = cnt[c];
     const long m = std::max(cnt[c], 1);
-    for (int q = 0; q < 4; ++q) pb.PMLPC[static_cast<std::size_t>(4 * c + q)].allocate(MAX_POLE_TERMS, m);
+    for (int q = 0; q < 4; ++q)
+      pb.PMLPC[static_cast<std::size_t>(4 * c + q)].allocate(MAX_POLE_TERMS, m);
     for (int p = 0; p < 2; ++p) pb.PMLEOLD[static_cast<std::size_t>(2 * c + p)].allocate(m);
-    for (int p = 0; p < 2; ++p) pb.PMLPSI[static_cast<std::size_t>(2 * c + p)].allocate(MAX_POLE_TERMS, m);
+    for (int p = 0; p < 2; ++p)
+      pb.PMLPSI[static_cast<std::size_t>(2 * c + p)].allocate(MAX_POLE_TERMS, m);
   }
   const NodeBox B = numberingBox(g);
   for (auto* a : {&md.DIDX_EX, &md.DIDX_EY, &md.DIDX_EZ})

@@ -48,7 +48,9 @@ struct Ctx {
   Fields& f;
   const qx::FArray<double, 1>& FZ;
   cplx h(int c, int i, int j, int k) const { return incidentAt(w, c, i, j, k, t); }
-  static int mat(const GridArray<std::int8_t>& map, int i, int j, int k) { return std::abs(int(map(i, j, k))); }
+  static int mat(const GridArray<std::int8_t>& map, int i, int j, int k) {
+    return std::abs(int(map(i, j, k)));
+  }
 };
 
 void boxE(const Grid& g, const Ctx& c) {
@@ -65,48 +67,74 @@ void boxE(const Grid& g, const Ctx& c) {
   const bool xlo = X && w.SBX0 >= 1, xhi = X && w.SBX1 <= g.NX - 1;
   const auto& FZ = c.FZ;
   // 1: Ex on the z faces (3: Hy index 4, 3: Hx, 5: Hz).
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (jy.hi - jy.lo + 1) * (ixh.hi - ixh.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (jy.hi - jy.lo + 1) * (ixh.hi - ixh.lo + 1)))
   for (int j = jy.lo; j <= jy.hi; ++j)
     for (int i = ixh.lo; i <= ixh.hi; ++i) {
-      if (zlo) f.EX(i, j, w.SBZ0) += (md.CBZ_EX(Ctx::mat(md.MATEX, i, j, w.SBZ0)) * FZ(w.SBZ0)) * c.h(4, i, j, w.SBZ0 - 1);
-      if (zhi) f.EX(i, j, w.SBZ1) -= (md.CBZ_EX(Ctx::mat(md.MATEX, i, j, w.SBZ1)) * FZ(w.SBZ1)) * c.h(4, i, j, w.SBZ1);
+      if (zlo)
+        f.EX(i, j, w.SBZ0) +=
+            (md.CBZ_EX(Ctx::mat(md.MATEX, i, j, w.SBZ0)) * FZ(w.SBZ0)) * c.h(4, i, j, w.SBZ0 - 1);
+      if (zhi)
+        f.EX(i, j, w.SBZ1) -=
+            (md.CBZ_EX(Ctx::mat(md.MATEX, i, j, w.SBZ1)) * FZ(w.SBZ1)) * c.h(4, i, j, w.SBZ1);
     }
   if (Y) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (kz.hi - kz.lo + 1) * (ixh.hi - ixh.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (kz.hi - kz.lo + 1) * (ixh.hi - ixh.lo + 1)))
     for (int k = kz.lo; k <= kz.hi; ++k)
       for (int i = ixh.lo; i <= ixh.hi; ++i) {
-        if (ylo) f.EX(i, w.SBY0, k) -= md.CBY_EX(Ctx::mat(md.MATEX, i, w.SBY0, k)) * c.h(5, i, w.SBY0 - 1, k);
-        if (yhi) f.EX(i, w.SBY1, k) += md.CBY_EX(Ctx::mat(md.MATEX, i, w.SBY1, k)) * c.h(5, i, w.SBY1, k);
+        if (ylo)
+          f.EX(i, w.SBY0, k) -=
+              md.CBY_EX(Ctx::mat(md.MATEX, i, w.SBY0, k)) * c.h(5, i, w.SBY0 - 1, k);
+        if (yhi)
+          f.EX(i, w.SBY1, k) += md.CBY_EX(Ctx::mat(md.MATEX, i, w.SBY1, k)) * c.h(5, i, w.SBY1, k);
       }
   }
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (jyh.hi - jyh.lo + 1) * (ix.hi - ix.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (jyh.hi - jyh.lo + 1) * (ix.hi - ix.lo + 1)))
   for (int j = jyh.lo; j <= jyh.hi; ++j)
     for (int i = ix.lo; i <= ix.hi; ++i) {
-      if (zlo) f.EY(i, j, w.SBZ0) -= (md.CBZ_EY(Ctx::mat(md.MATEY, i, j, w.SBZ0)) * FZ(w.SBZ0)) * c.h(3, i, j, w.SBZ0 - 1);
-      if (zhi) f.EY(i, j, w.SBZ1) += (md.CBZ_EY(Ctx::mat(md.MATEY, i, j, w.SBZ1)) * FZ(w.SBZ1)) * c.h(3, i, j, w.SBZ1);
+      if (zlo)
+        f.EY(i, j, w.SBZ0) -=
+            (md.CBZ_EY(Ctx::mat(md.MATEY, i, j, w.SBZ0)) * FZ(w.SBZ0)) * c.h(3, i, j, w.SBZ0 - 1);
+      if (zhi)
+        f.EY(i, j, w.SBZ1) +=
+            (md.CBZ_EY(Ctx::mat(md.MATEY, i, j, w.SBZ1)) * FZ(w.SBZ1)) * c.h(3, i, j, w.SBZ1);
     }
   if (X) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (kz.hi - kz.lo + 1) * (jyh.hi - jyh.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (kz.hi - kz.lo + 1) * (jyh.hi - jyh.lo + 1)))
     for (int k = kz.lo; k <= kz.hi; ++k)
       for (int j = jyh.lo; j <= jyh.hi; ++j) {
-        if (xlo) f.EY(w.SBX0, j, k) += md.CBX_EY(Ctx::mat(md.MATEY, w.SBX0, j, k)) * c.h(5, w.SBX0 - 1, j, k);
-        if (xhi) f.EY(w.SBX1, j, k) -= md.CBX_EY(Ctx::mat(md.MATEY, w.SBX1, j, k)) * c.h(5, w.SBX1, j, k);
+        if (xlo)
+          f.EY(w.SBX0, j, k) +=
+              md.CBX_EY(Ctx::mat(md.MATEY, w.SBX0, j, k)) * c.h(5, w.SBX0 - 1, j, k);
+        if (xhi)
+          f.EY(w.SBX1, j, k) -= md.CBX_EY(Ctx::mat(md.MATEY, w.SBX1, j, k)) * c.h(5, w.SBX1, j, k);
       }
   }
   if (Y) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (kzh.hi - kzh.lo + 1) * (ix.hi - ix.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (kzh.hi - kzh.lo + 1) * (ix.hi - ix.lo + 1)))
     for (int k = kzh.lo; k <= kzh.hi; ++k)
       for (int i = ix.lo; i <= ix.hi; ++i) {
-        if (ylo) f.EZ(i, w.SBY0, k) += md.CBY_EZ(Ctx::mat(md.MATEZ, i, w.SBY0, k)) * c.h(3, i, w.SBY0 - 1, k);
-        if (yhi) f.EZ(i, w.SBY1, k) -= md.CBY_EZ(Ctx::mat(md.MATEZ, i, w.SBY1, k)) * c.h(3, i, w.SBY1, k);
+        if (ylo)
+          f.EZ(i, w.SBY0, k) +=
+              md.CBY_EZ(Ctx::mat(md.MATEZ, i, w.SBY0, k)) * c.h(3, i, w.SBY0 - 1, k);
+        if (yhi)
+          f.EZ(i, w.SBY1, k) -= md.CBY_EZ(Ctx::mat(md.MATEZ, i, w.SBY1, k)) * c.h(3, i, w.SBY1, k);
       }
   }
   if (X) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (kzh.hi - kzh.lo + 1) * (jy.hi - jy.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (kzh.hi - kzh.lo + 1) * (jy.hi - jy.lo + 1)))
     for (int k = kzh.lo; k <= kzh.hi; ++k)
       for (int j = jy.lo; j <= jy.hi; ++j) {
-        if (xlo) f.EZ(w.SBX0, j, k) -= md.CBX_EZ(Ctx::mat(md.MATEZ, w.SBX0, j, k)) * c.h(4, w.SBX0 - 1, j, k);
-        if (xhi) f.EZ(w.SBX1, j, k) += md.CBX_EZ(Ctx::mat(md.MATEZ, w.SBX1, j, k)) * c.h(4, w.SBX1, j, k);
+        if (xlo)
+          f.EZ(w.SBX0, j, k) -=
+              md.CBX_EZ(Ctx::mat(md.MATEZ, w.SBX0, j, k)) * c.h(4, w.SBX0 - 1, j, k);
+        if (xhi)
+          f.EZ(w.SBX1, j, k) += md.CBX_EZ(Ctx::mat(md.MATEZ, w.SBX1, j, k)) * c.h(4, w.SBX1, j, k);
       }
   }
 }
@@ -123,7 +151,8 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
   if (si.KDR == 0) {
     const int K = si.KSRC;
     const Span jx = span(Y, w.SBY0 + 1, w.SBY1 - 1), ix = span(X, w.SBX0, w.SBX1 - 1);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (jx.hi - jx.lo + 1) * (ix.hi - ix.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (jx.hi - jx.lo + 1) * (ix.hi - ix.lo + 1)))
     for (int j = jx.lo; j <= jx.hi; ++j)
       for (int i = ix.lo; i <= ix.hi; ++i) {
         double P;
@@ -134,7 +163,8 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
         f.EX(i, j, K) += P * term;
       }
     const Span jy = span(Y, w.SBY0, w.SBY1 - 1), iy = span(X, w.SBX0 + 1, w.SBX1 - 1);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (jy.hi - jy.lo + 1) * (iy.hi - iy.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (jy.hi - jy.lo + 1) * (iy.hi - iy.lo + 1)))
     for (int j = jy.lo; j <= jy.hi; ++j)
       for (int i = iy.lo; i <= iy.hi; ++i) {
         double P;
@@ -147,7 +177,8 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
   } else if (si.KDR == 1 && X) {
     const int I = si.ISRC;
     const Span ky{w.SBZ0 + 1, w.SBZ1 - 1}, jy = span(Y, w.SBY0, w.SBY1 - 1);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (ky.hi - ky.lo + 1) * (jy.hi - jy.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (ky.hi - ky.lo + 1) * (jy.hi - jy.lo + 1)))
     for (int k = ky.lo; k <= ky.hi; ++k)
       for (int j = jy.lo; j <= jy.hi; ++j) {
         double P;
@@ -158,19 +189,22 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
         f.EY(I, j, k) += P * term;
       }
     const Span kz{w.SBZ0, w.SBZ1 - 1}, jz = span(Y, w.SBY0 + 1, w.SBY1 - 1);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (kz.hi - kz.lo + 1) * (jz.hi - jz.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (kz.hi - kz.lo + 1) * (jz.hi - jz.lo + 1)))
     for (int k = kz.lo; k <= kz.hi; ++k)
       for (int j = jz.lo; j <= jz.hi; ++j) {
         double P;
         if (!pr.at(I, j, k, P)) continue;
         const int mm = Ctx::mat(md.MATEZ, I, j, k);
-        const cplx term = md.CBX_EZ(mm) * c.h(4, I, j, k) - md.CBY_EZ(mm) * (c.h(3, I, j, k) - c.h(3, I, j - 1, k));
+        const cplx term = md.CBX_EZ(mm) * c.h(4, I, j, k) -
+                          md.CBY_EZ(mm) * (c.h(3, I, j, k) - c.h(3, I, j - 1, k));
         f.EZ(I, j, k) += P * term;
       }
   } else if (si.KDR == 2 && Y) {
     const int J = si.JSRC;
     const Span kx{w.SBZ0 + 1, w.SBZ1 - 1}, ix = span(X, w.SBX0, w.SBX1 - 1);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (kx.hi - kx.lo + 1) * (ix.hi - ix.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (kx.hi - kx.lo + 1) * (ix.hi - ix.lo + 1)))
     for (int k = kx.lo; k <= kx.hi; ++k)
       for (int i = ix.lo; i <= ix.hi; ++i) {
         double P;
@@ -181,13 +215,15 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
         f.EX(i, J, k) += P * term;
       }
     const Span kz{w.SBZ0, w.SBZ1 - 1}, iz = span(X, w.SBX0 + 1, w.SBX1 - 1);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(8L * (kz.hi - kz.lo + 1) * (iz.hi - iz.lo + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(8L * (kz.hi - kz.lo + 1) * (iz.hi - iz.lo + 1)))
     for (int k = kz.lo; k <= kz.hi; ++k)
       for (int i = iz.lo; i <= iz.hi; ++i) {
         double P;
         if (!pr.at(i, J, k, P)) continue;
         const int mm = Ctx::mat(md.MATEZ, i, J, k);
-        const cplx term = md.CBX_EZ(mm) * (c.h(4, i, J, k) - c.h(4, i - 1, J, k)) - md.CBY_EZ(mm) * c.h(3, i, J, k);
+        const cplx term = md.CBX_EZ(mm) * (c.h(4, i, J, k) - c.h(4, i - 1, J, k)) -
+                          md.CBY_EZ(mm) * c.h(3, i, J, k);
         f.EZ(i, J, k) += P * term;
       }
   }
@@ -214,8 +250,8 @@ SourceInputs sourceInputs(const SetupValues& h, const Grid& g) {
   return si;
 }
 
-void E_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW, const Media& md,
-           const qx::FArray<double, 1>& FZ, Fields& f) {
+void E_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW,
+           const Media& md, const qx::FArray<double, 1>& FZ, Fields& f) {
   if (w.AMP == 0) return;
   const Ctx c{w, TNOW, md, f, FZ};
   if (si.TFSF != 0)

@@ -37,10 +37,10 @@ void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f) {
   const long sj = f.EX.stride(2), sk = f.EX.stride(3);
   const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
   // Index ranges per component (the absent axis the single index 1).
-  const int xa = X ? b.X0 : 1, xb = X ? b.X1 - 1 : 1;          // Ex i
-  const int xc = X ? b.X0 + 1 : 1;                              // Ey, Ez i from
-  const int ya = Y ? b.Y0 + 1 : 1, yb = Y ? b.Y1 - 1 : 1;      // Ex, Ez j
-  const int yc = Y ? b.Y0 : 1;                                  // Ey j from
+  const int xa = X ? b.X0 : 1, xb = X ? b.X1 - 1 : 1;      // Ex i
+  const int xc = X ? b.X0 + 1 : 1;                         // Ey, Ez i from
+  const int ya = Y ? b.Y0 + 1 : 1, yb = Y ? b.Y1 - 1 : 1;  // Ex, Ez j
+  const int yc = Y ? b.Y0 : 1;                             // Ey j from
   cplx *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
   const cplx *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
   const std::int8_t *mx = md.MATEX.data(), *my = md.MATEY.data(), *mz = md.MATEZ.data();
@@ -50,39 +50,39 @@ void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f) {
     if (k >= b.Z0 + 1) {
       planeRows<M>(f.EX, xa, xb, ya, yb, k, [&](long o, long n) {
         if constexpr (Y)
-          updateLine<CPLX, 1, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz, hz + o,
-                                         hz + o - sj, hy + o, hy + o - sk);
+          updateLine<CPLX, 1, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
+                                         hz + o, hz + o - sj, hy + o, hy + o - sk);
         else
-          updateLine<CPLX, 0, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz, hz + o, hz + o,
-                                         hy + o, hy + o - sk);
+          updateLine<CPLX, 0, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
+                                         hz + o, hz + o, hy + o, hy + o - sk);
       });
       planeRows<M>(f.EY, xc, X ? b.X1 - 1 : 1, yc, Y ? b.Y1 - 1 : 1, k, [&](long o, long n) {
         if constexpr (X)
-          updateLine<CPLX, -1, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz, hz + o,
-                                         hz + o - 1, hx + o, hx + o - sk);
+          updateLine<CPLX, -1, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
+                                         hz + o, hz + o - 1, hx + o, hx + o - sk);
         else
-          updateLine<CPLX, 0, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz, hz + o, hz + o,
-                                        hx + o, hx + o - sk);
+          updateLine<CPLX, 0, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
+                                        hz + o, hz + o, hx + o, hx + o - sk);
       });
     }
     planeRows<M>(f.EZ, xc, X ? b.X1 - 1 : 1, ya, yb, k, [&](long o, long n) {
       if constexpr (M == Model::D3)
-        updateLine<CPLX, 1, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0, hy + o,
-                                       hy + o - 1, hx + o, hx + o - sj);
+        updateLine<CPLX, 1, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
+                                       hy + o, hy + o - 1, hx + o, hx + o - sj);
       else if constexpr (M == Model::XZ)
-        updateLine<CPLX, 1, 0, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0, hy + o,
-                                      hy + o - 1, hx + o, hx + o);
+        updateLine<CPLX, 1, 0, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
+                                      hy + o, hy + o - 1, hx + o, hx + o);
       else
-        updateLine<CPLX, 0, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0, hy + o, hy + o,
-                                       hx + o, hx + o - sj);
+        updateLine<CPLX, 0, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
+                                       hy + o, hy + o, hx + o, hx + o - sj);
     });
   }
 }
 
 void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray<cplx>& E,
                        const qx::FArray<std::int8_t, 1>& NPOLE, const qx::FArray<cplx, 3>& POLE_C1,
-                       const qx::FArray<cplx, 3>& POLE_C2, const qx::FArray<cplx, 2>& EXPA, qx::FArray<cplx, 2>& PSI,
-                       qx::FArray<cplx, 1>& EOLD, double* sums) {
+                       const qx::FArray<cplx, 3>& POLE_C2, const qx::FArray<cplx, 2>& EXPA,
+                       qx::FArray<cplx, 2>& PSI, qx::FArray<cplx, 1>& EOLD, double* sums) {
   const long nc = static_cast<long>(cells.size());
   const cplx* e = E.data();
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(nc * 8))
@@ -122,8 +122,8 @@ void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f) {
   const qx::FArray<double, 1>* cc[3] = {&md.CC_EX, &md.CC_EY, &md.CC_EZ};
   for (int c = 0; c < 3; ++c)
     if (!t.DLIST[c].empty())
-      dispersivePrepass(t.DLIST[c], *fld[c], md.NPOLE, md.POLE_C1, md.POLE_C2, t.EXPA, *psi[c], *eold[c],
-                        t.PSUM[c].data());
+      dispersivePrepass(t.DLIST[c], *fld[c], md.NPOLE, md.POLE_C1, md.POLE_C2, t.EXPA, *psi[c],
+                        *eold[c], t.PSUM[c].data());
   const NodeBox b = updateBox(g);
   dispatchModel(g.model(), [&](auto tag) {
     constexpr Model M = decltype(tag)::value;

@@ -22,8 +22,8 @@
 
 namespace qxf {
 
-FarBox farBox(Model m, const int R0[3], const int R1[3], const double step[3], double C0, double DT, int NSTEP,
-              const qx::FArray<double, 1>& FAR_ANG, int NANG, double FAR_PHI) {
+FarBox farBox(Model m, const int R0[3], const int R1[3], const double step[3], double C0, double DT,
+              int NSTEP, const qx::FArray<double, 1>& FAR_ANG, int NANG, double FAR_PHI) {
   FarBox b;
   int lo[3], hi[3], c[3];
   const bool present[3] = {hasX(m), hasY(m), true};
@@ -80,7 +80,8 @@ int farBoxTooNarrow(Model m, const int R0[3], const int R1[3]) {
 
 FarBox farBoxOf(const FarField& ff) {
   FarBox b;
-  b.I1 = ff.HB_I1, b.I2 = ff.HB_I2, b.J1 = ff.HB_J1, b.J2 = ff.HB_J2, b.K1 = ff.HB_K1, b.K2 = ff.HB_K2;
+  b.I1 = ff.HB_I1, b.I2 = ff.HB_I2, b.J1 = ff.HB_J1, b.J2 = ff.HB_J2, b.K1 = ff.HB_K1,
+  b.K2 = ff.HB_K2;
   b.IC = ff.HB_IC, b.JC = ff.HB_JC, b.KC = ff.HB_KC;
   b.C_DT = ff.C_DT;
   b.N0 = ff.FF_N0, b.N1 = ff.FF_N1, b.NWIN = ff.FF_NWIN;
@@ -97,17 +98,21 @@ void FAR_SET(QxfState& s) {
   const int narrow = farBoxTooNarrow(m, R0, R1);
   if (narrow >= 0) {
     static const char* const axis[3] = {"x", "y", "z"};
-    static const char* const cause[3] = {"the window width WDX over DX", "the window width WDY over DX",
+    static const char* const cause[3] = {"the window width WDX over DX",
+                                         "the window width WDY over DX",
                                          "the stack thickness over DZ"};
     throw qx::InputError("qxf.dat", 11,
                          std::string("the far field is on, but the region box spans ") +
-                             std::to_string(R1[narrow] - R0[narrow]) + " cells along " + axis[narrow] + " (" +
-                             cause[narrow] + "); the far-field box lies " + std::to_string(FAR_MARGIN) +
-                             " cells inside it and needs at least " + std::to_string(2 * FAR_MARGIN + 1));
+                             std::to_string(R1[narrow] - R0[narrow]) + " cells along " +
+                             axis[narrow] + " (" + cause[narrow] + "); the far-field box lies " +
+                             std::to_string(FAR_MARGIN) + " cells inside it and needs at least " +
+                             std::to_string(2 * FAR_MARGIN + 1));
   }
   const double step[3] = {g.DX, g.DY, g.DZ};
-  const FarBox b = farBox(m, R0, R1, step, qx::qxf_const::C0, h.DT, h.NSTEP, ff.FAR_ANG, h.NANG, h.FAR_PHI);
-  ff.HB_I1 = b.I1, ff.HB_I2 = b.I2, ff.HB_J1 = b.J1, ff.HB_J2 = b.J2, ff.HB_K1 = b.K1, ff.HB_K2 = b.K2;
+  const FarBox b =
+      farBox(m, R0, R1, step, qx::qxf_const::C0, h.DT, h.NSTEP, ff.FAR_ANG, h.NANG, h.FAR_PHI);
+  ff.HB_I1 = b.I1, ff.HB_I2 = b.I2, ff.HB_J1 = b.J1, ff.HB_J2 = b.J2, ff.HB_K1 = b.K1,
+  ff.HB_K2 = b.K2;
   ff.HB_IC = b.IC, ff.HB_JC = b.JC, ff.HB_KC = b.KC;
   ff.C_DT = b.C_DT;
   ff.FF_N0 = b.N0, ff.FF_N1 = b.N1, ff.FF_NWIN = b.NWIN;

@@ -49,8 +49,8 @@ constexpr int FAR_MARGIN = 5;
 // NSTEP planned steps and the angles FAR_ANG(0..NANG) at azimuth FAR_PHI.
 // The stored bins reach the largest |rhat . r'| / C_DT over the box and
 // angles plus two bins at both ends, and at least FF_N0..FF_NWIN + 1.
-FarBox farBox(Model m, const int R0[3], const int R1[3], const double step[3], double C0, double DT, int NSTEP,
-              const qx::FArray<double, 1>& FAR_ANG, int NANG, double FAR_PHI);
+FarBox farBox(Model m, const int R0[3], const int R1[3], const double step[3], double C0, double DT,
+              int NSTEP, const qx::FArray<double, 1>& FAR_ANG, int NANG, double FAR_PHI);
 
 // The axis (0, 1, 2) along which the region box leaves the far-field box
 // without a cell between its faces, or -1 when the box fits.
@@ -59,8 +59,8 @@ int farBoxTooNarrow(Model m, const int R0[3], const int R1[3]);
 // The inputs of one face call shared by the E and H sides.
 struct FaceCall {
   const FarBox* box;
-  double step[3];               // DX, DY, DZ
-  double t;                     // TNOW / DT
+  double step[3];  // DX, DY, DZ
+  double t;        // TNOW / DT
   const qx::FArray<double, 1>* FAR_ANG;
   int NANG;
   double FAR_PHI;
@@ -73,8 +73,8 @@ struct FaceCall {
 // index.  One parallel loop over the angles: each angle's row is written
 // by one thread, in the cell order, so the sums do not depend on the
 // thread count.
-void addFaceCurrents(Face f, const FaceCall& c, const double* v0, const double* v1, qx::FArray<float, 2>& acc0,
-                     qx::FArray<float, 2>& acc1);
+void addFaceCurrents(Face f, const FaceCall& c, const double* v0, const double* v1,
+                     qx::FArray<float, 2>& acc0, qx::FArray<float, 2>& acc1);
 
 // Cell counts of face f of the box: outer and inner tangential axis.
 void faceCells(Face f, const FarBox& b, long& n_outer, long& n_inner);
@@ -85,10 +85,10 @@ FaceCall faceCall(const QxfState& s);
 
 // The E side (M = E x n) and the H side (J = n x H) of face f: the two
 // current values of every face cell, times the cell area, into v0, v1.
-void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
-                   std::vector<double>& v1);
-void faceCurrentsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
-                   std::vector<double>& v1);
+void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
+                   std::vector<double>& v0, std::vector<double>& v1);
+void faceCurrentsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
+                   std::vector<double>& v0, std::vector<double>& v1);
 
 // The twelve face routines of the model's faces.
 void MSUR1(QxfState& s);
@@ -114,7 +114,8 @@ struct FarRow {
 // written over all stored bins) and its rows.  WAVE_KIND 0 evaluates the
 // last NPER bins before NSTEP + FF_N0, a pulse the whole window
 // FF_N0..FF_NWIN; D is divided by the square of FF_NWIN - FF_N0 + 1.
-std::vector<FarRow> farRows(FarField& ff, int NANG, double FAR_PHI, int WAVE_KIND, int NSTEP, int NPER);
+std::vector<FarRow> farRows(FarField& ff, int NANG, double FAR_PHI, int WAVE_KIND, int NSTEP,
+                            int NPER);
 // The records of "360far.out": header, then one per row.
 std::string farRecords(const std::vector<FarRow>& rows);
 

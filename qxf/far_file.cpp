@@ -26,7 +26,8 @@
 
 namespace qxf {
 
-std::vector<FarRow> farRows(FarField& ff, int NANG, double FAR_PHI, int WAVE_KIND, int NSTEP, int NPER) {
+std::vector<FarRow> farRows(FarField& ff, int NANG, double FAR_PHI, int WAVE_KIND, int NSTEP,
+                            int NPER) {
   using qx::qxf_const::DEG;
   using qx::qxf_const::PI;
   using qx::qxf_const::Z0;
@@ -56,7 +57,8 @@ std::vector<FarRow> farRows(FarField& ff, int NANG, double FAR_PHI, int WAVE_KIN
     }
     double tmax = 0, tmin = 0, pmax = 0, pmin = 0;
     for (long n = ff.FF_N0; n <= ff.FF_NWIN; ++n) {
-      if (WAVE_KIND == 0 && (n < static_cast<long>(NSTEP) - NPER + ff.FF_N0 + 1 || n > static_cast<long>(NSTEP) + ff.FF_N0))
+      if (WAVE_KIND == 0 && (n < static_cast<long>(NSTEP) - NPER + ff.FF_N0 + 1 ||
+                             n > static_cast<long>(NSTEP) + ff.FF_N0))
         continue;
       const float dt_f = ff.FF_ETH(n + 1, a) - ff.FF_ETH(n, a);
       const float dp_f = ff.FF_EPH(n + 1, a) - ff.FF_EPH(n, a);

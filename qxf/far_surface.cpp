@@ -44,9 +44,12 @@ constexpr int outerAxis(Face f) { return faceAxis(f) == 2 ? 1 : 2; }
 constexpr int innerAxis(Face f) { return faceAxis(f) == 0 ? 1 : 0; }
 
 void faceNodes(const FarBox& b, int ax, int& lo, int& hi, int& c) {
-  if (ax == 0) lo = b.I1, hi = b.I2, c = b.IC;
-  else if (ax == 1) lo = b.J1, hi = b.J2, c = b.JC;
-  else lo = b.K1, hi = b.K2, c = b.KC;
+  if (ax == 0)
+    lo = b.I1, hi = b.I2, c = b.IC;
+  else if (ax == 1)
+    lo = b.J1, hi = b.J2, c = b.JC;
+  else
+    lo = b.K1, hi = b.K2, c = b.KC;
 }
 
 // Work space of one thread: the bins of the angles of one group, the two
@@ -64,8 +67,8 @@ struct GroupScratch {
 // BIN_FLOOR(R), f = R - n; at = 2 n + base.  The
 // vector forms do the same operations lane by lane (the whole part toward
 // zero, less one where R < 0) and so give the same bits.
-void rowBinsTail(long i, const double* ri, long ni, double a, double b, double t, double C_DT, int base, int* at,
-                 double* fr) {
+void rowBinsTail(long i, const double* ri, long ni, double a, double b, double t, double C_DT,
+                 int base, int* at, double* fr) {
   for (; i < ni; ++i) {
     const double R = t - ((ri[i] + a) + b) / C_DT;
     const long n = BIN_FLOOR(R);
@@ -77,9 +80,11 @@ void rowBinsTail(long i, const double* ri, long ni, double a, double b, double t
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QXF_FAR_AVX2 1
-__attribute__((target("avx2"))) void rowBinsAvx2(const double* ri, long ni, double a, double b, double t,
-                                                   double C_DT, int base, int* at, double* fr) {
-  const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b), vt = _mm256_set1_pd(t), vc = _mm256_set1_pd(C_DT);
+__attribute__((target("avx2"))) void rowBinsAvx2(const double* ri, long ni, double a, double b,
+                                                 double t, double C_DT, int base, int* at,
+                                                 double* fr) {
+  const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b), vt = _mm256_set1_pd(t),
+                vc = _mm256_set1_pd(C_DT);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
   const __m128i vbase = _mm_set1_epi32(base);
   long i = 0;
@@ -97,11 +102,12 @@ __attribute__((target("avx2"))) void rowBinsAvx2(const double* ri, long ni, doub
 }
 #endif
 
-void rowBinsSse2(const double* ri, long ni, double a, double b, double t, double C_DT, int base, int* at,
-                 double* fr) {
+void rowBinsSse2(const double* ri, long ni, double a, double b, double t, double C_DT, int base,
+                 int* at, double* fr) {
   long i = 0;
 #if defined(__SSE2__)
-  const __m128d va = _mm_set1_pd(a), vb = _mm_set1_pd(b), vt = _mm_set1_pd(t), vc = _mm_set1_pd(C_DT);
+  const __m128d va = _mm_set1_pd(a), vb = _mm_set1_pd(b), vt = _mm_set1_pd(t),
+                vc = _mm_set1_pd(C_DT);
   const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
   const __m128i vbase = _mm_set1_epi32(base);
   for (; i + 2 <= ni; i += 2) {
@@ -131,7 +137,8 @@ RowBins pickRowBins() {
 // bin, each in double precision on the stored single-precision value.
 inline void addBin(float* p, double w, const double* v) {
 #if defined(__SSE2__)
-  const __m128d s = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+  const __m128d s =
+      _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
   const __m128d x = _mm_add_pd(s, _mm_mul_pd(_mm_set1_pd(w), _mm_loadu_pd(v)));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(x)));
 #else
@@ -219,7 +226,8 @@ void addFace(const FaceCall& c, const double* v0, const double* v1, qx::FArray<f
         }
 #ifdef QX_BOUNDS_CHECK
         if (lo_n < B0 || hi_n + 1 > B1) {
-          std::fprintf(stderr, "far field: bins %ld..%ld outside %ld..%ld\n", lo_n, hi_n + 1, B0, B1);
+          std::fprintf(stderr, "far field: bins %ld..%ld outside %ld..%ld\n", lo_n, hi_n + 1, B0,
+                       B1);
           std::abort();
         }
 #endif
@@ -290,8 +298,8 @@ void faceCells(Face f, const FarBox& b, long& n_outer, long& n_inner) {
   n_inner = std::max(hi - lo, 0);
 }
 
-void addFaceCurrents(Face f, const FaceCall& c, const double* v0, const double* v1, qx::FArray<float, 2>& acc0,
-                     qx::FArray<float, 2>& acc1) {
+void addFaceCurrents(Face f, const FaceCall& c, const double* v0, const double* v1,
+                     qx::FArray<float, 2>& acc0, qx::FArray<float, 2>& acc1) {
   switch (f) {
     case Face::MinusX: return addFace<Face::MinusX>(c, v0, v1, acc0, acc1);
     case Face::PlusX: return addFace<Face::PlusX>(c, v0, v1, acc0, acc1);

@@ -32,8 +32,8 @@ double re(const GridArray<cplx>& a, const long p[3]) {
 }
 
 template <Model M>
-void gatherE(Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
-             std::vector<double>& v1) {
+void gatherE(Face f, const FarBox& b, const double step[3], const Fields& fl,
+             std::vector<double>& v0, std::vector<double>& v1) {
   const int d = faceAxis(f), c0 = (d + 1) % 3, c1 = (d + 2) % 3;
   const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
   const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2};
@@ -65,8 +65,8 @@ void gatherE(Face f, const FarBox& b, const double step[3], const Fields& fl, st
 
 }  // namespace
 
-void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
-                   std::vector<double>& v1) {
+void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
+                   std::vector<double>& v0, std::vector<double>& v1) {
   dispatchModel(m, [&](auto tag) { gatherE<decltype(tag)::value>(f, b, step, fl, v0, v1); });
 }
 
@@ -78,7 +78,8 @@ void MSUR(QxfState& s, Face f) {
   c.box = &b;
   faceCurrentsE(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
   const int d = faceAxis(f);
-  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), ff.FF_U[(d + 1) % 3], ff.FF_U[(d + 2) % 3]);
+  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), ff.FF_U[(d + 1) % 3],
+                  ff.FF_U[(d + 2) % 3]);
 }
 
 void MSUR1(QxfState& s) { MSUR(s, Face::MinusX); }

@@ -48,8 +48,8 @@ double mean4(const GridArray<cplx>& h, const long p[3], int d, int c) {
 }
 
 template <Model M>
-void gatherH(Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
-             std::vector<double>& v1) {
+void gatherH(Face f, const FarBox& b, const double step[3], const Fields& fl,
+             std::vector<double>& v0, std::vector<double>& v1) {
   const int d = faceAxis(f), c0 = (d + 1) % 3, c1 = (d + 2) % 3;
   const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
   const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2};
@@ -78,8 +78,8 @@ void gatherH(Face f, const FarBox& b, const double step[3], const Fields& fl, st
 
 }  // namespace
 
-void faceCurrentsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, std::vector<double>& v0,
-                   std::vector<double>& v1) {
+void faceCurrentsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
+                   std::vector<double>& v0, std::vector<double>& v1) {
   dispatchModel(m, [&](auto tag) { gatherH<decltype(tag)::value>(f, b, step, fl, v0, v1); });
 }
 
@@ -91,7 +91,8 @@ void JSUR(QxfState& s, Face f) {
   c.box = &b;
   faceCurrentsH(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
   const int d = faceAxis(f);
-  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), ff.FF_W[(d + 1) % 3], ff.FF_W[(d + 2) % 3]);
+  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), ff.FF_W[(d + 1) % 3],
+                  ff.FF_W[(d + 2) % 3]);
 }
 
 void JSUR1(QxfState& s) { JSUR(s, Face::MinusX); }

@@ -35,7 +35,8 @@ std::vector<double> gatherPlane(long n1, long n2, ValueOf&& value) {
 
 // The i_ and a_ blocks of one plane; node(a, b, i, j, k) gives the node.
 template <class NodeOf>
-void writePair(QxfState& s, qx::MapPlane plane, long n1, long n2, double e1, double e2, NodeOf&& node) {
+void writePair(QxfState& s, qx::MapPlane plane, long n1, long n2, double e1, double e2,
+               NodeOf&& node) {
   const Monitors& mo = s.mon;
   const int digits = s.set.DIGITS;
   auto of = [&](const GridArray<double>& sum) {
@@ -53,8 +54,8 @@ void writePair(QxfState& s, qx::MapPlane plane, long n1, long n2, double e1, dou
 
 }  // namespace
 
-void appendLevelBlock(const std::string& path, const std::vector<double>& v, long n1, long n2, double ext1_um,
-                      double ext2_um, int digits) {
+void appendLevelBlock(const std::string& path, const std::vector<double>& v, long n1, long n2,
+                      double ext1_um, double ext2_um, int digits) {
   const PlaneLevels p = planeLevels(v, n1, n2, digits);
   qx::MapHeader h;
   h.n1 = n1;
@@ -88,11 +89,12 @@ void FINAL_MAPS(QxfState& s) {
   DIAGONAL_MAPS(s);
   const double e1 = (g.NWX - 1) * g.DX / UM, e2 = (g.NWY - 1) * g.DY / UM;
   for (int kz : xyMapPlanes(g, s.media.st.NL, s.set.KSRC))
-    writePair(s, qx::MapPlane::XY, g.NWX, g.NWY, e1, e2, [&](long a, long b, int& i, int& j, int& k) {
-      i = g.MAP_I1 + static_cast<int>(a);
-      j = g.MAP_J1 + static_cast<int>(b);
-      k = kz;
-    });
+    writePair(s, qx::MapPlane::XY, g.NWX, g.NWY, e1, e2,
+              [&](long a, long b, int& i, int& j, int& k) {
+                i = g.MAP_I1 + static_cast<int>(a);
+                j = g.MAP_J1 + static_cast<int>(b);
+                k = kz;
+              });
 }
 
 }  // namespace qxf

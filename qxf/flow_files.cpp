@@ -40,7 +40,8 @@ double squaredModulus(cplx z) {
 // One row: the first value, then value(q, m) over the source, the box
 // faces and the material faces.
 template <class ValueOf>
-std::string flowRow(double first, const std::vector<int>& faces, const std::vector<int>& mons, ValueOf&& value) {
+std::string flowRow(double first, const std::vector<int>& faces, const std::vector<int>& mons,
+                    ValueOf&& value) {
   std::string r = e15(first) + e15(value(0, 0));
   for (int q : faces) r += e15(value(q, 0));
   for (int m : mons)
@@ -91,7 +92,10 @@ void FLOW_FILES(QxfState& s) {
     for (int b = 0; b <= h.NLAM; ++b) {
       const double lam = (static_cast<double>(static_cast<float>(b)) * h.DLAM + h.LAM0) / UM;
       qx::platform::writeLine(
-          f, flowRow(lam, faces, mons, [&](int q, int mat) { return squaredModulus(mo.FLOWF(q, mat, b)); }), pf);
+          f,
+          flowRow(lam, faces, mons,
+                  [&](int q, int mat) { return squaredModulus(mo.FLOWF(q, mat, b)); }),
+          pf);
     }
   } catch (...) {
     std::fclose(f);

@@ -66,10 +66,12 @@ int frameLevels(const qx::FArray<double, 3>& PLANEBUF, int a0, long n1, int b0, 
   levels.resize(static_cast<std::size_t>(n1 > 0 && n2 > 0 ? n1 * n2 : 0));
   std::int32_t base = qx::LEVEL_BASE_START;
   for (long b = 0; b < n2; ++b)
-    for (long a = 0; a < n1; ++a) base = std::min(base, qx::truncLevel(PLANEBUF(2, a0 + a, b0 + b) * s));
+    for (long a = 0; a < n1; ++a)
+      base = std::min(base, qx::truncLevel(PLANEBUF(2, a0 + a, b0 + b) * s));
   for (long b = 0; b < n2; ++b)
     for (long a = 0; a < n1; ++a)
-      levels[static_cast<std::size_t>(b * n1 + a)] = qx::writtenLevel(PLANEBUF(2, a0 + a, b0 + b) * s, base);
+      levels[static_cast<std::size_t>(b * n1 + a)] =
+          qx::writtenLevel(PLANEBUF(2, a0 + a, b0 + b) * s, base);
   L0 = base;
   return E;
 }
@@ -78,7 +80,8 @@ namespace {
 
 // One block of the plane whose value a, b (node indices) is v(a, b).
 template <class Value>
-void frameBlock(QxfState& s, const char* name, int a0, int a1, int b0, int b1, double ext1, double ext2, Value v) {
+void frameBlock(QxfState& s, const char* name, int a0, int a1, int b0, int b1, double ext1,
+                double ext2, Value v) {
   qx::FArray<double, 3>& P = s.media.PLANEBUF;
   for (int b = b0; b <= b1; ++b)
     for (int a = a0; a <= a1; ++a) P(2, a, b) = v(a, b);

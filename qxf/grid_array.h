@@ -67,8 +67,9 @@ class GridArray {
     const long planes = ext_[2];
     const std::size_t plane_bytes = static_cast<std::size_t>(sk_) * sizeof(T);
     char* base = static_cast<char*>(p);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(n_)))
-    for (long k = 0; k < planes; ++k) std::memset(base + static_cast<std::size_t>(k) * plane_bytes, 0, plane_bytes);
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(n_)))
+    for (long k = 0; k < planes; ++k)
+      std::memset(base + static_cast<std::size_t>(k) * plane_bytes, 0, plane_bytes);
     const std::size_t used = plane_bytes * static_cast<std::size_t>(planes);
     if (bytes > used) std::memset(base + used, 0, bytes - used);
   }

@@ -29,7 +29,8 @@ namespace qxf {
 
 int windowCells(double W_um, double D_um) {
   if (W_um == 0) return 1;
-  return static_cast<int>(std::min<long long>(2LL * nintSat(W_um / (2 * D_um)), MAX_AXIS_NODES + 1LL));
+  return static_cast<int>(
+      std::min<long long>(2LL * nintSat(W_um / (2 * D_um)), MAX_AXIS_NODES + 1LL));
 }
 
 void lateralAxis(int A, int t, double D, double src_off, double map_pos, AxisBox& a) {
@@ -40,7 +41,9 @@ void lateralAxis(int A, int t, double D, double src_off, double map_pos, AxisBox
   a.F1 = t + 1;
   a.F2 = t + A;
   a.NW = A;
-  a.SRC = static_cast<int>(std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, static_cast<long long>(a.C) + nintSat(src_off / D))));
+  a.SRC = static_cast<int>(std::max<long long>(
+      INT32_MIN,
+      std::min<long long>(INT32_MAX, static_cast<long long>(a.C) + nintSat(src_off / D))));
   a.MAP = std::min(std::max(truncSat(map_pos / D + a.C), 0), a.N);
 }
 
@@ -65,8 +68,8 @@ void farAngles(int NANG, double FAR_ANG0, qx::FArray<double, 1>& FAR_ANG) {
   }
 }
 
-void blochPhases(Model m, int NX, int NY, double DX, double DY, double THETA, double PHI, double LAMBDA,
-                 cplx& PHASEX, cplx& PHASEY) {
+void blochPhases(Model m, int NX, int NY, double DX, double DY, double THETA, double PHI,
+                 double LAMBDA, cplx& PHASEX, cplx& PHASEY) {
   const double s = std::sin(THETA);
   const float kx = static_cast<float>(s * std::cos(PHI));
   const float ky = static_cast<float>(s * std::sin(PHI));
@@ -80,8 +83,8 @@ void blochPhases(Model m, int NX, int NY, double DX, double DY, double THETA, do
   PHASEY = std::exp(cplx(0, 1) * (static_cast<double>(py) * k0));
 }
 
-void timeStep(Model m, double COURANT, double DX, double DY, double DZ_MIN, double LAMBDA, double DIST_um,
-              double& FREQ0, int& NPER, double& DT, int& NSTEP) {
+void timeStep(Model m, double COURANT, double DX, double DY, double DZ_MIN, double LAMBDA,
+              double DIST_um, double& FREQ0, int& NPER, double& DT, int& NSTEP) {
   using qx::qxf_const::C0;
   FREQ0 = C0 / LAMBDA;
   double delta;
@@ -101,14 +104,18 @@ namespace {
 void orientation(Model m, SetupValues& h) {
   switch (m) {
     case Model::XZ:
-      if (h.KDR == 0) h.THETA_IN = -h.THETA_IN;
-      else if (h.KDR == 1) h.THETA_IN = -h.THETA_IN - 90;
+      if (h.KDR == 0)
+        h.THETA_IN = -h.THETA_IN;
+      else if (h.KDR == 1)
+        h.THETA_IN = -h.THETA_IN - 90;
       h.PHI_IN = 0;
       h.FAR_PHI_IN = 0;
       break;
     case Model::YZ:
-      if (h.KDR == 0) h.THETA_IN = -h.THETA_IN;
-      else if (h.KDR == 2) h.THETA_IN = -(h.THETA_IN + 90);
+      if (h.KDR == 0)
+        h.THETA_IN = -h.THETA_IN;
+      else if (h.KDR == 2)
+        h.THETA_IN = -(h.THETA_IN + 90);
       h.PHI_IN = 90;
       h.PSI_IN = h.PSI_IN + 90;
       h.FAR_PHI_IN = 90;
@@ -156,21 +163,35 @@ qx::PhaseStatus GRID_TIME(QxfState& s) {
   g.PML_ORDER = PML_ORDER;
 
   // Sizes the grid arrays can index.
-  for (long long n : {static_cast<long long>(g.MODE_YZ) + 2LL * g.NPMLX, static_cast<long long>(g.MODE_XZ) + 2LL * g.NPMLY})
+  for (long long n : {static_cast<long long>(g.MODE_YZ) + 2LL * g.NPMLX,
+                      static_cast<long long>(g.MODE_XZ) + 2LL * g.NPMLY})
     if (n > MAX_AXIS_NODES)
-      throw qx::InputError("qxf.dat", 11, "the window with the step DX and the absorbing layers needs " +
-                                              std::to_string(n + 1) + " nodes along one axis, more than " +
-                                              std::to_string(MAX_AXIS_NODES) + " the grid can index");
+      throw qx::InputError("qxf.dat", 11,
+                           "the window with the step DX and the absorbing layers needs " +
+                               std::to_string(n + 1) + " nodes along one axis, more than " +
+                               std::to_string(MAX_AXIS_NODES) + " the grid can index");
 
   AxisBox ax, ay;
   lateralAxis(g.MODE_YZ, g.NPMLX, g.DX, h.SRC_XC, h.MAP_XPOS, ax);
   lateralAxis(g.MODE_XZ, g.NPMLY, g.DY, h.SRC_YC, h.MAP_YPOS, ay);
-  g.NX = ax.N; g.IC = ax.C; g.RX0 = ax.R0; g.RX1 = ax.R1;
-  g.FBX1 = g.MAP_I1 = ax.F1; g.FBX2 = g.MAP_I2 = ax.F2; g.NWX = ax.NW;
-  h.ISRC = ax.SRC; g.MAP_IX = ax.MAP;
-  g.NY = ay.N; g.JC = ay.C; g.RY0 = ay.R0; g.RY1 = ay.R1;
-  g.FBY1 = g.MAP_J1 = ay.F1; g.FBY2 = g.MAP_J2 = ay.F2; g.NWY = ay.NW;
-  h.JSRC = ay.SRC; g.MAP_JY = ay.MAP;
+  g.NX = ax.N;
+  g.IC = ax.C;
+  g.RX0 = ax.R0;
+  g.RX1 = ax.R1;
+  g.FBX1 = g.MAP_I1 = ax.F1;
+  g.FBX2 = g.MAP_I2 = ax.F2;
+  g.NWX = ax.NW;
+  h.ISRC = ax.SRC;
+  g.MAP_IX = ax.MAP;
+  g.NY = ay.N;
+  g.JC = ay.C;
+  g.RY0 = ay.R0;
+  g.RY1 = ay.R1;
+  g.FBY1 = g.MAP_J1 = ay.F1;
+  g.FBY2 = g.MAP_J2 = ay.F2;
+  g.NWY = ay.NW;
+  h.JSRC = ay.SRC;
+  g.MAP_JY = ay.MAP;
   const int P = g.NPMLZ;
   g.RZ0 = P;
   g.RZ1 = g.NZ - P;
@@ -191,17 +212,27 @@ qx::PhaseStatus GRID_TIME(QxfState& s) {
   }
   const Model m = g.model();
   if (m == Model::XZ) {
-    g.NY = 1; g.NPMLY = 0; h.TFSF_MY = 0;
+    g.NY = 1;
+    g.NPMLY = 0;
+    h.TFSF_MY = 0;
     g.RY0 = g.RY1 = g.JC = 1;
     g.FBY1 = g.FBY2 = 1;
     g.MAP_J1 = g.MAP_J2 = 1;
-    g.NWY = 1; h.JSRC = 1; g.MAP_JY = 1; g.DY = 1;
+    g.NWY = 1;
+    h.JSRC = 1;
+    g.MAP_JY = 1;
+    g.DY = 1;
   } else if (m == Model::YZ) {
-    g.NX = 1; g.NPMLX = 0; h.TFSF_MX = 0;
+    g.NX = 1;
+    g.NPMLX = 0;
+    h.TFSF_MX = 0;
     g.RX0 = g.RX1 = g.IC = 1;
     g.FBX1 = g.FBX2 = 1;
     g.MAP_I1 = g.MAP_I2 = 1;
-    g.NWX = 1; h.ISRC = 1; g.MAP_IX = 1; g.DX = 1;
+    g.NWX = 1;
+    h.ISRC = 1;
+    g.MAP_IX = 1;
+    g.DX = 1;
   }
   orientation(m, h);
   h.THETA = h.THETA_IN * DEG;
@@ -212,10 +243,11 @@ qx::PhaseStatus GRID_TIME(QxfState& s) {
   // The source node indexes the grid arrays.
   const qx::Range rx = g.xRange(), ry = g.yRange();
   if (h.ISRC < rx.lo || h.ISRC > rx.hi || h.JSRC < ry.lo || h.JSRC > ry.hi)
-    throw qx::InputError("qxf.dat", 15, "the source centre (SRC_XC, SRC_YC) gives the source node (" +
-                                            std::to_string(h.ISRC) + ", " + std::to_string(h.JSRC) +
-                                            ") outside the grid 0.." + std::to_string(g.NX) + " x 0.." +
-                                            std::to_string(g.NY));
+    throw qx::InputError("qxf.dat", 15,
+                         "the source centre (SRC_XC, SRC_YC) gives the source node (" +
+                             std::to_string(h.ISRC) + ", " + std::to_string(h.JSRC) +
+                             ") outside the grid 0.." + std::to_string(g.NX) + " x 0.." +
+                             std::to_string(g.NY));
 
   farAngles(h.NANG, h.FAR_ANG0, s.far.FAR_ANG);
   blochPhases(m, g.NX, g.NY, g.DX, g.DY, h.THETA, h.PHI, h.LAMBDA, h.PHASEX, h.PHASEY);

@@ -43,9 +43,11 @@ void boxH(const Grid& g, const Ctx& c) {
   Fields& f = c.f;
   const Model m = g.model();
   const bool X = hasX(m), Y = hasY(m);
-  const Span ix = span(X, w.SBX0, w.SBX1), ixm = span(X, w.SBX0, m == Model::XZ ? w.SBX1H : w.SBX1 - 1);
+  const Span ix = span(X, w.SBX0, w.SBX1),
+             ixm = span(X, w.SBX0, m == Model::XZ ? w.SBX1H : w.SBX1 - 1);
   const Span ixh = span(X, w.SBX0, w.SBX1H);
-  const Span jy = span(Y, w.SBY0, w.SBY1), jym = span(Y, w.SBY0, w.SBY1 - 1), jyh = span(Y, w.SBY0, w.SBY1H);
+  const Span jy = span(Y, w.SBY0, w.SBY1), jym = span(Y, w.SBY0, w.SBY1 - 1),
+             jyh = span(Y, w.SBY0, w.SBY1H);
   const Span kz{w.SBZ0, w.SBZ1}, kzh{w.SBZ0, w.SBZ1H};
   const bool zlo = w.SBZ0 >= 1, zhi = w.SBZ1 <= g.NZ - 1;
   const bool ylo = Y && w.SBY0 >= 1, yhi = Y && w.SBY1 <= g.NY - 1;
@@ -55,43 +57,61 @@ void boxH(const Grid& g, const Ctx& c) {
 #pragma omp parallel for schedule(static) if (QXF_WORK(jyh, ix))
   for (int j = jyh.lo; j <= jyh.hi; ++j)
     for (int i = ix.lo; i <= ix.hi; ++i) {
-      if (zlo) f.HX(i, j, z0 - 1) -= (md.DBZ_HX(Ctx::mat(md.MATHX, i, j, z0 - 1)) * FZ(z0 - 1)) * c.e(1, i, j, z0);
-      if (zhi) f.HX(i, j, z1) += (md.DBZ_HX(Ctx::mat(md.MATHX, i, j, z1)) * FZ(z1)) * c.e(1, i, j, z1);
+      if (zlo)
+        f.HX(i, j, z0 - 1) -=
+            (md.DBZ_HX(Ctx::mat(md.MATHX, i, j, z0 - 1)) * FZ(z0 - 1)) * c.e(1, i, j, z0);
+      if (zhi)
+        f.HX(i, j, z1) += (md.DBZ_HX(Ctx::mat(md.MATHX, i, j, z1)) * FZ(z1)) * c.e(1, i, j, z1);
     }
   if (Y) {
 #pragma omp parallel for schedule(static) if (QXF_WORK(kzh, ix))
     for (int k = kzh.lo; k <= kzh.hi; ++k)
       for (int i = ix.lo; i <= ix.hi; ++i) {
-        if (ylo) f.HX(i, w.SBY0 - 1, k) += md.DBY_HX(Ctx::mat(md.MATHX, i, w.SBY0 - 1, k)) * c.e(2, i, w.SBY0, k);
-        if (yhi) f.HX(i, w.SBY1, k) -= md.DBY_HX(Ctx::mat(md.MATHX, i, w.SBY1, k)) * c.e(2, i, w.SBY1, k);
+        if (ylo)
+          f.HX(i, w.SBY0 - 1, k) +=
+              md.DBY_HX(Ctx::mat(md.MATHX, i, w.SBY0 - 1, k)) * c.e(2, i, w.SBY0, k);
+        if (yhi)
+          f.HX(i, w.SBY1, k) -= md.DBY_HX(Ctx::mat(md.MATHX, i, w.SBY1, k)) * c.e(2, i, w.SBY1, k);
       }
   }
 #pragma omp parallel for schedule(static) if (QXF_WORK(jy, ixm))
   for (int j = jy.lo; j <= jy.hi; ++j)
     for (int i = ixm.lo; i <= ixm.hi; ++i) {
-      if (zlo) f.HY(i, j, z0 - 1) += (md.DBZ_HY(Ctx::mat(md.MATHY, i, j, z0 - 1)) * FZ(z0 - 1)) * c.e(0, i, j, z0);
-      if (zhi) f.HY(i, j, z1) -= (md.DBZ_HY(Ctx::mat(md.MATHY, i, j, z1)) * FZ(z1)) * c.e(0, i, j, z1);
+      if (zlo)
+        f.HY(i, j, z0 - 1) +=
+            (md.DBZ_HY(Ctx::mat(md.MATHY, i, j, z0 - 1)) * FZ(z0 - 1)) * c.e(0, i, j, z0);
+      if (zhi)
+        f.HY(i, j, z1) -= (md.DBZ_HY(Ctx::mat(md.MATHY, i, j, z1)) * FZ(z1)) * c.e(0, i, j, z1);
     }
   if (X) {
 #pragma omp parallel for schedule(static) if (QXF_WORK(kzh, jy))
     for (int k = kzh.lo; k <= kzh.hi; ++k)
       for (int j = jy.lo; j <= jy.hi; ++j) {
-        if (xlo) f.HY(w.SBX0 - 1, j, k) -= md.DBX_HY(Ctx::mat(md.MATHY, w.SBX0 - 1, j, k)) * c.e(2, w.SBX0, j, k);
-        if (xhi) f.HY(w.SBX1, j, k) += md.DBX_HY(Ctx::mat(md.MATHY, w.SBX1, j, k)) * c.e(2, w.SBX1, j, k);
+        if (xlo)
+          f.HY(w.SBX0 - 1, j, k) -=
+              md.DBX_HY(Ctx::mat(md.MATHY, w.SBX0 - 1, j, k)) * c.e(2, w.SBX0, j, k);
+        if (xhi)
+          f.HY(w.SBX1, j, k) += md.DBX_HY(Ctx::mat(md.MATHY, w.SBX1, j, k)) * c.e(2, w.SBX1, j, k);
       }
 #pragma omp parallel for schedule(static) if (QXF_WORK(kz, jym))
     for (int k = kz.lo; k <= kz.hi; ++k)
       for (int j = jym.lo; j <= jym.hi; ++j) {
-        if (xlo) f.HZ(w.SBX0 - 1, j, k) += md.DBX_HZ(Ctx::mat(md.MATHZ, w.SBX0 - 1, j, k)) * c.e(1, w.SBX0, j, k);
-        if (xhi) f.HZ(w.SBX1, j, k) -= md.DBX_HZ(Ctx::mat(md.MATHZ, w.SBX1, j, k)) * c.e(1, w.SBX1, j, k);
+        if (xlo)
+          f.HZ(w.SBX0 - 1, j, k) +=
+              md.DBX_HZ(Ctx::mat(md.MATHZ, w.SBX0 - 1, j, k)) * c.e(1, w.SBX0, j, k);
+        if (xhi)
+          f.HZ(w.SBX1, j, k) -= md.DBX_HZ(Ctx::mat(md.MATHZ, w.SBX1, j, k)) * c.e(1, w.SBX1, j, k);
       }
   }
   if (Y) {
 #pragma omp parallel for schedule(static) if (QXF_WORK(kz, ixh))
     for (int k = kz.lo; k <= kz.hi; ++k)
       for (int i = ixh.lo; i <= ixh.hi; ++i) {
-        if (ylo) f.HZ(i, w.SBY0 - 1, k) -= md.DBY_HZ(Ctx::mat(md.MATHZ, i, w.SBY0 - 1, k)) * c.e(0, i, w.SBY0, k);
-        if (yhi) f.HZ(i, w.SBY1, k) += md.DBY_HZ(Ctx::mat(md.MATHZ, i, w.SBY1, k)) * c.e(0, i, w.SBY1, k);
+        if (ylo)
+          f.HZ(i, w.SBY0 - 1, k) -=
+              md.DBY_HZ(Ctx::mat(md.MATHZ, i, w.SBY0 - 1, k)) * c.e(0, i, w.SBY0, k);
+        if (yhi)
+          f.HZ(i, w.SBY1, k) += md.DBY_HZ(Ctx::mat(md.MATHZ, i, w.SBY1, k)) * c.e(0, i, w.SBY1, k);
       }
   }
 }
@@ -148,7 +168,8 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
         double P;
         if (!pr.at(I, j, k, P)) continue;
         const int mm = Ctx::mat(md.MATHZ, I, j, k);
-        const cplx term = -(md.DBX_HZ(mm) * c.e(1, I, j, k)) + md.DBY_HZ(mm) * (c.e(0, I, j + 1, k) - c.e(0, I, j, k));
+        const cplx term = -(md.DBX_HZ(mm) * c.e(1, I, j, k)) +
+                          md.DBY_HZ(mm) * (c.e(0, I, j + 1, k) - c.e(0, I, j, k));
         f.HZ(I, j, k) += P * term;
       }
   } else if (si.KDR == 2 && Y) {
@@ -171,7 +192,8 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
         double P;
         if (!pr.at(i, J, k, P)) continue;
         const int mm = Ctx::mat(md.MATHZ, i, J, k);
-        const cplx term = -(md.DBX_HZ(mm) * (c.e(1, i + 1, J, k) - c.e(1, i, J, k))) + md.DBY_HZ(mm) * c.e(0, i, J, k);
+        const cplx term = -(md.DBX_HZ(mm) * (c.e(1, i + 1, J, k) - c.e(1, i, J, k))) +
+                          md.DBY_HZ(mm) * c.e(0, i, J, k);
         f.HZ(i, J, k) += P * term;
       }
   }
@@ -181,8 +203,8 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
 
 }  // namespace
 
-void H_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW, const Media& md,
-           const qx::FArray<double, 1>& FZ, Fields& f) {
+void H_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW,
+           const Media& md, const qx::FArray<double, 1>& FZ, Fields& f) {
   if (w.AMP == 0) return;
   const Ctx c{w, TNOW, md, f, FZ};
   if (si.TFSF != 0)

@@ -44,8 +44,9 @@ class HeaderLine {
     double v = 0;
     if (!qx::parseRealField(f, d, v)) fail(name, f);
     if (!std::isfinite(v))
-      throw qx::InputError(INPUT, line_, std::string(name) + " = \"" + trim(f) + "\" (" + cols(w) +
-                                             ") is not a finite number");
+      throw qx::InputError(
+          INPUT, line_,
+          std::string(name) + " = \"" + trim(f) + "\" (" + cols(w) + ") is not a finite number");
     col_ += w;
     return v;
   }
@@ -54,8 +55,9 @@ class HeaderLine {
     long v = 0;
     if (!qx::parseIntField(f, v)) fail(name, f);
     if (v > INT_MAX - 4 || v < INT_MIN)
-      throw qx::InputError(INPUT, line_, std::string(name) + " = " + std::to_string(v) + " (" + cols(w) +
-                                             ") does not fit a 32-bit integer");
+      throw qx::InputError(INPUT, line_,
+                           std::string(name) + " = " + std::to_string(v) + " (" + cols(w) +
+                               ") does not fit a 32-bit integer");
     col_ += w;
     return static_cast<int>(v);
   }
@@ -68,7 +70,8 @@ class HeaderLine {
 
  private:
   std::string field(int w) const {
-    if (static_cast<std::size_t>(col_) >= text_.size()) return std::string(static_cast<std::size_t>(w), ' ');
+    if (static_cast<std::size_t>(col_) >= text_.size())
+      return std::string(static_cast<std::size_t>(w), ' ');
     std::string f = text_.substr(static_cast<std::size_t>(col_), static_cast<std::size_t>(w));
     f.resize(static_cast<std::size_t>(w), ' ');
     return f;
@@ -77,8 +80,9 @@ class HeaderLine {
     return "columns " + std::to_string(col_ + 1) + "-" + std::to_string(col_ + w);
   }
   [[noreturn]] void fail(const char* name, const std::string& f) const {
-    throw qx::InputError(INPUT, line_, std::string("cannot read ") + name + " from \"" + trim(f) + "\" (" +
-                                           cols(static_cast<int>(f.size())) + ")");
+    throw qx::InputError(INPUT, line_,
+                         std::string("cannot read ") + name + " from \"" + trim(f) + "\" (" +
+                             cols(static_cast<int>(f.size())) + ")");
   }
 
   std::string text_;
@@ -180,28 +184,36 @@ std::string num(double v) {
 
 void CHECK_HEADER(const SetupValues& h) {
   if (!(h.LAMBDA > 0))
-    throw qx::InputError(INPUT, 13, "the wavelength LAMBDA = " + num(h.LAMBDA) + " um is not positive");
+    throw qx::InputError(INPUT, 13,
+                         "the wavelength LAMBDA = " + num(h.LAMBDA) + " um is not positive");
   if (!(h.COURANT > 0) || h.COURANT > 1)
-    throw qx::InputError(INPUT, 3, "the time-step factor COURANT = " + num(h.COURANT) +
-                                       " lies outside 0 < COURANT <= 1 (the update would be unstable"
-                                       " or the time step undefined)");
+    throw qx::InputError(INPUT, 3,
+                         "the time-step factor COURANT = " + num(h.COURANT) +
+                             " lies outside 0 < COURANT <= 1 (the update would be unstable"
+                             " or the time step undefined)");
   if (h.DIST < 0)
-    throw qx::InputError(INPUT, 5, "the propagation distance DIST = " + num(h.DIST) +
-                                       " um is negative (it would leave no time step to output)");
+    throw qx::InputError(INPUT, 5,
+                         "the propagation distance DIST = " + num(h.DIST) +
+                             " um is negative (it would leave no time step to output)");
   if (h.FAR_ON > 0 && h.NANG <= 0)
-    throw qx::InputError(INPUT, 9, "the far field is on but the angle count NANG = " +
-                                       std::to_string(h.NANG) + " is not positive");
+    throw qx::InputError(INPUT, 9,
+                         "the far field is on but the angle count NANG = " +
+                             std::to_string(h.NANG) + " is not positive");
   if (!(h.DZ_IN > 0))
     throw qx::InputError(INPUT, 11, "the z step DZ = " + num(h.DZ_IN) + " um is not positive");
   if ((h.WDX != 0 || h.WDY != 0) && !(h.DX_IN > 0))
-    throw qx::InputError(INPUT, 11, "the lateral step DX = " + num(h.DX_IN) + " um is not positive");
+    throw qx::InputError(INPUT, 11,
+                         "the lateral step DX = " + num(h.DX_IN) + " um is not positive");
   if (h.WDX < 0 || h.WDY < 0)
-    throw qx::InputError(INPUT, 11, "the window width " + std::string(h.WDX < 0 ? "WDX = " + num(h.WDX)
-                                                                              : "WDY = " + num(h.WDY)) +
-                                        " um is negative");
+    throw qx::InputError(
+        INPUT, 11,
+        "the window width " +
+            std::string(h.WDX < 0 ? "WDX = " + num(h.WDX) : "WDY = " + num(h.WDY)) +
+            " um is negative");
   if (h.NPML < 0)
-    throw qx::InputError(INPUT, 3, "the absorbing thickness NPML = " + std::to_string(h.NPML) +
-                                       " cells is negative");
+    throw qx::InputError(
+        INPUT, 3,
+        "the absorbing thickness NPML = " + std::to_string(h.NPML) + " cells is negative");
 }
 
 }  // namespace qxf

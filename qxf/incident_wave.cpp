@@ -106,11 +106,23 @@ double IncidentWave::HINC_Z(int I, int J, int K, double TNOW) const {
 cplx IncidentWave::at(int c, double x, double y, double z, double TNOW) const {
   double w1 = 0, w2 = 0;  // weights of the two polarisations
   switch (c) {
-    case 0: w1 = EDIR.E1X; w2 = EDIR.E2X; break;
-    case 1: w1 = EDIR.E1Y; w2 = EDIR.E2Y; break;
+    case 0:
+      w1 = EDIR.E1X;
+      w2 = EDIR.E2X;
+      break;
+    case 1:
+      w1 = EDIR.E1Y;
+      w2 = EDIR.E2Y;
+      break;
     case 2: w1 = EDIR.E1Z; break;
-    case 3: w1 = HDIR.H1X; w2 = HDIR.H2X; break;
-    case 4: w1 = HDIR.H1Y; w2 = HDIR.H2Y; break;
+    case 3:
+      w1 = HDIR.H1X;
+      w2 = HDIR.H2X;
+      break;
+    case 4:
+      w1 = HDIR.H1Y;
+      w2 = HDIR.H2Y;
+      break;
     default: w2 = HDIR.H2Z; break;
   }
   if (!COMPLEX) {

@@ -70,7 +70,9 @@ struct IncidentWave {
   std::complex<double> at(int c, double x, double y, double z, double TNOW) const;
   // Coordinates of the staggered position of component c of cell (I, J, K).
   void position(int c, int I, int J, int K, double& x, double& y, double& z) const;
-  double mid(int K) const { return (ZK[static_cast<std::size_t>(K)] + ZK[static_cast<std::size_t>(K) + 1]) / 2; }
+  double mid(int K) const {
+    return (ZK[static_cast<std::size_t>(K)] + ZK[static_cast<std::size_t>(K) + 1]) / 2;
+  }
   double zk(int K) const { return ZK[static_cast<std::size_t>(K)]; }
 };
 

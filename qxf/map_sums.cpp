@@ -50,7 +50,8 @@ struct PassBox {
 
 template <Model M>
 PassBox passBox(const CellInputs& c, const Grid& g) {
-  PassBox b{g.RX0, g.RX1, g.RY0, g.RY1, g.RZ0, g.RZ1, g.FBX1, g.FBX2, g.FBY1, g.FBY2, g.FBZ1, g.FBZ2, 0, 0, 0, 0, 0, 0};
+  PassBox b{g.RX0,  g.RX1,  g.RY0,  g.RY1, g.RZ0, g.RZ1, g.FBX1, g.FBX2, g.FBY1,
+            g.FBY2, g.FBZ1, g.FBZ2, 0,     0,     0,     0,      0,      0};
   b.XE = hasX(M) ? std::min(b.RX1 + 1, c.NX) : b.RX1;
   b.YE = hasY(M) ? std::min(b.RY1 + 1, c.NY) : b.RY1;
   b.nxr = b.RX1 - b.RX0 + 1;
@@ -70,8 +71,8 @@ struct PassMaps {
 
 // Balance events of flux-box node (i, j, k) with its six face powers F.
 template <Model M>
-void balanceEvents(const CellInputs& c, const PassBox& b, int i, int j, int k, const double F[6], bool source,
-                   std::vector<MonitorEvent>& ev, std::vector<double>* ein = nullptr) {
+void balanceEvents(const CellInputs& c, const PassBox& b, int i, int j, int k, const double F[6],
+                   bool source, std::vector<MonitorEvent>& ev, std::vector<double>* ein = nullptr) {
   if (hasX(M)) {
     if (i == b.FBX1)
       ev.push_back({1, 0, -F[0]});
@@ -155,9 +156,9 @@ inline const double* re(const cplx* p) { return reinterpret_cast<const double*>(
 // out[s] = v or 0 - v with v = Re(E(b) m), m the mean of H, P at a and b,
 // for the nodes a = s, b = s - d (node offsets relative to the pointers).
 template <bool NEG>
-inline void faceProducts(const double* __restrict E, const double* __restrict H, const double* __restrict P,
-                         long d, long n, double* __restrict out) {
-  #pragma omp simd
+inline void faceProducts(const double* __restrict E, const double* __restrict H,
+                         const double* __restrict P, long d, long n, double* __restrict out) {
+#pragma omp simd
   for (long s = 0; s < n; ++s) {
     const long a = 2 * s, b = 2 * (s - d);
     double mr = H[a];
@@ -180,8 +181,8 @@ inline void faceProducts(const double* __restrict E, const double* __restrict H,
 // + s] the node RX0 + s.  base is the node RX0 of the row, d the offset of
 // the lower neighbour along the face normal.
 template <bool NEG>
-inline void slotProducts(const cplx* E, const cplx* H, const cplx* P, long base, long d, bool lower, long nxr,
-                         double* out) {
+inline void slotProducts(const cplx* E, const cplx* H, const cplx* P, long base, long d, bool lower,
+                         long nxr, double* out) {
   if (lower)
     faceProducts<NEG>(re(E + base - 1), re(H + base - 1), re(P + base - 1), d, nxr + 1, out);
   else {
@@ -191,10 +192,12 @@ inline void slotProducts(const cplx* E, const cplx* H, const cplx* P, long base,
 }
 
 // f[s] = 1/2 [1/2 (a0[s] + b0[s]) + 1/2 (a1[s] + b1[s])] s1 s2.
-inline void facePowers(const double* __restrict a0, const double* __restrict b0, const double* __restrict a1,
-                       const double* __restrict b1, double s1, double s2, long n, double* __restrict f) {
-  #pragma omp simd
-  for (long s = 0; s < n; ++s) f[s] = 0.5 * (0.5 * (a0[s] + b0[s]) + 0.5 * (a1[s] + b1[s])) * s1 * s2;
+inline void facePowers(const double* __restrict a0, const double* __restrict b0,
+                       const double* __restrict a1, const double* __restrict b1, double s1,
+                       double s2, long n, double* __restrict f) {
+#pragma omp simd
+  for (long s = 0; s < n; ++s)
+    f[s] = 0.5 * (0.5 * (a0[s] + b0[s]) + 0.5 * (a1[s] + b1[s])) * s1 * s2;
 }
 
 struct NodeRows {
@@ -204,8 +207,8 @@ struct NodeRows {
 
 // The node field and its six products for n nodes from the pointers' node
 // on; dx, dy, dz: offsets of the lower neighbours.
-inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz, long n, const NodeRows& o,
-                      long o0) {
+inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz, long n,
+                      const NodeRows& o, long o0) {
   const double* __restrict EX = re(c.EX + base);
   const double* __restrict EY = re(c.EY + base);
   const double* __restrict EZ = re(c.EZ + base);
@@ -234,7 +237,7 @@ inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz,
   double* __restrict p5 = o.p5 + o0;
   double* __restrict p6 = o.p6 + o0;
   const long DX = 2 * dx, DY = 2 * dy, DZ = 2 * dz;
-  #pragma omp simd
+#pragma omp simd
   for (long s = 0; s < n; ++s) {
     const long a = 2 * s;
     const double Exr = (EX[a] + EX[a - DX]) / 2.0, Exi = (EX[a + 1] + EX[a + 1 - DX]) / 2.0;
@@ -285,7 +288,8 @@ inline double mapQuantity(const CellInputs& c, const NodeRows& o, long s, long n
   const cplx PH = z2 * (sq(o.hxr[s], o.hxi[s]) + sq(o.hyr[s], o.hyi[s]) + sq(o.hzr[s], o.hzi[s]));
   const int q = c.MAP_QTY;
   const cplx P = q == 1 ? PE + PH : q == 2 ? PE : PH;
-  const LD mod = std::sqrt(static_cast<LD>(P.real()) * P.real() + static_cast<LD>(P.imag()) * P.imag());
+  const LD mod =
+      std::sqrt(static_cast<LD>(P.real()) * P.real() + static_cast<LD>(P.imag()) * P.imag());
   const LD cf = static_cast<LD>(qx::qxf_const::EPS0) *
                 ((((static_cast<LD>(dzk) * (static_cast<LD>(c.DX) * c.DY)) / c.DT) * 0.5L) / nr);
   return static_cast<double>(cf * mod);
@@ -297,13 +301,15 @@ struct RowPass {
   const PassBox& b;
   const PassMaps& maps;
   MonitorScratch& sc;
-  long L;            // row length with the lower slot
-  bool xlow;         // RX0 has a lower x neighbour
+  long L;     // row length with the lower slot
+  bool xlow;  // RX0 has a lower x neighbour
   double* buf;
-  double *X0c, *X1c, *X0m, *X1m, *FX, *Y0, *Y1, *FYc, *FYn, *Z0r, *Z1r, *FZn, *FZprev, *Y0prev, *pow;
+  double *X0c, *X1c, *X0m, *X1m, *FX, *Y0, *Y1, *FYc, *FYn, *Z0r, *Z1r, *FZn, *FZprev, *Y0prev,
+      *pow;
   NodeRows nr;
 
-  RowPass(const CellInputs& c_, const PassBox& b_, const PassMaps& m_, MonitorScratch& sc_, PlaneWork& w)
+  RowPass(const CellInputs& c_, const PassBox& b_, const PassMaps& m_, MonitorScratch& sc_,
+          PlaneWork& w)
       : c(c_), b(b_), maps(m_), sc(sc_) {
     L = b.nxr + 1;
     xlow = hasX(M) && b.RX0 > 0;
@@ -339,15 +345,18 @@ struct RowPass {
       faceProducts<true>(re(c.EZ + base), re(c.HY + base), re(c.HYPREV + base), 0, 1, x0);
       faceProducts<false>(re(c.EY + base), re(c.HZ + base), re(c.HZPREV + base), 0, 1, x1);
       if (n > 1) {
-        faceProducts<true>(re(c.EZ + base + 1), re(c.HY + base + 1), re(c.HYPREV + base + 1), 1, n - 1, x0 + 1);
-        faceProducts<false>(re(c.EY + base + 1), re(c.HZ + base + 1), re(c.HZPREV + base + 1), 1, n - 1, x1 + 1);
+        faceProducts<true>(re(c.EZ + base + 1), re(c.HY + base + 1), re(c.HYPREV + base + 1), 1,
+                           n - 1, x0 + 1);
+        faceProducts<false>(re(c.EY + base + 1), re(c.HZ + base + 1), re(c.HZPREV + base + 1), 1,
+                            n - 1, x1 + 1);
       }
     }
   }
   // Y0 of face row q of plane k (region nodes, slot layout).
   void y0Products(int q, int k, double* y0) const {
     const long base = c.at(b.RX0, q, k);
-    faceProducts<true>(re(c.EX + base), re(c.HZ + base), re(c.HZPREV + base), lowY(q), b.nxr, y0 + 1);
+    faceProducts<true>(re(c.EX + base), re(c.HZ + base), re(c.HZPREV + base), lowY(q), b.nxr,
+                       y0 + 1);
   }
   // Fy of face row q of plane k into f[s]; y0prev: Y0 of the row on plane
   // k - 1, replaced by that of plane k.
@@ -416,9 +425,8 @@ struct RowPass {
     }
   }
 
-  void row(int j, int k, double& e, std::vector<MonitorEvent>& ev, std::vector<double>& ein, bool source, bool fbk,
-           const double* fzm,
-           const double* fzp, const double* fyp) {
+  void row(int j, int k, double& e, std::vector<MonitorEvent>& ev, std::vector<double>& ein,
+           bool source, bool fbk, const double* fzm, const double* fzp, const double* fyp) {
     using LD = long double;
     const long base = c.at(b.RX0, j, k);
     const long dy = lowY(j), dz = lowZ(k);
@@ -434,20 +442,21 @@ struct RowPass {
       const LD Sy = static_cast<LD>(nr.p3[s]) - static_cast<LD>(nr.p4[s]);
       const LD Sz = static_cast<LD>(nr.p5[s]) - static_cast<LD>(nr.p6[s]);
       const LD S = std::sqrt(Sx * Sx + Sy * Sy + Sz * Sz);
-      pow[s] = static_cast<double>(((((S * c.DX) * c.DY) * dzk) / c.DT) * qx::qxf_const::EPS0 * qx::qxf_const::Z0);
+      pow[s] = static_cast<double>(((((S * c.DX) * c.DY) * dzk) / c.DT) * qx::qxf_const::EPS0 *
+                                   qx::qxf_const::Z0);
     }
     for (long s = 0; s < b.nxr; ++s) e += pow[s];
     double* ps = &(*maps.PSUM)(b.RX0, j, k);
     double* is = &(*maps.ISUM)(b.RX0, j, k);
     double* as = &(*maps.ASUM)(b.RX0, j, k);
-    #pragma omp simd
+#pragma omp simd
     for (long s = 0; s < b.nxr; ++s) ps[s] = 0.0 + pow[s];
     const int q = c.MAP_QTY;
     // x faces of cell s: FX[s] and FX[s + 1], except FX[s] twice at the upper grid edge
     const long lastUp = (hasX(M) && b.RX1 < c.NX) ? 1 : 0;
     if (maps.accumulate) {
       if (q == 0)
-        #pragma omp simd
+#pragma omp simd
         for (long s = 0; s < b.nxr; ++s) is[s] += pow[s];
       else if (q >= 1 && q <= 3)
         for (long s = 0; s < b.nxr; ++s) is[s] += mapQuantity(c, nr, s, base + s, dzk);
@@ -469,9 +478,11 @@ struct RowPass {
       }
     }
     if (k == b.RZ0)
-      for (long s = 0; s < b.nxr; ++s) (*maps.SRCPLANE)(b.RX0 + static_cast<int>(s), j, 1) = cplx(nr.ezr[s], nr.ezi[s]);
+      for (long s = 0; s < b.nxr; ++s)
+        (*maps.SRCPLANE)(b.RX0 + static_cast<int>(s), j, 1) = cplx(nr.ezr[s], nr.ezi[s]);
     if (k == b.RZ1)
-      for (long s = 0; s < b.nxr; ++s) (*maps.SRCPLANE)(b.RX0 + static_cast<int>(s), j, 2) = cplx(nr.ezr[s], nr.ezi[s]);
+      for (long s = 0; s < b.nxr; ++s)
+        (*maps.SRCPLANE)(b.RX0 + static_cast<int>(s), j, 2) = cplx(nr.ezr[s], nr.ezi[s]);
     const bool fbj = M == Model::XZ || (j >= b.FBY1 && j <= b.FBY2);
     if (!fbk || !fbj) return;
     const int i0 = M == Model::YZ ? b.RX0 : std::max(b.RX0, b.FBX1);
@@ -514,7 +525,8 @@ void outputPass(const CellInputs& c, const Grid& g, const PassMaps& maps, Monito
     const int k1 = b.RZ0 + static_cast<int>(static_cast<long>(nk) * (t + 1) / T) - 1;
     if (k0 <= k1) {
       RowPass<M> rp(c, b, maps, sc, sc.work[static_cast<std::size_t>(t)]);
-      for (int jb0 = b.RY0; jb0 <= b.RY1; jb0 += ROW_BLOCK) rp.block(jb0, std::min(jb0 + ROW_BLOCK - 1, b.RY1), k0, k1);
+      for (int jb0 = b.RY0; jb0 <= b.RY1; jb0 += ROW_BLOCK)
+        rp.block(jb0, std::min(jb0 + ROW_BLOCK - 1, b.RY1), k0, k1);
     }
   }
 }
@@ -538,8 +550,8 @@ double regionEnergy(const MonitorScratch& sc) {
   return e;
 }
 
-void applyBalance(const MonitorScratch& sc, int J, qx::FArray<double, 2>& HIST, qx::FArray<double, 3>& HISTM,
-                  double& EIN) {
+void applyBalance(const MonitorScratch& sc, int J, qx::FArray<double, 2>& HIST,
+                  qx::FArray<double, 3>& HISTM, double& EIN) {
   for (const auto& plane : sc.events)
     for (const MonitorEvent& e : plane) {
       if (e.target == EVENT_EIN)

@@ -40,8 +40,9 @@ GridArray<std::int8_t>& mapOfCode(Media& md, int comp) {
   }
 }
 
-int fillMapPlane(int comp, int K, int LAY, const qx::Structure& st, const qx::FArray<std::int8_t, 2>& POSMAP,
-                 int RX0, int RX1, int RY0, int RY1, GridArray<std::int8_t>& map, std::vector<char>& used) {
+int fillMapPlane(int comp, int K, int LAY, const qx::Structure& st,
+                 const qx::FArray<std::int8_t, 2>& POSMAP, int RX0, int RX1, int RY0, int RY1,
+                 GridArray<std::int8_t>& map, std::vector<char>& used) {
   const bool electric = comp >= 1;
   const long work = static_cast<long>(RX1 - RX0 + 1) * (RY1 - RY0 + 1);
   const int NMAT = st.NMAT;
@@ -66,7 +67,8 @@ int fillMapPlane(int comp, int K, int LAY, const qx::Structure& st, const qx::FA
 
 int farGridExponent(double LAMBDA, double n, double step) {
   const double q = std::log(22.5 * LAMBDA / n / step) / qx::qxf_const::LN2;
-  return static_cast<int>(std::min<long long>(std::max<long long>(ceilSat(q), -1000000), 1000000)) + 1;
+  return static_cast<int>(std::min<long long>(std::max<long long>(ceilSat(q), -1000000), 1000000)) +
+         1;
 }
 
 qx::PhaseStatus MATERIAL_MAPS(QxfState& s) {
@@ -78,7 +80,8 @@ qx::PhaseStatus MATERIAL_MAPS(QxfState& s) {
   for (int K = g.RZ0; K <= g.RZ1; ++K)
     for (int comp : codes) {
       const int LAY = IND(s, comp, K);
-      fillMapPlane(comp, K, LAY, st, md.POSMAP, g.RX0, g.RX1, g.RY0, g.RY1, mapOfCode(md, comp), used);
+      fillMapPlane(comp, K, LAY, st, md.POSMAP, g.RX0, g.RX1, g.RY0, g.RY1, mapOfCode(md, comp),
+                   used);
     }
   for (int m = 0; m <= st.NMAT; ++m)
     if (used[static_cast<std::size_t>(m)]) st.MAT_USED(m) = 1;
@@ -99,9 +102,10 @@ qx::PhaseStatus MATERIAL_MAPS(QxfState& s) {
   auto size = [&](double step) {
     const int e = farGridExponent(h.LAMBDA, n, step);
     if (e < 0 || e > 30)
-      throw qx::InputError("qxf.dat", 11, "the far-field grid of the wavelength, the index " + std::to_string(n) +
-                                              " of the incidence medium and the grid step needs 2^" +
-                                              std::to_string(e) + " points, outside 2^0..2^30");
+      throw qx::InputError("qxf.dat", 11,
+                           "the far-field grid of the wavelength, the index " + std::to_string(n) +
+                               " of the incidence medium and the grid step needs 2^" +
+                               std::to_string(e) + " points, outside 2^0..2^30");
     return 1 << e;
   };
   const Model m = g.model();
@@ -116,16 +120,19 @@ qx::PhaseStatus MATERIAL_MAPS(QxfState& s) {
   }
   const double bytes = 2.0 * 16 * f.NFX * static_cast<double>(f.NFY);
   if (!(bytes <= machineMemoryBytes()))
-    throw qx::InputError("qxf.dat", 11, "the far-field transform arrays of " + std::to_string(f.NFX) + " x " +
-                                            std::to_string(f.NFY) + " points need more memory than this machine has");
+    throw qx::InputError("qxf.dat", 11,
+                         "the far-field transform arrays of " + std::to_string(f.NFX) + " x " +
+                             std::to_string(f.NFY) +
+                             " points need more memory than this machine has");
   try {
     f.FARFFT.allocate(f.NFX, f.NFY);
     f.FARFFT_W.allocate(f.NFX, f.NFY);
     f.FARPL2.allocate(qx::Range(g.RX0, g.RX1), qx::Range(g.RY0, g.RY1));
     f.FARPL1.allocate(qx::Range(g.RX0, g.RX1), qx::Range(g.RY0, g.RY1));
   } catch (const std::bad_alloc&) {
-    throw qx::InputError("qxf.dat", 11, "the far-field transform arrays of " + std::to_string(f.NFX) + " x " +
-                                            std::to_string(f.NFY) + " points cannot be allocated");
+    throw qx::InputError("qxf.dat", 11,
+                         "the far-field transform arrays of " + std::to_string(f.NFX) + " x " +
+                             std::to_string(f.NFY) + " points cannot be allocated");
   }
   return qx::PhaseStatus::Next;
 }

@@ -37,21 +37,25 @@ std::string num(double v) {
 
 }  // namespace
 
-void materialIndices(int NMAT, const qx::FArray<int, 1>& MAT_CODE, const qx::FArray<std::string, 1>& MAT_NAME,
-                     const qx::FArray<double, 1>& MAT_ABBE, double lambda_um, const qx::MaterialOptions& opt,
-                     qx::FArray<double, 1>& MAT_N, qx::FArray<double, 1>& MAT_K) {
+void materialIndices(int NMAT, const qx::FArray<int, 1>& MAT_CODE,
+                     const qx::FArray<std::string, 1>& MAT_NAME,
+                     const qx::FArray<double, 1>& MAT_ABBE, double lambda_um,
+                     const qx::MaterialOptions& opt, qx::FArray<double, 1>& MAT_N,
+                     qx::FArray<double, 1>& MAT_K) {
   MAT_N(0) = 1;
   MAT_K(0) = 0;
   for (int m = 1; m <= NMAT; ++m) {
     if (MAT_CODE(m) != 0)
-      qx::MAT_NK(std::abs(MAT_CODE(m)), MAT_NAME(m), lambda_um, MAT_N(m), MAT_K(m), MAT_ABBE(m), opt);
+      qx::MAT_NK(std::abs(MAT_CODE(m)), MAT_NAME(m), lambda_um, MAT_N(m), MAT_K(m), MAT_ABBE(m),
+                 opt);
     else if (MAT_ABBE(m) > 0)
       qx::ABBE_STEP(MAT_N(m), MAT_ABBE(m), lambda_um, opt.abbe_weight_single);
   }
 }
 
-void materialProperties(int NMAT, const qx::FArray<double, 1>& MAT_N, const qx::FArray<double, 1>& MAT_K,
-                        double FREQ0, qx::FArray<double, 1>& EPS_M, qx::FArray<double, 1>& SIG_M,
+void materialProperties(int NMAT, const qx::FArray<double, 1>& MAT_N,
+                        const qx::FArray<double, 1>& MAT_K, double FREQ0,
+                        qx::FArray<double, 1>& EPS_M, qx::FArray<double, 1>& SIG_M,
                         qx::FArray<double, 1>& MU_M, qx::FArray<double, 1>& SIGM_M) {
   using namespace qx::qxf_const;
   EPS_M(0) = 1;
@@ -97,7 +101,8 @@ qx::PhaseStatus MATERIAL_VALUES(QxfState& s) {
   qx::Structure& st = s.media.st;
   qx::MaterialOptions mo = qx::qxfProfile().materials;
   mo.nk_path = s.path("nk.dat");
-  materialIndices(st.NMAT, st.MAT_CODE, st.MAT_NAME, st.MAT_ABBE, s.set.LAMBDA, mo, st.MAT_N, st.MAT_K);
+  materialIndices(st.NMAT, st.MAT_CODE, st.MAT_NAME, st.MAT_ABBE, s.set.LAMBDA, mo, st.MAT_N,
+                  st.MAT_K);
 
   // A material of the structure needs a positive, finite n: the time step,
   // the impedance of the incident wave and the far-field grid divide by it.
@@ -105,15 +110,15 @@ qx::PhaseStatus MATERIAL_VALUES(QxfState& s) {
     if (m < 1 || m > st.NMAT) return;
     if (!(st.MAT_N(m) > 0) || !std::isfinite(st.MAT_N(m)) || !std::isfinite(st.MAT_K(m)))
       throw qx::InputError(st.INPUT_NAME, st.MAT_LINE(m),
-                           "material " + std::to_string(m) + " has n = " + num(st.MAT_N(m)) + ", k = " +
-                               num(st.MAT_K(m)) + " at " + num(s.set.LAMBDA) +
+                           "material " + std::to_string(m) + " has n = " + num(st.MAT_N(m)) +
+                               ", k = " + num(st.MAT_K(m)) + " at " + num(s.set.LAMBDA) +
                                " um: a material of the structure needs a positive, finite n");
     // n = k gives the permittivity n^2 - k^2 = 0: no update or wave
     // impedance can be formed with it.
     if (st.MAT_N(m) == st.MAT_K(m))
       throw qx::InputError(st.INPUT_NAME, st.MAT_LINE(m),
-                           "material " + std::to_string(m) + " has n = k = " + num(st.MAT_N(m)) + " at " +
-                               num(s.set.LAMBDA) + " um: its permittivity n^2 - k^2 is 0");
+                           "material " + std::to_string(m) + " has n = k = " + num(st.MAT_N(m)) +
+                               " at " + num(s.set.LAMBDA) + " um: its permittivity n^2 - k^2 is 0");
   };
   for (int L = 1; L <= st.NL; ++L) {
     check(st.LAY_BG(L));

@@ -38,7 +38,8 @@ struct NodeIndex {
 // One block in each of m_<plane>, n_<plane>, k_<plane>; node(a, b) gives the
 // node of value a (0..n1-1) of row b (0..n2-1).
 template <class NodeOf>
-void writeMnkBlocks(QxfState& s, qx::MapPlane plane, long n1, long n2, double ext1, double ext2, NodeOf&& node) {
+void writeMnkBlocks(QxfState& s, qx::MapPlane plane, long n1, long n2, double ext1, double ext2,
+                    NodeOf&& node) {
   const Media& md = s.media;
   const qx::MapForm form = qx::qxfProfile().mapForm(s.set.DIGITS);
   const int NMAT = md.st.NMAT;
@@ -54,16 +55,17 @@ void writeMnkBlocks(QxfState& s, qx::MapPlane plane, long n1, long n2, double ex
   h.extent2 = ext2;
   h.minus_e = 0;
   h.base = 0;
-  qx::appendMapBlockOf(s.path(qx::mapFileName('m', plane)), h, form,
-                       [&](long a, long b) {
-                         const NodeIndex n = node(a, b);
-                         return static_cast<std::int32_t>(md.MATC(n.i, n.j, n.k));
-                       });
+  qx::appendMapBlockOf(s.path(qx::mapFileName('m', plane)), h, form, [&](long a, long b) {
+    const NodeIndex n = node(a, b);
+    return static_cast<std::int32_t>(md.MATC(n.i, n.j, n.k));
+  });
   h.minus_e = -form.index_exponent;
-  qx::appendMapBlockOf(s.path(qx::mapFileName('n', plane)), h, form,
-                       [&](long a, long b) { return form.indexLevel(md.st.MAT_N(material(a, b))); });
-  qx::appendMapBlockOf(s.path(qx::mapFileName('k', plane)), h, form,
-                       [&](long a, long b) { return form.indexLevel(md.st.MAT_K(material(a, b))); });
+  qx::appendMapBlockOf(s.path(qx::mapFileName('n', plane)), h, form, [&](long a, long b) {
+    return form.indexLevel(md.st.MAT_N(material(a, b)));
+  });
+  qx::appendMapBlockOf(s.path(qx::mapFileName('k', plane)), h, form, [&](long a, long b) {
+    return form.indexLevel(md.st.MAT_K(material(a, b)));
+  });
 }
 
 }  // namespace
@@ -87,8 +89,9 @@ void MNK_MAPS_XY(QxfState& s) {
   if (g.model() != Model::D3) return;
   const double e1 = (g.NWX - 1) * g.DX / 1e-6, e2 = (g.NWY - 1) * g.DY / 1e-6;
   for (int k : xyMapPlanes(g, s.media.st.NL, s.set.KSRC))
-    writeMnkBlocks(s, qx::MapPlane::XY, g.NWX, g.NWY, e1, e2,
-                   [&](long a, long b) { return NodeIndex{g.MAP_I1 + static_cast<int>(a), g.MAP_J1 + static_cast<int>(b), k}; });
+    writeMnkBlocks(s, qx::MapPlane::XY, g.NWX, g.NWY, e1, e2, [&](long a, long b) {
+      return NodeIndex{g.MAP_I1 + static_cast<int>(a), g.MAP_J1 + static_cast<int>(b), k};
+    });
 }
 
 void MNK_MAPS_VERTICAL(QxfState& s) {
@@ -96,13 +99,17 @@ void MNK_MAPS_VERTICAL(QxfState& s) {
   const Model m = g.model();
   const double ez = (g.ZK(g.MAP_K2) - g.ZK(g.MAP_K1)) / 1e-6;
   if (m != Model::YZ)
-    writeMnkBlocks(s, qx::MapPlane::XZ, g.NWX, g.NWZ, (g.NWX - 1) * g.DX / 1e-6, ez, [&](long a, long b) {
-      return NodeIndex{g.MAP_I1 + static_cast<int>(a), g.MAP_JY, g.MAP_K1 + static_cast<int>(b)};
-    });
+    writeMnkBlocks(s, qx::MapPlane::XZ, g.NWX, g.NWZ, (g.NWX - 1) * g.DX / 1e-6, ez,
+                   [&](long a, long b) {
+                     return NodeIndex{g.MAP_I1 + static_cast<int>(a), g.MAP_JY,
+                                      g.MAP_K1 + static_cast<int>(b)};
+                   });
   if (m != Model::XZ)
-    writeMnkBlocks(s, qx::MapPlane::YZ, g.NWY, g.NWZ, (g.NWY - 1) * g.DY / 1e-6, ez, [&](long a, long b) {
-      return NodeIndex{g.MAP_IX, g.MAP_J1 + static_cast<int>(a), g.MAP_K1 + static_cast<int>(b)};
-    });
+    writeMnkBlocks(s, qx::MapPlane::YZ, g.NWY, g.NWZ, (g.NWY - 1) * g.DY / 1e-6, ez,
+                   [&](long a, long b) {
+                     return NodeIndex{g.MAP_IX, g.MAP_J1 + static_cast<int>(a),
+                                      g.MAP_K1 + static_cast<int>(b)};
+                   });
   if (m != Model::D3) return;
   const long n1 = diagonalCount(g);
   const double e1 = (n1 - 1) * g.DDIAG / 1e-6;

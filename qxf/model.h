@@ -27,7 +27,7 @@ constexpr bool hasY(Model m) { return m != Model::XZ; }
 
 enum class Face { MinusX = 1, PlusX = 2, MinusY = 3, PlusY = 4, MinusZ = 5, PlusZ = 6 };
 
-constexpr std::array<Face, 6> ALL_FACES = {Face::MinusX, Face::PlusX, Face::MinusY,
+constexpr std::array<Face, 6> ALL_FACES = {Face::MinusX, Face::PlusX,  Face::MinusY,
                                            Face::PlusY,  Face::MinusZ, Face::PlusZ};
 
 // Axis of a face: 0 x, 1 y, 2 z; whether it is the plus side.

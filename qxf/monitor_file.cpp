@@ -45,19 +45,24 @@ void addGroups(Model m, const MonitorRow& r, std::vector<qx::FValue>& v) {
 }  // namespace
 
 std::string monitorTableRow(Model m, const MonitorRow& r) {
-  std::vector<qx::FValue> v = {r.J, static_cast<double>(static_cast<float>(r.D)), r.STAB, r.EREG, r.EIN, r.HIST[0]};
+  std::vector<qx::FValue> v = {
+      r.J, static_cast<double>(static_cast<float>(r.D)), r.STAB, r.EREG, r.EIN, r.HIST[0]};
   for (int f = 0; f < faceCount(m); ++f) v.push_back(r.HIST[faceColumns(m)[f]]);
   const long groups = static_cast<long>(r.MONAVG.size() / 7);
   if (groups == 0)
-    return qx::fformat(m == Model::D3 ? "(I7,F10.4,4X,F10.6,1P,3E10.2,1X,6E10.2)" : "(I7,F10.4,4X,F10.6,1P,3E10.2,1X,4E10.2)",
+    return qx::fformat(m == Model::D3 ? "(I7,F10.4,4X,F10.6,1P,3E10.2,1X,6E10.2)"
+                                      : "(I7,F10.4,4X,F10.6,1P,3E10.2,1X,4E10.2)",
                        v);
   addGroups(m, r, v);
-  if (m == Model::D3) return qx::fformat("(I7,F10.4,4X,F10.6,1P,3E10.2,1X,6E10.2,1X,<n>(3X,7E10.2))", v, {groups});
-  return qx::fformat("(I7,F10.4,4X,F10.6,1P,2E10.2,1X,E10.2,4E10.2,1X,<n>(3X,5E10.2))", v, {groups});
+  if (m == Model::D3)
+    return qx::fformat("(I7,F10.4,4X,F10.6,1P,3E10.2,1X,6E10.2,1X,<n>(3X,7E10.2))", v, {groups});
+  return qx::fformat("(I7,F10.4,4X,F10.6,1P,2E10.2,1X,E10.2,4E10.2,1X,<n>(3X,5E10.2))", v,
+                     {groups});
 }
 
 std::string monitorFileRow(Model m, const MonitorRow& r) {
-  std::vector<qx::FValue> v = {static_cast<double>(static_cast<float>(r.D)), r.STAB, r.AMPIN, r.EREG, r.EIN, r.HIST[0]};
+  std::vector<qx::FValue> v = {
+      static_cast<double>(static_cast<float>(r.D)), r.STAB, r.AMPIN, r.EREG, r.EIN, r.HIST[0]};
   for (int f = 0; f < faceCount(m); ++f) v.push_back(r.HIST[faceColumns(m)[f]]);
   const long groups = static_cast<long>(r.MONAVG.size() / 7);
   if (groups == 0) return qx::fformat(m == Model::D3 ? "(1P,12E15.6)" : "(1P,10E15.6)", v);

@@ -36,19 +36,25 @@ std::string monitorConsoleTitle(Model m, const std::vector<int>& mons) {
   std::string s = "   Step  ";
   if (mons.empty()) {
     if (m == Model::XZ)
-      s += "Distance(um) Stability Region_En  Input_En Outflow_B       B_-x      B_+x      B_-z      B_+z ";
+      s +=
+          "Distance(um) Stability Region_En  Input_En Outflow_B       B_-x      B_+x      B_-z      B_+z ";
     else if (m == Model::YZ)
-      s += "Distance(um) Stability Region_En  Input_En Outflow_B       B_-y      B_+y      B_-z      B_+z ";
+      s +=
+          "Distance(um) Stability Region_En  Input_En Outflow_B       B_-y      B_+y      B_-z      B_+z ";
     else
-      s += "Distance(um) Stability Region_En  Input_En Outflow_B       B_-x      B_+x      B_-y      B_+y      B_-z B_+z ";
+      s +=
+          "Distance(um) Stability Region_En  Input_En Outflow_B       B_-x      B_+x      B_-y      B_+y      B_-z B_+z ";
     return s;
   }
   if (m == Model::XZ)
-    s += "Distance(um) Stability Region_En  Input_En  Outflow_B      B_-x      B_+x      B_-z      B_+z";
+    s +=
+        "Distance(um) Stability Region_En  Input_En  Outflow_B      B_-x      B_+x      B_-z      B_+z";
   else if (m == Model::YZ)
-    s += "Distance(um) Stability Region_En  Input_En  Outflow_B      B_-y      B_+y      B_-z      B_+z";
+    s +=
+        "Distance(um) Stability Region_En  Input_En  Outflow_B      B_-y      B_+y      B_-z      B_+z";
   else
-    s += "Distance(um) Stability Region_En  Input_En  Outflow_B      B_-x      B_+x      B_-y      B_+y      B_-z B_+z";
+    s +=
+        "Distance(um) Stability Region_En  Input_En  Outflow_B      B_-x      B_+x      B_-y      B_+y      B_-z B_+z";
   s += " ";
   for (int mat : mons) {
     s += m == Model::YZ ? " Absorbed M" : " Absorbed_M";
@@ -59,7 +65,8 @@ std::string monitorConsoleTitle(Model m, const std::vector<int>& mons) {
 }
 
 std::string monitorFileTitle(Model m, const std::vector<int>& mons) {
-  std::string s = "       Distance      Stability     Amp_Source  Region_Energy   Input_Energy      Outflow_B";
+  std::string s =
+      "       Distance      Stability     Amp_Source  Region_Energy   Input_Energy      Outflow_B";
   for (const std::string& f : faceNames(m)) s += "   Outflow_B_" + f;
   if (mons.empty()) return s;
   if (m != Model::D3) s += " ";
@@ -90,7 +97,9 @@ qx::PhaseStatus MONITOR_START(QxfState& s) {
   const std::string mnt = s.path("mnt.out");
   // Every step appends its row to "mnt.out": a run without it cannot go on.
   std::FILE* f = std::fopen(mnt.c_str(), "w");
-  if (!f) throw qx::RunTimeError(" *** run-time error: the monitor file \"" + mnt + "\" cannot be created");
+  if (!f)
+    throw qx::RunTimeError(" *** run-time error: the monitor file \"" + mnt +
+                           "\" cannot be created");
   const Model m = s.grid.model();
   s.report().line(monitorConsoleTitle(m, mons));
   const std::string rec = monitorFileTitle(m, mons) + "\n";

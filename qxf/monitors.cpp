@@ -40,7 +40,7 @@ void clearPlanes(GridArray<double>& a) {
   const long planes = a.extent(3);
   const std::size_t plane = static_cast<std::size_t>(a.stride(3)) * sizeof(double);
   char* p = reinterpret_cast<char*>(a.data());
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(a.size())))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(a.size())))
   for (long k = 0; k < planes; ++k) std::memset(p + static_cast<std::size_t>(k) * plane, 0, plane);
 }
 
@@ -61,14 +61,15 @@ MonitorScratch& monitorScratch(QxfState& s) {
   sc.source_plane.assign(static_cast<std::size_t>(nk), 0);
   const double d = 0.25 * s.set.LAMBDA / st.MAT_N(s.media.INC_MAT);
   for (int k = g.RZ0; k <= g.RZ1; ++k)
-    sc.source_plane[static_cast<std::size_t>(k - g.RZ0)] =
-        sourceRegionLayer(g.PLANE_LAYER(k + 1), st.NL, d, st.THICK, g.ZCUM, s.set.ZSRC, s.set.SRC_LAYER);
+    sc.source_plane[static_cast<std::size_t>(k - g.RZ0)] = sourceRegionLayer(
+        g.PLANE_LAYER(k + 1), st.NL, d, st.THICK, g.ZCUM, s.set.ZSRC, s.set.SRC_LAYER);
   return sc;
 }
 
 bool isFrameStep(int J, int NOUT) {
   if (NOUT <= 0) return false;
-  const long long q = truncSat(static_cast<double>(static_cast<float>(J) / static_cast<float>(NOUT)));
+  const long long q =
+      truncSat(static_cast<double>(static_cast<float>(J) / static_cast<float>(NOUT)));
   return static_cast<long long>(J) == static_cast<long long>(NOUT) * q;
 }
 
@@ -104,7 +105,8 @@ void planePhasors(QxfState& s, int J) {
   const SetupValues& h = s.set;
   const int n = J - (h.NSTEP - h.NPER + 1);
   if (n < 0 || n > h.NPER - 1) return;
-  const double w = (qx::qxf_const::PI + qx::qxf_const::PI) / static_cast<double>(static_cast<float>(h.NPER));
+  const double w =
+      (qx::qxf_const::PI + qx::qxf_const::PI) / static_cast<double>(static_cast<float>(h.NPER));
   const double phi = static_cast<double>(static_cast<float>(n)) * w;
   const cplx u(std::cos(phi), -std::sin(phi));
   const double N = h.NPER;

@@ -48,10 +48,10 @@ struct MonitorScratch {
   std::vector<std::vector<MonitorEvent>> events;  // per plane k - RZ0, in cell order
   std::vector<std::vector<double>> ein;           // per plane: the EIN_T terms, in cell order
   std::vector<double> plane_energy;               // per plane: sum of CELLPOW in cell order
-  std::vector<char> source_plane;                 // per plane: its cells belong to the source region
-  std::vector<PlaneWork> work;                    // per thread
-  bool psum_cleared = false;                      // PSUM outside the region box cleared once
-  std::vector<std::int32_t> frame_levels;         // levels of one frame block
+  std::vector<char> source_plane;          // per plane: its cells belong to the source region
+  std::vector<PlaneWork> work;             // per thread
+  bool psum_cleared = false;               // PSUM outside the region box cleared once
+  std::vector<std::int32_t> frame_levels;  // levels of one frame block
 };
 
 // ---- Per-plane pass (map_sums.cpp) ----------------------------------------
@@ -73,8 +73,8 @@ void energyPass(const CellInputs& c, const Grid& g, MonitorScratch& sc);
 double regionEnergy(const MonitorScratch& sc);
 // The balance events of the last output pass added in plane order into
 // HIST(J, 1..6), HISTM(J, 1..6, m) and EIN.
-void applyBalance(const MonitorScratch& sc, int J, qx::FArray<double, 2>& HIST, qx::FArray<double, 3>& HISTM,
-                  double& EIN);
+void applyBalance(const MonitorScratch& sc, int J, qx::FArray<double, 2>& HIST,
+                  qx::FArray<double, 3>& HISTM, double& EIN);
 
 // ---- Frames (frame_files.cpp) ---------------------------------------------
 // The z nodes of the x-y frames of a three-dimensional run, ascending.

@@ -52,18 +52,19 @@ std::vector<ResetAction> mnkResetActions(Model m) {
   };
   switch (m) {
     case Model::XZ:
-      del({"m_xy.out", "m_yz.out", "n_xy.out", "n_yz.out", "k_xy.out", "k_yz.out", "m_z045.out", "n_z045.out",
-           "k_z045.out", "m_z135.out", "n_z135.out", "k_z135.out"});
+      del({"m_xy.out", "m_yz.out", "n_xy.out", "n_yz.out", "k_xy.out", "k_yz.out", "m_z045.out",
+           "n_z045.out", "k_z045.out", "m_z135.out", "n_z135.out", "k_z135.out"});
       emp({"m_xz.out", "n_xz.out", "k_xz.out"});
       break;
     case Model::YZ:
-      del({"m_xy.out", "m_xz.out", "n_xy.out", "n_xz.out", "k_xy.out", "k_xz.out", "m_z045.out", "n_z045.out",
-           "k_z045.out", "m_z135.out", "n_z135.out", "k_z135.out"});
+      del({"m_xy.out", "m_xz.out", "n_xy.out", "n_xz.out", "k_xy.out", "k_xz.out", "m_z045.out",
+           "n_z045.out", "k_z045.out", "m_z135.out", "n_z135.out", "k_z135.out"});
       emp({"m_yz.out", "n_yz.out", "k_yz.out"});
       break;
     case Model::D3:
-      emp({"m_xy.out", "m_xz.out", "m_yz.out", "m_z045.out", "m_z135.out", "n_xy.out", "n_xz.out", "n_yz.out",
-           "n_z045.out", "n_z135.out", "k_xy.out", "k_xz.out", "k_yz.out", "k_z045.out", "k_z135.out"});
+      emp({"m_xy.out", "m_xz.out", "m_yz.out", "m_z045.out", "m_z135.out", "n_xy.out", "n_xz.out",
+           "n_yz.out", "n_z045.out", "n_z135.out", "k_xy.out", "k_xz.out", "k_yz.out", "k_z045.out",
+           "k_z135.out"});
       break;
   }
   return a;

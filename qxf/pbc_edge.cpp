@@ -22,15 +22,18 @@ bool pbcEdge(int axis, const Grid& g, GridArray<std::int8_t>& MATC) {
     if (axis == 1) {  // y
       const int a = g.RY0, b = std::min(g.RY0 + 1, g.RY1), c = std::max(g.RY1 - 1, 1), d = g.RY1;
       for (int i = g.RX0; i <= g.RX1; ++i) {
-        if (!differed && (MATC(i, a, k) != MATC(i, c, k) || MATC(i, b, k) != MATC(i, d, k))) differed = true;
+        if (!differed && (MATC(i, a, k) != MATC(i, c, k) || MATC(i, b, k) != MATC(i, d, k)))
+          differed = true;
         MATC(i, c, k) = MATC(i, a, k);
         MATC(i, d, k) = MATC(i, b, k);
       }
     } else {  // x
       const int floor = m == Model::XZ ? g.RX0 : 1;
-      const int a = g.RX0, b = std::min(g.RX0 + 1, g.RX1), c = std::max(g.RX1 - 1, floor), d = g.RX1;
+      const int a = g.RX0, b = std::min(g.RX0 + 1, g.RX1), c = std::max(g.RX1 - 1, floor),
+                d = g.RX1;
       for (int j = g.RY0; j <= g.RY1; ++j) {
-        if (!differed && (MATC(a, j, k) != MATC(c, j, k) || MATC(b, j, k) != MATC(d, j, k))) differed = true;
+        if (!differed && (MATC(a, j, k) != MATC(c, j, k) || MATC(b, j, k) != MATC(d, j, k)))
+          differed = true;
         MATC(c, j, k) = MATC(a, j, k);
         MATC(d, j, k) = MATC(b, j, k);
       }

@@ -26,7 +26,8 @@ constexpr int MAX_MAP_MATERIAL = 127;
 constexpr long long MAX_Z_CELLS = 1LL << 28;
 constexpr long long MAX_AXIS_NODES = 1LL << 28;
 
-extern const char* const INPUT_ERROR_TEXT;  // "*** input error: wdx=0 and kdr=1, or wdy=0 and kdr=2"
+extern const char* const
+    INPUT_ERROR_TEXT;  // "*** input error: wdx=0 and kdr=1, or wdy=0 and kdr=2"
 
 // ---- The phase table (phase_table.cpp) --------------------------------------
 const std::vector<qx::Phase<QxfState>>& phaseTable();
@@ -42,19 +43,23 @@ void CHECK_HEADER(const SetupValues& h);
 // The structure sections and "sub.dat" in the shared reader's order;
 // after_materials runs right after the material list and returns false to
 // stop reading there.
-void readStructure(qx::LineReader& in, const std::string& sub_path, qx::Structure& st, const qx::Profile& prof,
-                   bool x_absent, bool y_absent, const std::function<bool()>& after_materials);
+void readStructure(qx::LineReader& in, const std::string& sub_path, qx::Structure& st,
+                   const qx::Profile& prof, bool x_absent, bool y_absent,
+                   const std::function<bool()>& after_materials);
 bool sourceNormalToAbsentAxis(const SetupValues& h);
 // Layer backgrounds and listed element materials above 127 are refused.
 void CHECK_MATERIAL_NUMBERS(const qx::Structure& st);
 
 // ---- Materials (materials.cpp) ---------------------------------------------
 qx::PhaseStatus MATERIAL_VALUES(QxfState& s);
-void materialIndices(int NMAT, const qx::FArray<int, 1>& MAT_CODE, const qx::FArray<std::string, 1>& MAT_NAME,
-                     const qx::FArray<double, 1>& MAT_ABBE, double lambda_um, const qx::MaterialOptions& opt,
-                     qx::FArray<double, 1>& MAT_N, qx::FArray<double, 1>& MAT_K);
-void materialProperties(int NMAT, const qx::FArray<double, 1>& MAT_N, const qx::FArray<double, 1>& MAT_K,
-                        double FREQ0, qx::FArray<double, 1>& EPS_M, qx::FArray<double, 1>& SIG_M,
+void materialIndices(int NMAT, const qx::FArray<int, 1>& MAT_CODE,
+                     const qx::FArray<std::string, 1>& MAT_NAME,
+                     const qx::FArray<double, 1>& MAT_ABBE, double lambda_um,
+                     const qx::MaterialOptions& opt, qx::FArray<double, 1>& MAT_N,
+                     qx::FArray<double, 1>& MAT_K);
+void materialProperties(int NMAT, const qx::FArray<double, 1>& MAT_N,
+                        const qx::FArray<double, 1>& MAT_K, double FREQ0,
+                        qx::FArray<double, 1>& EPS_M, qx::FArray<double, 1>& SIG_M,
                         qx::FArray<double, 1>& MU_M, qx::FArray<double, 1>& SIGM_M);
 // MAT_KIND(0..NMAT); applies the subtype-0 rule to st first.
 void materialKinds(qx::Structure& st, qx::FArray<int, 1>& MAT_KIND);
@@ -66,8 +71,8 @@ qx::PhaseStatus Z_GRID(QxfState& s);
 // Returns 0, or the layer at which the z cells exceed MAX_Z_CELLS.
 int zGrid(int NL, qx::FArray<double, 1>& THICK, double DZ_um, int P, qx::FArray<double, 1>& DZK,
           qx::FArray<double, 1>& ZK, qx::FArray<int, 1>& PLANE_LAYER, int& NZ, double& DZ_MIN);
-double sourceDepth(int L, double THETA_IN_deg, int NZ, int P, double w, const qx::FArray<double, 1>& ZK,
-                   const qx::FArray<double, 1>& THICK);
+double sourceDepth(int L, double THETA_IN_deg, int NZ, int P, double w,
+                   const qx::FArray<double, 1>& ZK, const qx::FArray<double, 1>& THICK);
 
 // ---- Set-up report, output reset, viewers ----------------------------------
 qx::PhaseStatus SETUP_REPORT(QxfState& s);
@@ -97,10 +102,10 @@ struct AxisBox {
 void lateralAxis(int A, int t, double D, double src_off, double map_pos, AxisBox& a);
 int nearestNode(double ZSRC, const qx::FArray<double, 1>& ZK, int k0, int k1, double DZ, int KSRC);
 void farAngles(int NANG, double FAR_ANG0, qx::FArray<double, 1>& FAR_ANG);
-void blochPhases(Model m, int NX, int NY, double DX, double DY, double THETA, double PHI, double LAMBDA,
-                 cplx& PHASEX, cplx& PHASEY);
-void timeStep(Model m, double COURANT, double DX, double DY, double DZ_MIN, double LAMBDA, double DIST_um,
-              double& FREQ0, int& NPER, double& DT, int& NSTEP);
+void blochPhases(Model m, int NX, int NY, double DX, double DY, double THETA, double PHI,
+                 double LAMBDA, cplx& PHASEX, cplx& PHASEY);
+void timeStep(Model m, double COURANT, double DX, double DY, double DZ_MIN, double LAMBDA,
+              double DIST_um, double& FREQ0, int& NPER, double& DT, int& NSTEP);
 
 // ---- Run arrays (run_arrays.cpp) ---------------------------------------------
 struct MemoryEstimate {
@@ -121,8 +126,9 @@ int paintLayer(int comp, int K, int FBZ1, const qx::FArray<int, 1>& PLANE_LAYER)
 // region box; returns the layer painted.
 int IND(QxfState& s, int comp, int K);
 GridArray<std::int8_t>& mapOfCode(Media& md, int comp);
-int fillMapPlane(int comp, int K, int LAY, const qx::Structure& st, const qx::FArray<std::int8_t, 2>& POSMAP,
-                 int RX0, int RX1, int RY0, int RY1, GridArray<std::int8_t>& map, std::vector<char>& used);
+int fillMapPlane(int comp, int K, int LAY, const qx::Structure& st,
+                 const qx::FArray<std::int8_t, 2>& POSMAP, int RX0, int RX1, int RY0, int RY1,
+                 GridArray<std::int8_t>& map, std::vector<char>& used);
 int farGridExponent(double LAMBDA, double n, double step);
 qx::PhaseStatus MATERIAL_MAPS(QxfState& s);
 

@@ -17,7 +17,10 @@ PlaneLevels planeLevels(const std::vector<double>& v, long n1, long n2, int digi
   PlaneLevels p;
   const long n = n1 > 0 && n2 > 0 ? n1 * n2 : 0;
   double vmin = 1e10, vmax = -1e10;
-#pragma omp parallel for schedule(static) reduction(min : vmin) reduction(max : vmax) if (qx::parallelWorth(n))
+#pragma omp parallel for schedule(static) reduction(min     \
+                                                    : vmin) \
+    reduction(max                                           \
+              : vmax) if (qx::parallelWorth(n))
   for (long b = 0; b < n2; ++b)
     for (long a = 0; a < n1; ++a) {
       const double x = v[static_cast<std::size_t>(b * n1 + a)];

@@ -51,7 +51,8 @@ struct PmlSetupInputs {
   // constant part, row -m the part proportional to the conductivity);
   // EPS_INF, EPS_RE0 (0..NMAT at least).
   const qx::FArray<std::int8_t, 1>* NPOLE = nullptr;
-  const qx::FArray<cplx, 3>*POLE_S1 = nullptr, *POLE_S2 = nullptr, *POLE_C1 = nullptr, *POLE_C2 = nullptr;
+  const qx::FArray<cplx, 3>*POLE_S1 = nullptr, *POLE_S2 = nullptr, *POLE_C1 = nullptr,
+                         *POLE_C2 = nullptr;
   const qx::FArray<double, 1>*EPS_INF = nullptr, *EPS_RE0 = nullptr;
 };
 
@@ -64,11 +65,11 @@ struct PmlStepInputs {
   const GridArray<std::int8_t>*MATHX = nullptr, *MATHY = nullptr, *MATHZ = nullptr;
   int NMAT = 0;
   const qx::FArray<std::int8_t, 1>* NPOLE = nullptr;  // -NMAT..NMAT
-  const qx::FArray<cplx, 2>* POLE_A = nullptr;        // (0..NMAT, 1..MAX_POLE_TERMS), pole exponents, 1/s
-  double DT = 0;                                      // time step, seconds
-  double DZ = 0;                                      // reference z step, metres
-  const qx::FArray<double, 1>* DZK = nullptr;         // 0..NZ+1, z cell heights, metres
-  int KSRC = 0;                                       // z node of the source plane (EPML_ADD, HPML_ADD)
+  const qx::FArray<cplx, 2>* POLE_A = nullptr;  // (0..NMAT, 1..MAX_POLE_TERMS), pole exponents, 1/s
+  double DT = 0;                                // time step, seconds
+  double DZ = 0;                                // reference z step, metres
+  const qx::FArray<double, 1>* DZK = nullptr;   // 0..NZ+1, z cell heights, metres
+  int KSRC = 0;                                 // z node of the source plane (EPML_ADD, HPML_ADD)
 };
 
 // The incident field on the source plane, at the current time, at the node
@@ -102,8 +103,10 @@ struct EFactors {
   double PA = 0, PB = 0, PG = 0;
 };
 EFactors ePartFactors(double sigma, double DT, double step, double eps);
-EFactors ePartFactorsDispersive(double sigma, double DT, double step, int m, const PmlSetupInputs& in);
-void hPartFactors(double sigma, double DT, double step, double eps, double mu, double& PA, double& PB);
+EFactors ePartFactorsDispersive(double sigma, double DT, double step, int m,
+                                const PmlSetupInputs& in);
+void hPartFactors(double sigma, double DT, double step, double eps, double mu, double& PA,
+                  double& PB);
 // Graded axis (0 x, 1 y, 2 z) of split part p of component c in record
 // order: Ex (y, z), Ey (z, x), Ez (x, y); the same for H.
 int partAxis(int c, int p);
@@ -112,7 +115,8 @@ void pmlFactorTables(const PmlSetupInputs& in, PmlBlocks& pb);
 
 // ---- Set-up (pml_setup.cpp) -------------------------------------------------
 // The node box of every block of the model (slabBox); the others are unused.
-PmlStatus ADDPML(PmlBlock& B, const NodeBox& box, const PmlSetupInputs& in, PmlBlocks& pb, int cnt[3]);
+PmlStatus ADDPML(PmlBlock& B, const NodeBox& box, const PmlSetupInputs& in, PmlBlocks& pb,
+                 int cnt[3]);
 // Builds the factor tables and the blocks of the model in face order; the
 // dispersive numbering runs on through the blocks from 0 and ends in
 // pb.DCNT_EX, DCNT_EY, DCNT_EZ.
@@ -126,7 +130,9 @@ PmlStepInputs pmlStepInputs(QxfState& s);
 // ---- Block updates (pml_update_e.cpp, pml_update_h.cpp, pml_sources.cpp) ----
 PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in);
 PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in);
-PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc);
-PmlStatus HPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& einc);
+PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
+                   const IncidentPlane& hinc);
+PmlStatus HPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
+                   const IncidentPlane& einc);
 
 }  // namespace qxf

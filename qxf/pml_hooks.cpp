@@ -33,8 +33,8 @@ const char* faceName(Face f) {
 
 void check(PmlStatus st, const char* what, Face f) {
   if (st == PmlStatus::Ok) return;
-  throw qx::RunTimeError(std::string(" *** run-time error: ") + what + " of the absorbing block " + faceName(f) +
-                         " failed: the block is not set up");
+  throw qx::RunTimeError(std::string(" *** run-time error: ") + what + " of the absorbing block " +
+                         faceName(f) + " failed: the block is not set up");
 }
 
 }  // namespace
@@ -45,29 +45,36 @@ void PML_SET(QxfState& s) {
     throw qx::RunTimeError(
         " *** run-time error: the absorbing blocks hold more dispersive cells than their pole arrays were sized "
         "for");
-  if (st != PmlStatus::Ok) throw qx::RunTimeError(" *** run-time error: the absorbing blocks cannot be set up");
+  if (st != PmlStatus::Ok)
+    throw qx::RunTimeError(" *** run-time error: the absorbing blocks cannot be set up");
 }
 
 void EPML_ADD(QxfState& s, Face f) {
   const IncidentWave& w = s.step.inc;
   const double t = s.step.TNOW;
-  const IncidentPlane hinc{[&w, t](int i, int j, int k) { return incidentMirrorZ(w, 3, i, j, k, t).real(); },
-                           [&w, t](int i, int j, int k) { return incidentMirrorZ(w, 4, i, j, k, t).real(); },
-                           [&w, t](int i, int j, int k) { return incidentAt(w, 5, i, j, k, t).real(); }};
+  const IncidentPlane hinc{
+      [&w, t](int i, int j, int k) { return incidentMirrorZ(w, 3, i, j, k, t).real(); },
+      [&w, t](int i, int j, int k) { return incidentMirrorZ(w, 4, i, j, k, t).real(); },
+      [&w, t](int i, int j, int k) { return incidentAt(w, 5, i, j, k, t).real(); }};
   check(EPML_ADD(s.pml.block(f), s.pml, pmlStepInputs(s), hinc), "the source correction", f);
 }
 
-void EPML(QxfState& s, Face f) { check(EPML(s.pml.block(f), s.pml, pmlStepInputs(s)), "the E update", f); }
+void EPML(QxfState& s, Face f) {
+  check(EPML(s.pml.block(f), s.pml, pmlStepInputs(s)), "the E update", f);
+}
 
 void HPML_ADD(QxfState& s, Face f) {
   const IncidentWave& w = s.step.inc;
   const double t = s.step.TNOW;
-  const IncidentPlane einc{[&w, t](int i, int j, int k) { return incidentAt(w, 0, i, j, k, t).real(); },
-                           [&w, t](int i, int j, int k) { return incidentAt(w, 1, i, j, k, t).real(); },
-                           [&w, t](int i, int j, int k) { return incidentAt(w, 2, i, j, k, t).real(); }};
+  const IncidentPlane einc{
+      [&w, t](int i, int j, int k) { return incidentAt(w, 0, i, j, k, t).real(); },
+      [&w, t](int i, int j, int k) { return incidentAt(w, 1, i, j, k, t).real(); },
+      [&w, t](int i, int j, int k) { return incidentAt(w, 2, i, j, k, t).real(); }};
   check(HPML_ADD(s.pml.block(f), s.pml, pmlStepInputs(s), einc), "the source correction", f);
 }
 
-void HPML(QxfState& s, Face f) { check(HPML(s.pml.block(f), s.pml, pmlStepInputs(s)), "the H update", f); }
+void HPML(QxfState& s, Face f) {
+  check(HPML(s.pml.block(f), s.pml, pmlStepInputs(s)), "the H update", f);
+}
 
 }  // namespace qxf

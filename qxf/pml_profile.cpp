@@ -48,7 +48,9 @@ double pmlProfileConstant(int PML_ORDER, double PML_RDB) {
   return (a * PML_RDB) * static_cast<double>(PML_ORDER + 1);
 }
 
-double pmlMaxConductivity(double A, double step, int NPML) { return A / (step * static_cast<double>(NPML)); }
+double pmlMaxConductivity(double A, double step, int NPML) {
+  return A / (step * static_cast<double>(NPML));
+}
 
 float pmlWeight(float d, int NPML, int PML_ORDER) {
   const float q = d / static_cast<float>(NPML);
@@ -89,12 +91,15 @@ EFactors ePartFactors(double sigma, double DT, double step, double eps) {
   return f;
 }
 
-EFactors ePartFactorsDispersive(double sigma, double DT, double step, int m, const PmlSetupInputs& in) {
+EFactors ePartFactorsDispersive(double sigma, double DT, double step, int m,
+                                const PmlSetupInputs& in) {
   const double first = sigma * DT * (*in.EPS_RE0)(m) / EPS0;
   double s = first, h = first / 2;
   const int P = (*in.NPOLE)(m);
-  for (int p = 1; p <= P; ++p) s = s + ((*in.POLE_S2)(m, p, 0).real() + sigma * (*in.POLE_S2)(-m, p, 0).real());
-  for (int p = 1; p <= P; ++p) h = h + ((*in.POLE_S1)(m, p, 0).real() + sigma * (*in.POLE_S1)(-m, p, 0).real());
+  for (int p = 1; p <= P; ++p)
+    s = s + ((*in.POLE_S2)(m, p, 0).real() + sigma * (*in.POLE_S2)(-m, p, 0).real());
+  for (int p = 1; p <= P; ++p)
+    h = h + ((*in.POLE_S1)(m, p, 0).real() + sigma * (*in.POLE_S1)(-m, p, 0).real());
   const double eps = (*in.EPS_INF)(m);
   const double den = (s + eps) - h;
   EFactors f;
@@ -105,7 +110,8 @@ EFactors ePartFactorsDispersive(double sigma, double DT, double step, int m, con
   return f;
 }
 
-void hPartFactors(double sigma, double DT, double step, double eps, double mu, double& PA, double& PB) {
+void hPartFactors(double sigma, double DT, double step, double eps, double mu, double& PA,
+                  double& PB) {
   if (eps == 0) {
     const double q = sigma * DT / (2 * EPS0);
     PA = (1 - q) / (1 + q);
@@ -119,13 +125,17 @@ void hPartFactors(double sigma, double DT, double step, double eps, double mu, d
 }
 
 bool hasPoleTables(const PmlSetupInputs& in, int m) {
-  if (!in.NPOLE || !in.POLE_S1 || !in.POLE_S2 || !in.POLE_C1 || !in.POLE_C2 || !in.EPS_INF || !in.EPS_RE0)
+  if (!in.NPOLE || !in.POLE_S1 || !in.POLE_S2 || !in.POLE_C1 || !in.POLE_C2 || !in.EPS_INF ||
+      !in.EPS_RE0)
     return false;
-  if (in.NPOLE->lo(1) > -m || in.NPOLE->hi(1) < m || in.EPS_INF->hi(1) < m || in.EPS_RE0->hi(1) < m) return false;
+  if (in.NPOLE->lo(1) > -m || in.NPOLE->hi(1) < m || in.EPS_INF->hi(1) < m || in.EPS_RE0->hi(1) < m)
+    return false;
   const int P = (*in.NPOLE)(m);
   if (P < 0 || P > MAX_POLE_TERMS) return false;
   for (const auto* t : {in.POLE_S1, in.POLE_S2, in.POLE_C1, in.POLE_C2})
-    if (t->lo(1) > -m || t->hi(1) < m || t->lo(2) > 1 || t->hi(2) < P || t->lo(3) > 0 || t->hi(3) < 0) return false;
+    if (t->lo(1) > -m || t->hi(1) < m || t->lo(2) > 1 || t->hi(2) < P || t->lo(3) > 0 ||
+        t->hi(3) < 0)
+      return false;
   return true;
 }
 
@@ -159,13 +169,15 @@ void pmlFactorTables(const PmlSetupInputs& in, PmlBlocks& pb) {
       for (auto* t : {&pb.PA_E[q], &pb.PB_E[q], &pb.PG_E[q], &pb.PA_H[q], &pb.PB_H[q]})
         t->allocate(qx::Range(-NMAT, NMAT), qx::Range(lo, hi));
       for (int n = lo; n <= hi; ++n) {
-        const double sE = partSigma(g, in.NPML, a, n, false), sH = partSigma(g, in.NPML, a, n, true);
+        const double sE = partSigma(g, in.NPML, a, n, false),
+                     sH = partSigma(g, in.NPML, a, n, true);
         for (int mc = 0; mc <= NMAT; ++mc) {
           const EFactors f = ePartFactors(sE, in.DT, step[a], (*in.EPS_M)(mc));
           pb.PA_E[q](mc, n) = f.PA;
           pb.PB_E[q](mc, n) = f.PB;
           pb.PG_E[q](mc, n) = f.PG;
-          hPartFactors(sH, in.DT, step[a], (*in.EPS_M)(mc), (*in.MU_M)(mc), pb.PA_H[q](mc, n), pb.PB_H[q](mc, n));
+          hPartFactors(sH, in.DT, step[a], (*in.EPS_M)(mc), (*in.MU_M)(mc), pb.PA_H[q](mc, n),
+                       pb.PB_H[q](mc, n));
         }
         for (int m = 1; m <= NMAT; ++m) {
           if (!disp[static_cast<std::size_t>(m)]) continue;

@@ -30,7 +30,8 @@ namespace {
 
 // The cells of component c that the E update of box b visits.
 NodeBox eWalk(int c, const NodeBox& b, Model m) {
-  NodeBox w{b.X0 + (c == 0 ? 0 : 1), b.X1 - 1, b.Y0 + (c == 1 ? 0 : 1), b.Y1 - 1, b.Z0 + (c == 2 ? 0 : 1), b.Z1 - 1};
+  NodeBox w{b.X0 + (c == 0 ? 0 : 1), b.X1 - 1, b.Y0 + (c == 1 ? 0 : 1), b.Y1 - 1,
+            b.Z0 + (c == 2 ? 0 : 1), b.Z1 - 1};
   if (m == Model::XZ) w.Y0 = w.Y1 = 1;
   if (m == Model::YZ) w.X0 = w.X1 = 1;
   return w;
@@ -38,7 +39,8 @@ NodeBox eWalk(int c, const NodeBox& b, Model m) {
 
 }  // namespace
 
-PmlStatus ADDPML(PmlBlock& B, const NodeBox& box, const PmlSetupInputs& in, PmlBlocks& pb, int cnt[3]) {
+PmlStatus ADDPML(PmlBlock& B, const NodeBox& box, const PmlSetupInputs& in, PmlBlocks& pb,
+                 int cnt[3]) {
   const Grid& g = *in.grid;
   const Model model = g.model();
   B.I0 = box.X0;

@@ -41,7 +41,8 @@ PlaneRange planeRange(const PmlBlock& B, bool ix, bool jy) {
 inline double pbAt(const qx::FArray<double, 2>& t, int mc, int n) { return t(mc, n); }
 
 template <Model M>
-void eAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc, double r) {
+void eAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc,
+          double r) {
   const int K = in.KSRC;
   const PlaneRange a = planeRange<M>(B, false, true);
 #pragma omp for collapse(2) schedule(static) nowait
@@ -70,7 +71,8 @@ void eAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const Incid
 }
 
 template <Model M>
-void hAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& einc, double r) {
+void hAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& einc,
+          double r) {
   const int K = in.KSRC;
   const PlaneRange a = planeRange<M>(B, true, false);
 #pragma omp for collapse(2) schedule(static) nowait
@@ -102,7 +104,8 @@ bool onBlockPlane(const PmlBlock& B, int K) { return B.built && K >= B.K0 && K <
 
 }  // namespace
 
-PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc) {
+PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
+                   const IncidentPlane& hinc) {
   if (!onBlockPlane(B, in.KSRC)) return PmlStatus::NotSetUp;
   const double r = in.DZ / (*in.DZK)(in.KSRC);
   const long long work = static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1);
@@ -113,7 +116,8 @@ PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, co
   return PmlStatus::Ok;
 }
 
-PmlStatus HPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& einc) {
+PmlStatus HPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
+                   const IncidentPlane& einc) {
   if (!onBlockPlane(B, in.KSRC)) return PmlStatus::NotSetUp;
   const double r = in.DZ / (*in.DZK)(in.KSRC);
   const long long work = static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1);

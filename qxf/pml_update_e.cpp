@@ -40,8 +40,12 @@ using pmlrows::factor;
 using pmlrows::TableRow;
 using pmlrows::tableRow;
 
-GridArray<cplx>& eField(const PmlStepInputs& in, int c) { return *(c == 0 ? in.EX : c == 1 ? in.EY : in.EZ); }
-const GridArray<cplx>& hField(const PmlStepInputs& in, int c) { return *(c == 0 ? in.HX : c == 1 ? in.HY : in.HZ); }
+GridArray<cplx>& eField(const PmlStepInputs& in, int c) {
+  return *(c == 0 ? in.EX : c == 1 ? in.EY : in.EZ);
+}
+const GridArray<cplx>& hField(const PmlStepInputs& in, int c) {
+  return *(c == 0 ? in.HX : c == 1 ? in.HY : in.HZ);
+}
 const GridArray<std::int8_t>& eMap(const PmlStepInputs& in, int c) {
   return *(c == 0 ? in.MATEX : c == 1 ? in.MATEY : in.MATEZ);
 }
@@ -63,7 +67,8 @@ inline float advancePoles(int P, int n, const cplx& now, const cplx* e, qx::FArr
 }
 
 template <Model M, int C>
-void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::vector<cplx>& expA) {
+void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in,
+                const std::vector<cplx>& expA) {
   constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
   constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
   GridArray<cplx>& E = eField(in, C);
@@ -120,12 +125,16 @@ void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::
         }
         if constexpr (act0) {
           cplx v = factor<A0>(pa0, mc, i) * p0[i] + (factor<A0>(pb0, mc, i) * N0) * d0;
-          if (mc < 0) v.real(v.real() + factor<A0>(tableRow(pb.PG_E[q0], A0, j, k), mc, i) * static_cast<double>(s0));
+          if (mc < 0)
+            v.real(v.real() +
+                   factor<A0>(tableRow(pb.PG_E[q0], A0, j, k), mc, i) * static_cast<double>(s0));
           p0[i] = v;
         }
         if constexpr (act1) {
           cplx v = factor<A1>(pa1, mc, i) * p1[i] - (factor<A1>(pb1, mc, i) * N1) * d1;
-          if (mc < 0) v.real(v.real() + factor<A1>(tableRow(pb.PG_E[q1], A1, j, k), mc, i) * static_cast<double>(s1));
+          if (mc < 0)
+            v.real(v.real() +
+                   factor<A1>(tableRow(pb.PG_E[q1], A1, j, k), mc, i) * static_cast<double>(s1));
           p1[i] = v;
         }
         if constexpr (act0 && act1)
@@ -146,7 +155,8 @@ std::vector<cplx> poleFactors(const PmlStepInputs& in) {
   for (int m = 1; m <= in.NMAT; ++m) {
     if (in.POLE_A->hi(1) < m || in.NPOLE->hi(1) < m) break;
     for (int l = 1; l <= (*in.NPOLE)(m) && l <= MAX_POLE_TERMS && l <= in.POLE_A->hi(2); ++l)
-      f[static_cast<std::size_t>(MAX_POLE_TERMS * m + l - 1)] = std::exp((*in.POLE_A)(m, l) * in.DT);
+      f[static_cast<std::size_t>(MAX_POLE_TERMS * m + l - 1)] =
+          std::exp((*in.POLE_A)(m, l) * in.DT);
   }
   return f;
 }

@@ -70,9 +70,11 @@ void hComponent(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
       for (int i = r0[0]; i <= r1[0]; ++i) {
         const int mc = mrow[i];
         if constexpr (act0)
-          p0[i] = factor<A0>(pa0, mc, i) * p0[i] - (factor<A0>(pb0, mc, i) * N0) * (e0[i + o0] - e0[i]);
+          p0[i] =
+              factor<A0>(pa0, mc, i) * p0[i] - (factor<A0>(pb0, mc, i) * N0) * (e0[i + o0] - e0[i]);
         if constexpr (act1)
-          p1[i] = factor<A1>(pa1, mc, i) * p1[i] + (factor<A1>(pb1, mc, i) * N1) * (e1[i + o1] - e1[i]);
+          p1[i] =
+              factor<A1>(pa1, mc, i) * p1[i] + (factor<A1>(pb1, mc, i) * N1) * (e1[i + o1] - e1[i]);
         if constexpr (act0 && act1)
           h[i] = p0[i] + p1[i];
         else if constexpr (act0)

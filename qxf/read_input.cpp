@@ -20,8 +20,9 @@ namespace qxf {
 
 const char* const INPUT_ERROR_TEXT = "*** input error: wdx=0 and kdr=1, or wdy=0 and kdr=2";
 
-void readStructure(qx::LineReader& in, const std::string& sub_path, qx::Structure& st, const qx::Profile& prof,
-                   bool x_absent, bool y_absent, const std::function<bool()>& after_materials) {
+void readStructure(qx::LineReader& in, const std::string& sub_path, qx::Structure& st,
+                   const qx::Profile& prof, bool x_absent, bool y_absent,
+                   const std::function<bool()>& after_materials) {
   qx::StructureReader reader(prof, in, st);
   reader.readMaterials();
   if (!after_materials()) return;
@@ -46,9 +47,10 @@ void CHECK_MATERIAL_NUMBERS(const qx::Structure& st) {
       const int e = st.ELEM_LIST(p, L);
       if (e < 1 || e > st.NELEM) continue;
       if (st.EL_MAT(e) > MAX_MAP_MATERIAL)
-        throw qx::InputError(st.INPUT_NAME, st.EL_LINE(e),
-                             "element material " + std::to_string(st.EL_MAT(e)) +
-                                 " is above 127, the highest material number the material maps hold");
+        throw qx::InputError(
+            st.INPUT_NAME, st.EL_LINE(e),
+            "element material " + std::to_string(st.EL_MAT(e)) +
+                " is above 127, the highest material number the material maps hold");
     }
   }
 }
@@ -81,7 +83,8 @@ qx::PhaseStatus READ_INPUT(QxfState& s) {
   }
   st.INPUT_NAME = prof.input_name;
   if (st.NL < 1)
-    throw qx::InputError(prof.input_name, in.line_number(), "the layer list holds no layer of positive thickness");
+    throw qx::InputError(prof.input_name, in.line_number(),
+                         "the layer list holds no layer of positive thickness");
   CHECK_MATERIAL_NUMBERS(st);
 
   h.DIGITS += 4;

@@ -19,9 +19,9 @@ std::vector<std::string> endRecordFiles(Model m, bool flows) {
   if (m != Model::XZ)
     f.insert(f.end(), {"i_yz_t.out", "i_yz.out", "a_yz.out", "m_yz.out", "n_yz.out", "k_yz.out"});
   if (m == Model::D3)
-    f.insert(f.end(), {"i_xy_t.out", "i_xy.out", "a_xy.out", "m_xy.out", "n_xy.out", "k_xy.out", "i_z045.out",
-                       "i_z135.out", "a_z045.out", "a_z135.out", "m_z045.out", "m_z135.out", "n_z045.out",
-                       "n_z135.out", "k_z045.out", "k_z135.out"});
+    f.insert(f.end(), {"i_xy_t.out", "i_xy.out", "a_xy.out", "m_xy.out", "n_xy.out", "k_xy.out",
+                       "i_z045.out", "i_z135.out", "a_z045.out", "a_z135.out", "m_z045.out",
+                       "m_z135.out", "n_z045.out", "n_z135.out", "k_z045.out", "k_z135.out"});
   f.push_back("mnt.out");
   if (flows) f.insert(f.end(), {"flow_t.out", "flow_f.out"});
   return f;

@@ -39,8 +39,8 @@ PlaneLevels planeLevels(const std::vector<double>& v, long n1, long n2, int digi
 
 // ---- Final maps (final_maps.cpp, diagonal_maps.cpp) -------------------------
 // One i_ or a_ block: the values of a plane scaled and appended to path.
-void appendLevelBlock(const std::string& path, const std::vector<double>& v, long n1, long n2, double ext1_um,
-                      double ext2_um, int digits);
+void appendLevelBlock(const std::string& path, const std::vector<double>& v, long n1, long n2,
+                      double ext1_um, double ext2_um, int digits);
 // The cut planes by model: x-z, y-z (three-dimensional: then the diagonals)
 // and the selected x-y planes.
 void FINAL_MAPS(QxfState& s);

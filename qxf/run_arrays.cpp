@@ -38,16 +38,18 @@ std::string mb(double bytes) {
 MemoryEstimate estimateMemory(const Grid& g, const SetupValues& h, int NMAT) {
   MemoryEstimate e;
   const qx::Range rx = g.xRange(), ry = g.yRange(), rz = g.zRange();
-  e.nodes = static_cast<double>(rx.size()) * static_cast<double>(ry.size()) * static_cast<double>(rz.size());
-  const double inner = static_cast<double>(std::max(0, g.RX1 - g.RX0 + 1)) * std::max(0, g.RY1 - g.RY0 + 1) *
-                       std::max(0, g.RZ1 - g.RZ0 + 1);
+  e.nodes = static_cast<double>(rx.size()) * static_cast<double>(ry.size()) *
+            static_cast<double>(rz.size());
+  const double inner = static_cast<double>(std::max(0, g.RX1 - g.RX0 + 1)) *
+                       std::max(0, g.RY1 - g.RY0 + 1) * std::max(0, g.RZ1 - g.RZ0 + 1);
   e.absorbing_nodes = std::max(0.0, e.nodes - std::min(e.nodes, inner));
   const double steps = static_cast<double>(h.NSTEP) + 1;
   const double mats = static_cast<double>(NMAT) + 1;
   const double M = std::max({g.NX, g.NY, g.NZ}) + 1.0;
   const double planes = g.model() == Model::D3 ? 4 : 2;
-  e.bytes = 190.0 * e.nodes + 500.0 * e.absorbing_nodes + steps * 7 * mats * 8 + steps * (7 + 5) * 8 +
-            planes * M * M * 8 + 3.0 * (g.NX + 1.0) * (g.NY + 1.0) * (g.NZ + 1.0) * 8;
+  e.bytes = 190.0 * e.nodes + 500.0 * e.absorbing_nodes + steps * 7 * mats * 8 +
+            steps * (7 + 5) * 8 + planes * M * M * 8 +
+            3.0 * (g.NX + 1.0) * (g.NY + 1.0) * (g.NZ + 1.0) * 8;
   if (h.WAVE_KIND != 0) e.bytes += 7 * mats * (steps - 1) * 8 + 7 * mats * (h.NLAM + 1.0) * 16;
   return e;
 }
@@ -61,7 +63,8 @@ double machineMemoryBytes() {
 
 std::string memoryRefusal(const MemoryEstimate& e, const std::string& why) {
   char b[160];
-  std::snprintf(b, sizeof b, " (%.0f grid nodes, %.0f of them in absorbing layers)", e.nodes, e.absorbing_nodes);
+  std::snprintf(b, sizeof b, " (%.0f grid nodes, %.0f of them in absorbing layers)", e.nodes,
+                e.absorbing_nodes);
   return "the run arrays need about " + mb(e.bytes) + b + ": " + why;
 }
 
@@ -74,9 +77,10 @@ void allocateRunArrays(QxfState& s) {
   const qx::Range mats(0, NMAT);
 
   for (auto* a : {&md.EPS_M, &md.SIG_M, &md.MU_M, &md.SIGM_M}) a->allocate(mats);
-  for (auto* a : {&md.CA_EX, &md.CA_EY, &md.CA_EZ, &md.CC_EX, &md.CC_EY, &md.CC_EZ, &md.CBY_EX, &md.CBZ_EX,
-                  &md.CBX_EY, &md.CBZ_EY, &md.CBX_EZ, &md.CBY_EZ, &md.DA_HX, &md.DA_HY, &md.DA_HZ, &md.DBY_HX,
-                  &md.DBZ_HX, &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ, &md.DBY_HZ})
+  for (auto* a :
+       {&md.CA_EX,  &md.CA_EY,  &md.CA_EZ,  &md.CC_EX,  &md.CC_EY,  &md.CC_EZ,  &md.CBY_EX,
+        &md.CBZ_EX, &md.CBX_EY, &md.CBZ_EY, &md.CBX_EZ, &md.CBY_EZ, &md.DA_HX,  &md.DA_HY,
+        &md.DA_HZ,  &md.DBY_HX, &md.DBZ_HX, &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ, &md.DBY_HZ})
     a->allocate(mats);
   md.NPOLE.allocate(qx::Range(-NMAT, NMAT));
   md.EPS_INF.allocate(mats);
@@ -88,11 +92,13 @@ void allocateRunArrays(QxfState& s) {
   mo.EIN_T.allocate(steps);
   mo.MONAVG.allocate(qx::Range(1, NMAT), qx::Range(0, 6));
   mo.MONLIST.allocate(qx::Range(1, NMAT));
-  for (auto* a : {&mo.PSUM, &mo.ASUM, &mo.ISUM}) a->allocate(qx::Range(0, g.NX), qx::Range(0, g.NY), qx::Range(0, g.NZ));
+  for (auto* a : {&mo.PSUM, &mo.ASUM, &mo.ISUM})
+    a->allocate(qx::Range(0, g.NX), qx::Range(0, g.NY), qx::Range(0, g.NZ));
   mo.SRCPLANE.allocate(qx::Range(g.RX0, g.RX1), qx::Range(g.RY0, g.RY1), qx::Range(1, 2));
 
   // Material values and kinds, now that FREQ0 is known.
-  materialProperties(NMAT, md.st.MAT_N, md.st.MAT_K, h.FREQ0, md.EPS_M, md.SIG_M, md.MU_M, md.SIGM_M);
+  materialProperties(NMAT, md.st.MAT_N, md.st.MAT_K, h.FREQ0, md.EPS_M, md.SIG_M, md.MU_M,
+                     md.SIGM_M);
   md.MAT_KIND.allocate(mats);
   materialKinds(md.st, md.MAT_KIND);
 
@@ -106,13 +112,16 @@ void allocateRunArrays(QxfState& s) {
 
   const qx::Range rx = g.xRange(), ry = g.yRange(), rz = g.zRange();
   Fields& f = s.fields;
-  for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ, &f.HXPREV, &f.HYPREV, &f.HZPREV}) a->allocate(rx, ry, rz);
-  for (auto* a : {&md.MATC, &md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ}) a->allocate(rx, ry, rz);
+  for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ, &f.HXPREV, &f.HYPREV, &f.HZPREV})
+    a->allocate(rx, ry, rz);
+  for (auto* a : {&md.MATC, &md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ})
+    a->allocate(rx, ry, rz);
   md.POSMAP.allocate(qx::Range(0, g.NX), qx::Range(0, g.NY));
   md.SHAPE_MASK.allocate(qx::Range(0, g.NX), qx::Range(0, g.NY));
   md.CUT_MASK.allocate(qx::Range(0, g.NX), qx::Range(0, g.NY));
   const int M = std::max({g.NX, g.NY, g.NZ});
-  md.PLANEBUF.allocate(qx::Range(1, g.model() == Model::D3 ? 4 : 2), qx::Range(0, M), qx::Range(0, M));
+  md.PLANEBUF.allocate(qx::Range(1, g.model() == Model::D3 ? 4 : 2), qx::Range(0, M),
+                       qx::Range(0, M));
 
   if (md.MAT_KIND(0) != 0) {
     md.POLE_A.allocate(mats, qx::Range(1, MAX_POLE_TERMS));
@@ -130,7 +139,8 @@ qx::PhaseStatus RUN_ARRAYS(QxfState& s) {
   const MemoryEstimate e = estimateMemory(s.grid, s.set, s.media.st.NMAT);
   const double have = machineMemoryBytes();
   if (!(e.bytes <= have))
-    throw qx::InputError("qxf.dat", 0, memoryRefusal(e, "more than the " + mb(have) + " of this machine"));
+    throw qx::InputError("qxf.dat", 0,
+                         memoryRefusal(e, "more than the " + mb(have) + " of this machine"));
   try {
     allocateRunArrays(s);
   } catch (const std::bad_alloc&) {

@@ -33,14 +33,20 @@ double sourceSum(const Grid& g, const SpectraInputs& si, const IncidentWave& w, 
   const double cp = std::cos(si.PSI), sp = std::sin(si.PSI);
   int a0, a1, b0, b1;  // outer and inner ranges
   if (si.KDR == 0) {
-    a0 = std::max(g.RY0, w.SBY0); a1 = std::min(g.RY1, w.SBY1H);
-    b0 = std::max(g.RX0, w.SBX0); b1 = std::min(g.RX1, w.SBX1H);
+    a0 = std::max(g.RY0, w.SBY0);
+    a1 = std::min(g.RY1, w.SBY1H);
+    b0 = std::max(g.RX0, w.SBX0);
+    b1 = std::min(g.RX1, w.SBX1H);
   } else if (si.KDR == 1) {
-    a0 = std::max(g.RZ0, w.SBZ0); a1 = std::min(g.RZ1, w.SBZ1H);
-    b0 = std::max(g.RY0, w.SBY0); b1 = std::min(g.RY1, w.SBY1H);
+    a0 = std::max(g.RZ0, w.SBZ0);
+    a1 = std::min(g.RZ1, w.SBZ1H);
+    b0 = std::max(g.RY0, w.SBY0);
+    b1 = std::min(g.RY1, w.SBY1H);
   } else if (si.KDR == 2) {
-    a0 = std::max(g.RZ0, w.SBZ0); a1 = std::min(g.RZ1, w.SBZ1H);
-    b0 = std::max(g.RX0, w.SBX0); b1 = std::min(g.RX1, w.SBX1H);
+    a0 = std::max(g.RZ0, w.SBZ0);
+    a1 = std::min(g.RZ1, w.SBZ1H);
+    b0 = std::max(g.RX0, w.SBX0);
+    b1 = std::min(g.RX1, w.SBX1H);
   } else {
     return 0;
   }
@@ -48,7 +54,8 @@ double sourceSum(const Grid& g, const SpectraInputs& si, const IncidentWave& w, 
   if (a1 < a0 || b1 < b0) return 0;
   std::vector<double> rows(static_cast<std::size_t>(a1 - a0 + 1), 0.0);
   const double DX = g.DX, DY = g.DY, DZ = g.DZ;
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(64L * (a1 - a0 + 1) * (b1 - b0 + 1)))
+#pragma omp parallel for schedule( \
+    static) if (qx::parallelWorth(64L * (a1 - a0 + 1) * (b1 - b0 + 1)))
   for (int a = a0; a <= a1; ++a) {
     double r = 0;
     for (int b = b0; b <= b1; ++b) {
@@ -70,8 +77,9 @@ double sourceSum(const Grid& g, const SpectraInputs& si, const IncidentWave& w, 
 
 }  // namespace
 
-void FREQ(int J, const Grid& g, const SpectraInputs& si, const IncidentWave& w, double TNOW, const Media& md,
-          const Fields& f, qx::FArray<double, 3>& FLOWT, qx::FArray<cplx, 3>& FLOWF) {
+void FREQ(int J, const Grid& g, const SpectraInputs& si, const IncidentWave& w, double TNOW,
+          const Media& md, const Fields& f, qx::FArray<double, 3>& FLOWT,
+          qx::FArray<cplx, 3>& FLOWF) {
   using namespace qx::qxf_const;
   if (si.NLAM < 0) return;
   const int NMAT = md.st.NMAT;
@@ -80,21 +88,24 @@ void FREQ(int J, const Grid& g, const SpectraInputs& si, const IncidentWave& w, 
   const double cp = std::cos(si.PSI), sp = std::sin(si.PSI);
   const double DX = g.DX, DY = g.DY, DZ = g.DZ;
   std::vector<char> mon(static_cast<std::size_t>(NMAT) + 1, 0);
-  for (int m = 1; m <= NMAT; ++m) mon[static_cast<std::size_t>(m)] = md.st.MAT_USED(m) == 1 && md.st.MAT_REP(m) == 1;
+  for (int m = 1; m <= NMAT; ++m)
+    mon[static_cast<std::size_t>(m)] = md.st.MAT_USED(m) == 1 && md.st.MAT_REP(m) == 1;
 
   // Per-plane sums S(q, slot) of the face and material terms.
   const int nk = g.RZ1 - g.RZ0 + 1;
   const std::size_t slotN = 7 * (static_cast<std::size_t>(NMAT) + 1);
   std::vector<double> planes(static_cast<std::size_t>(std::max(nk, 0)) * slotN, 0.0);
   const int RX0 = g.RX0, RX1 = g.RX1, RY0 = g.RY0, RY1 = g.RY1, RZ0 = g.RZ0, RZ1 = g.RZ1;
-  const int FBX1 = g.FBX1, FBX2 = g.FBX2, FBY1 = g.FBY1, FBY2 = g.FBY2, FBZ1 = g.FBZ1, FBZ2 = g.FBZ2;
+  const int FBX1 = g.FBX1, FBX2 = g.FBX2, FBY1 = g.FBY1, FBY2 = g.FBY2, FBZ1 = g.FBZ1,
+            FBZ2 = g.FBZ2;
   const long work = static_cast<long>(nk) * (RX1 - RX0 + 1) * (RY1 - RY0 + 1);
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
   for (int k = RZ0; k <= RZ1; ++k) {
     double* S = planes.data() + static_cast<std::size_t>(k - RZ0) * slotN;
     for (int j = RY0; j <= RY1; ++j)
       for (int i = RX0; i <= RX1; ++i) {
-        const double ex = f.EX(i, j, k).real(), ey = f.EY(i, j, k).real(), ez = f.EZ(i, j, k).real();
+        const double ex = f.EX(i, j, k).real(), ey = f.EY(i, j, k).real(),
+                     ez = f.EZ(i, j, k).real();
         const double vx = (ez * cp + ey * sp) * DY * DZ;
         const double vy = (ez * cp + ex * sp) * DZ * DX;
         const double vz = (ex * cp + ey * sp) * DX * DY;

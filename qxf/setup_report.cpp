@@ -30,8 +30,8 @@ std::string STEP_TIME_LINE(double DT, int NPER, double C0) {
 qx::PhaseStatus SETUP_REPORT(QxfState& s) {
   const SetupValues& h = s.set;
   const int NL = s.media.st.NL;
-  s.report().lines(RUN_HEADER(h.WDX, h.WDY, s.grid.ZCUM(NL) / 1e-6, h.DX_IN, h.DX_IN, s.grid.DZ / 1e-6, h.LAMBDA,
-                              h.SRC_WX, h.SRC_WY));
+  s.report().lines(RUN_HEADER(h.WDX, h.WDY, s.grid.ZCUM(NL) / 1e-6, h.DX_IN, h.DX_IN,
+                              s.grid.DZ / 1e-6, h.LAMBDA, h.SRC_WX, h.SRC_WY));
   s.grid.MODE_YZ = windowCells(h.WDX, h.DX_IN);
   s.grid.MODE_XZ = windowCells(h.WDY, h.DX_IN);
   applyResetActions(s, iaResetActions(s.grid.model()));

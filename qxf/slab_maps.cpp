@@ -42,14 +42,18 @@ void slabMaps(const Grid& g, const Maps7& maps) {
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(plane * (g.RZ1 - g.RZ0 + 1)))
   for (int k = g.RZ0; k <= g.RZ1; ++k) {
     if constexpr (M == Model::XZ) {
-      fillLine(g.RX0, g.RX1, g.FBX1, g.FBX2, g.NX, [&](int i, int si) { maps.copy(i, 1, k, si, 1, k); });
+      fillLine(g.RX0, g.RX1, g.FBX1, g.FBX2, g.NX,
+               [&](int i, int si) { maps.copy(i, 1, k, si, 1, k); });
     } else if constexpr (M == Model::YZ) {
-      fillLine(g.RY0, g.RY1, g.FBY1, g.FBY2, g.NY, [&](int j, int sj) { maps.copy(1, j, k, 1, sj, k); });
+      fillLine(g.RY0, g.RY1, g.FBY1, g.FBY2, g.NY,
+               [&](int j, int sj) { maps.copy(1, j, k, 1, sj, k); });
     } else {
       for (int j = g.RY0; j <= g.RY1; ++j)
-        fillLine(g.RX0, g.RX1, g.FBX1, g.FBX2, g.NX, [&](int i, int si) { maps.copy(i, j, k, si, j, k); });
+        fillLine(g.RX0, g.RX1, g.FBX1, g.FBX2, g.NX,
+                 [&](int i, int si) { maps.copy(i, j, k, si, j, k); });
       for (int i = 0; i <= g.NX; ++i)
-        fillLine(g.RY0, g.RY1, g.FBY1, g.FBY2, g.NY, [&](int j, int sj) { maps.copy(i, j, k, i, sj, k); });
+        fillLine(g.RY0, g.RY1, g.FBY1, g.FBY2, g.NY,
+                 [&](int j, int sj) { maps.copy(i, j, k, i, sj, k); });
     }
   }
   // Loop 2: z slabs over the whole lateral plane.
@@ -61,7 +65,8 @@ void slabMaps(const Grid& g, const Maps7& maps) {
     for (int b = jlo; b <= jhi; ++b) {
       const int i = M == Model::YZ ? 1 : a;
       const int j = M == Model::YZ ? a : b;
-      fillLine(g.RZ0, g.RZ1, g.FBZ1, g.FBZ2, g.NZ, [&](int k, int sk) { maps.copy(i, j, k, i, j, sk); });
+      fillLine(g.RZ0, g.RZ1, g.FBZ1, g.FBZ2, g.NZ,
+               [&](int k, int sk) { maps.copy(i, j, k, i, j, sk); });
     }
   }
 }

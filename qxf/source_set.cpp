@@ -26,8 +26,10 @@ namespace {
 
 void planeExtent(const SetupValues& h, const Grid& g, IncidentWave& w) {
   const Model m = g.model();
-  const int x1 = nintSat((h.SRC_XC - h.SRC_WX / 2) / g.DX), x2 = nintSat((h.SRC_XC + h.SRC_WX / 2) / g.DX);
-  const int y1 = nintSat((h.SRC_YC - h.SRC_WY / 2) / g.DY), y2 = nintSat((h.SRC_YC + h.SRC_WY / 2) / g.DY);
+  const int x1 = nintSat((h.SRC_XC - h.SRC_WX / 2) / g.DX),
+            x2 = nintSat((h.SRC_XC + h.SRC_WX / 2) / g.DX);
+  const int y1 = nintSat((h.SRC_YC - h.SRC_WY / 2) / g.DY),
+            y2 = nintSat((h.SRC_YC + h.SRC_WY / 2) / g.DY);
   auto hz = [&](double W) { return nintSat(W / 2 / g.DZ); };
   auto lateral = [&](int C, int v1, int v2, int R0, int R1, int N, bool both, int& lo, int& hi) {
     int a = C + v1, b = C + v2;
@@ -121,8 +123,8 @@ double timeDelay(const Grid& g, const IncidentWave& w) {
 
 }  // namespace
 
-void SRC_SET(const SetupValues& h, const Grid& g, const Media& md, IncidentWave& w, cplx& PHASEX, cplx& PHASEY,
-             bool& REAL_FIELDS) {
+void SRC_SET(const SetupValues& h, const Grid& g, const Media& md, IncidentWave& w, cplx& PHASEX,
+             cplx& PHASEY, bool& REAL_FIELDS) {
   using namespace qx::qxf_const;
   const double sp = std::sin(h.PSI), cp = std::cos(h.PSI);
   const double st = std::sin(h.THETA), ct = std::cos(h.THETA);

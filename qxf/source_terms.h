@@ -53,7 +53,9 @@ struct PlaneProfile {
       a2 = (2.0f + a2) / 3.0f;
     }
   }
-  static double off(int n, int c, double d) { return static_cast<double>(static_cast<float>(n - c)) * d; }
+  static double off(int n, int c, double d) {
+    return static_cast<double>(static_cast<float>(n - c)) * d;
+  }
   // Profile at node (i, j, k); false when the node lies outside the window.
   bool at(int i, int j, int k, double& P) const {
     using qx::qxf_const::PI;
@@ -72,12 +74,18 @@ struct PlaneProfile {
     if (useU && !((u / WX) * (u / WX) <= 0.25)) return false;
     if (useV && !((v / WY) * (v / WY) <= 0.25)) return false;
     double F1 = 0, F2 = model == Model::YZ ? 0.0 : 1.0;
-    if (PROF == 0) F1 = std::cos(PI * a1 * u / WX);
-    else if (PROF == 1) F1 = std::sin(PI * (2 * a1) * u / WX);
-    else if (PROF == 2) F1 = std::cos(PI * (3 * a1) * u / WX);
-    if (OPT == 0) F2 = std::cos(PI * static_cast<double>(a2) * v / WY);
-    else if (OPT == 1) F2 = std::sin(PI * static_cast<double>(2.0f * a2) * v / WY);
-    else if (OPT == 2) F2 = std::cos(PI * static_cast<double>(3.0f * a2) * v / WY);
+    if (PROF == 0)
+      F1 = std::cos(PI * a1 * u / WX);
+    else if (PROF == 1)
+      F1 = std::sin(PI * (2 * a1) * u / WX);
+    else if (PROF == 2)
+      F1 = std::cos(PI * (3 * a1) * u / WX);
+    if (OPT == 0)
+      F2 = std::cos(PI * static_cast<double>(a2) * v / WY);
+    else if (OPT == 1)
+      F2 = std::sin(PI * static_cast<double>(2.0f * a2) * v / WY);
+    else if (OPT == 2)
+      F2 = std::cos(PI * static_cast<double>(3.0f * a2) * v / WY);
     P = model == Model::XZ ? F1 : model == Model::YZ ? F2 : F1 * F2;
     return true;
   }

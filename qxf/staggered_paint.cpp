@@ -35,8 +35,10 @@ SampleOffset sampleOffset(int comp, Model m, double DX, double DY) {
     case -3: o = {-DX / 2, -DY / 2}; break;
     default: break;
   }
-  if (m == Model::XZ) o.dy = 0;
-  else if (m == Model::YZ) o.dx = 0;
+  if (m == Model::XZ)
+    o.dy = 0;
+  else if (m == Model::YZ)
+    o.dx = 0;
   return o;
 }
 
@@ -70,7 +72,8 @@ int IND(QxfState& s, int comp, int K) {
   qx::clearPositions(rg, opt, s.media.POSMAP);
   const int n = st.LAY_NELEM(LAY);
   for (int p = 1; p <= n && p <= qx::MAX_LIST; ++p)
-    qx::paintElement(st, st.ELEM_LIST(p, LAY), p, rg, opt, s.media.POSMAP, s.media.SHAPE_MASK, s.media.CUT_MASK);
+    qx::paintElement(st, st.ELEM_LIST(p, LAY), p, rg, opt, s.media.POSMAP, s.media.SHAPE_MASK,
+                     s.media.CUT_MASK);
   return LAY;
 }
 

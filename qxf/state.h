@@ -62,7 +62,7 @@ struct SetupValues {
   int WAVE_KIND = 0;
   double PULSE = 0;  // micrometres
   int SRC_FIELD = 0, KDR = 0;
-  double DIST = 0;   // micrometres
+  double DIST = 0;  // micrometres
   int CYC_LIM = 0, STOP_EXP = 0;
   // Line 7.
   int TFSF = 0, TFSF_MX = 0, TFSF_MY = 0, TFSF_MZ = 0;
@@ -70,16 +70,16 @@ struct SetupValues {
   int FAR_ON = 0, NANG = 0;
   double FAR_ANG0 = 0, FAR_PHI_IN = 0;  // degrees
   int DFT_ON = 0, NLAM = 0;
-  double LAM1 = 0, LAM2 = 0;            // micrometres, metres after conversion
+  double LAM1 = 0, LAM2 = 0;  // micrometres, metres after conversion
   // Line 11 (micrometres; DX and DZ as read, the grid keeps the converted steps).
   double WDX = 0, WDY = 0, DX_IN = 0, DZ_IN = 0;
   // Line 13.
-  double LAMBDA = 0;                    // micrometres as read, metres after conversion
+  double LAMBDA = 0;                            // micrometres as read, metres after conversion
   double THETA_IN = 0, PHI_IN = 0, PSI_IN = 0;  // degrees
   // Line 15.
-  double SRC_WX = 0, SRC_WY = 0;        // metres after conversion
+  double SRC_WX = 0, SRC_WY = 0;  // metres after conversion
   double SRC_A1 = 0, SRC_A2 = 0;
-  double SRC_XC = 0, SRC_YC = 0;        // metres after conversion
+  double SRC_XC = 0, SRC_YC = 0;  // metres after conversion
   int SRC_PROF = 0, SRC_OPT = 0;
   // Line 17.
   double XOFF = 0, YOFF = 0, MAP_XPOS = 0, MAP_YPOS = 0;  // metres after conversion
@@ -101,11 +101,11 @@ struct Grid {
   int NPMLX = 0, NPMLY = 0, NPMLZ = 0;
   int MODE_XZ = 0, MODE_YZ = 0;
   int NX = 0, NY = 0, NZ = 0;
-  double DX = 1, DY = 1, DZ = 0;        // DZ micrometres until the z grid is built
-  qx::FArray<double, 1> DZK, ZK;        // 0..NZ+1
-  qx::FArray<int, 1> PLANE_LAYER;       // 0..NZ+2: entry k+1 is the layer of cell k
+  double DX = 1, DY = 1, DZ = 0;   // DZ micrometres until the z grid is built
+  qx::FArray<double, 1> DZK, ZK;   // 0..NZ+1
+  qx::FArray<int, 1> PLANE_LAYER;  // 0..NZ+2: entry k+1 is the layer of cell k
   double DZ_MIN = 0;
-  qx::FArray<double, 1> ZCUM;           // 0..NL+1
+  qx::FArray<double, 1> ZCUM;  // 0..NL+1
   int IC = 1, JC = 1;
   int RX0 = 1, RX1 = 1, RY0 = 1, RY1 = 1, RZ0 = 0, RZ1 = 0;
   int FBX1 = 1, FBX2 = 1, FBY1 = 1, FBY2 = 1, FBZ1 = 0, FBZ2 = 0;
@@ -125,8 +125,8 @@ struct Grid {
 
 // ---- Structure, materials, maps, dispersive cells, coefficients ---------
 struct Media {
-  qx::Structure st;                     // materials, elements, layers, outlines
-  qx::FArray<int, 1> MAT_KIND;          // 0..NMAT
+  qx::Structure st;                                  // materials, elements, layers, outlines
+  qx::FArray<int, 1> MAT_KIND;                       // 0..NMAT
   qx::FArray<double, 1> EPS_M, SIG_M, MU_M, SIGM_M;  // 0..NMAT
   int INC_MAT = 0;
 
@@ -134,7 +134,7 @@ struct Media {
   GridArray<std::int8_t> MATC, MATEX, MATEY, MATEZ, MATHX, MATHY, MATHZ;
   // Painting scratch: POSMAP (0..NX, 0..NY) and the shape and cut planes.
   qx::FArray<std::int8_t, 2> POSMAP, SHAPE_MASK, CUT_MASK;
-  qx::FArray<double, 3> PLANEBUF;       // (1:4 or 1:2, 0:M, 0:M)
+  qx::FArray<double, 3> PLANEBUF;  // (1:4 or 1:2, 0:M, 0:M)
 
   // Dispersive cells of the interior.
   int DCNT_EX = 0, DCNT_EY = 0, DCNT_EZ = 0;
@@ -171,8 +171,8 @@ struct Media {
   // Pole tables are (0:NMAT, 1:MAX_POLE_TERMS) and (-NMAT:NMAT,
   // 1:MAX_POLE_TERMS, 0:1) when some used material is of kind -1 or 2,
   // else single elements.
-  qx::FArray<std::int8_t, 1> NPOLE;     // -NMAT..NMAT
-  qx::FArray<cplx, 2> POLE_A, POLE_B;   // (0:NMAT, 1:MAX_POLE_TERMS) or (1:1, 1:1)
+  qx::FArray<std::int8_t, 1> NPOLE;    // -NMAT..NMAT
+  qx::FArray<cplx, 2> POLE_A, POLE_B;  // (0:NMAT, 1:MAX_POLE_TERMS) or (1:1, 1:1)
   qx::FArray<cplx, 3> POLE_C1, POLE_C2, POLE_S1, POLE_S2;
   qx::FArray<double, 1> EPS_INF, EPS_RE0;  // 0..NMAT
 };
@@ -248,22 +248,22 @@ struct Monitors {
   qx::FArray<double, 2> MONAVG;                          // (1:NMAT, 0:6)
   qx::FArray<std::int8_t, 1> MONLIST;                    // 1..NMAT
   int NMON = 0;
-  GridArray<double> PSUM, ASUM, ISUM;                    // (0:NX, 0:NY, 0:NZ)
-  qx::FArray<cplx, 3> SRCPLANE;                          // (RX0:RX1, RY0:RY1, 1:2)
-  qx::FArray<double, 3> FLOWT;                           // pulse (0:6, 0:NMAT, 1:NSTEP)
-  qx::FArray<cplx, 3> FLOWF;                             // pulse (0:6, 0:NMAT, 0:NLAM)
-  double BAL_NORM = 1;                                   // |EIN_T(0)|, 1 for a zero input
-  double STAB_MAX = 0;                                   // largest |B - A| of a continuous wave
+  GridArray<double> PSUM, ASUM, ISUM;  // (0:NX, 0:NY, 0:NZ)
+  qx::FArray<cplx, 3> SRCPLANE;        // (RX0:RX1, RY0:RY1, 1:2)
+  qx::FArray<double, 3> FLOWT;         // pulse (0:6, 0:NMAT, 1:NSTEP)
+  qx::FArray<cplx, 3> FLOWF;           // pulse (0:6, 0:NMAT, 0:NLAM)
+  double BAL_NORM = 1;                 // |EIN_T(0)|, 1 for a zero input
+  double STAB_MAX = 0;                 // largest |B - A| of a continuous wave
   // Per-plane work space of OUT_DTC, made at its first call and kept.
   std::shared_ptr<MonitorScratch> scratch;
 };
 
 // ---- Far field --------------------------------------------------------------
 struct FarField {
-  qx::FArray<double, 1> FAR_ANG;        // 0..NANG, radians
+  qx::FArray<double, 1> FAR_ANG;  // 0..NANG, radians
   int NFX = 1, NFY = 1;
-  qx::FArray<cplx, 2> FARFFT, FARFFT_W; // (1:NFX, 1:NFY)
-  qx::FArray<cplx, 2> FARPL1, FARPL2;   // (RX0:RX1, RY0:RY1), pulse (1:1, 1:1)
+  qx::FArray<cplx, 2> FARFFT, FARFFT_W;  // (1:NFX, 1:NFY)
+  qx::FArray<cplx, 2> FARPL1, FARPL2;    // (RX0:RX1, RY0:RY1), pulse (1:1, 1:1)
 
   // Angular far field of a pulse run (far_box.cpp, far_surface_*.cpp,
   // far_file.cpp).  The box faces (grid nodes) and the centre node from
@@ -288,9 +288,9 @@ struct FarField {
 
 // ---- Run control --------------------------------------------------------
 struct RunControl {
-  std::string dir;                      // working folder ("" = current)
-  std::shared_ptr<qx::Report> report;   // console first, then "qxf.out"
-  std::string VIEW_ARGS[3];             // 10 characters each
+  std::string dir;                     // working folder ("" = current)
+  std::shared_ptr<qx::Report> report;  // console first, then "qxf.out"
+  std::string VIEW_ARGS[3];            // 10 characters each
   int argc = 0;
   char** argv = nullptr;
   int STOP_FLAG = 0;
@@ -316,8 +316,8 @@ struct DispersiveCell {
   int mat;
 };
 struct Stepping {
-  double TNOW = 0;                      // simulation time, s
-  IncidentWave inc;                     // the incident wave (SRC_SET)
+  double TNOW = 0;   // simulation time, s
+  IncidentWave inc;  // the incident wave (SRC_SET)
   // True when every periodic phase is real: the fields then stay real and
   // the updates skip the imaginary parts (which stay exactly 0).
   bool REAL_FIELDS = true;

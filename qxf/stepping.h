@@ -23,8 +23,8 @@
 namespace qxf {
 
 // ---- Coefficients (coefficients.cpp) ----------------------------------------
-void EH_COEF(int NMAT, const qx::FArray<int, 1>& MAT_KIND, const qx::FArray<int, 1>& MAT_CODE, double DT,
-             double FREQ0, double DX, double DY, double DZ, Media& md);
+void EH_COEF(int NMAT, const qx::FArray<int, 1>& MAT_KIND, const qx::FArray<int, 1>& MAT_CODE,
+             double DT, double FREQ0, double DX, double DY, double DZ, Media& md);
 
 // ---- Lookup tables and dispersive lists (update_tables.cpp) -----------------
 // The update box: the region box grown by one node on each side and
@@ -50,8 +50,8 @@ void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f);
 // the field before its update; the pole sum of cell q goes to sums[q].
 void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray<cplx>& E,
                        const qx::FArray<std::int8_t, 1>& NPOLE, const qx::FArray<cplx, 3>& POLE_C1,
-                       const qx::FArray<cplx, 3>& POLE_C2, const qx::FArray<cplx, 2>& EXPA, qx::FArray<cplx, 2>& PSI,
-                       qx::FArray<cplx, 1>& EOLD, double* sums);
+                       const qx::FArray<cplx, 3>& POLE_C2, const qx::FArray<cplx, 2>& EXPA,
+                       qx::FArray<cplx, 2>& PSI, qx::FArray<cplx, 1>& EOLD, double* sums);
 
 // ---- Periodic walls (bloch_walls.cpp) ----------------------------------------
 void E_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& f);
@@ -60,8 +60,8 @@ void H_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& 
 // ---- Incident wave (source_set.cpp) --------------------------------------------
 // Fills w; sets the Bloch phases from the incidence medium's lateral wave
 // number and whether the fields stay real.
-void SRC_SET(const SetupValues& h, const Grid& g, const Media& md, IncidentWave& w, cplx& PHASEX, cplx& PHASEY,
-             bool& REAL_FIELDS);
+void SRC_SET(const SetupValues& h, const Grid& g, const Media& md, IncidentWave& w, cplx& PHASEX,
+             cplx& PHASEY, bool& REAL_FIELDS);
 
 // ---- Sources (e_source.cpp, h_source.cpp) --------------------------------------
 struct SourceInputs {
@@ -73,10 +73,10 @@ struct SourceInputs {
 SourceInputs sourceInputs(const SetupValues& h, const Grid& g);
 // FZ(k) = DZ/DZK(k), 0..NZ.  A source whose extent is empty along an axis
 // (AMP = 0) drives nothing.
-void E_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW, const Media& md,
-           const qx::FArray<double, 1>& FZ, Fields& f);
-void H_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW, const Media& md,
-           const qx::FArray<double, 1>& FZ, Fields& f);
+void E_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW,
+           const Media& md, const qx::FArray<double, 1>& FZ, Fields& f);
+void H_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW,
+           const Media& md, const qx::FArray<double, 1>& FZ, Fields& f);
 
 // ---- Running spectra (running_spectra.cpp) -------------------------------------
 struct SpectraInputs {
@@ -84,8 +84,9 @@ struct SpectraInputs {
   double LAM0 = 0, DLAM = 0, DT = 0, PSI = 0;
   int KDR = 0, ISRC = 0, JSRC = 0, KSRC = 0;
 };
-void FREQ(int J, const Grid& g, const SpectraInputs& si, const IncidentWave& w, double TNOW, const Media& md,
-          const Fields& f, qx::FArray<double, 3>& FLOWT, qx::FArray<cplx, 3>& FLOWF);
+void FREQ(int J, const Grid& g, const SpectraInputs& si, const IncidentWave& w, double TNOW,
+          const Media& md, const Fields& f, qx::FArray<double, 3>& FLOWT,
+          qx::FArray<cplx, 3>& FLOWF);
 
 // ---- Saved H (time_loop.cpp) -----------------------------------------------------
 void TSTCK(Fields& f);

@@ -28,7 +28,9 @@ BalanceFractions balanceFractions(const Monitors& mo) {
 void SUMMARY(QxfState& s) {
   const Monitors& mo = s.mon;
   const Model m = s.grid.model();
-  const qx::FaceSet fs = m == Model::XZ ? qx::FaceSet::XZ : m == Model::YZ ? qx::FaceSet::YZ : qx::FaceSet::XYZ;
+  const qx::FaceSet fs = m == Model::XZ   ? qx::FaceSet::XZ
+                         : m == Model::YZ ? qx::FaceSet::YZ
+                                          : qx::FaceSet::XYZ;
   std::vector<qx::ReportedMaterial> mats;
   for (int k = 1; k <= mo.NMON; ++k) {
     qx::ReportedMaterial r;
@@ -38,8 +40,9 @@ void SUMMARY(QxfState& s) {
   }
   const BalanceFractions b = balanceFractions(mo);
   const qx::Profile& prof = qx::qxfProfile();
-  qx::writeBalanceLine(s.report(), s.path(prof.summary_name), qx::balanceHead(prof.balance, fs, mats),
-                       qx::balanceValues(prof.balance, fs, b.T, b.R, b.A, b.total, mats), prof.balance_blank);
+  qx::writeBalanceLine(
+      s.report(), s.path(prof.summary_name), qx::balanceHead(prof.balance, fs, mats),
+      qx::balanceValues(prof.balance, fs, b.T, b.R, b.A, b.total, mats), prof.balance_blank);
 }
 
 }  // namespace qxf

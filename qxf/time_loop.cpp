@@ -34,7 +34,8 @@ void TSTCK(Fields& f) {
     if (!a || !b) continue;
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
     for (long k = 0; k < planes; ++k)
-      std::memcpy(b + static_cast<std::size_t>(k) * plane, a + static_cast<std::size_t>(k) * plane, plane);
+      std::memcpy(b + static_cast<std::size_t>(k) * plane, a + static_cast<std::size_t>(k) * plane,
+                  plane);
   }
 }
 

@@ -27,7 +27,8 @@ void fill(ByteTable& t, const qx::FArray<double, 1>& row, int NMAT) {
 }
 
 // Ranges of electric component c inside box b, as the update walks them.
-void eRanges(int c, Model M, const NodeBox& b, int& x0, int& x1, int& y0, int& y1, int& z0, int& z1) {
+void eRanges(int c, Model M, const NodeBox& b, int& x0, int& x1, int& y0, int& y1, int& z0,
+             int& z1) {
   x0 = b.X0 + (c == 0 ? 0 : 1);
   x1 = b.X1 - 1;
   y0 = b.Y0 + (c == 1 ? 0 : 1);

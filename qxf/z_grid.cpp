@@ -89,8 +89,8 @@ int zGrid(int NL, qx::FArray<double, 1>& THICK, double DZ_um, int P, qx::FArray<
   return 0;
 }
 
-double sourceDepth(int L, double THETA_IN_deg, int NZ, int P, double w, const qx::FArray<double, 1>& ZK,
-                   const qx::FArray<double, 1>& THICK) {
+double sourceDepth(int L, double THETA_IN_deg, int NZ, int P, double w,
+                   const qx::FArray<double, 1>& ZK, const qx::FArray<double, 1>& THICK) {
   if (L == 1) {
     if (std::cos(THETA_IN_deg * qx::qxf_const::DEG) > 0) return 3 * w;
     return ZK(NZ - P) - 3 * w;

@@ -37,14 +37,15 @@ void layerFields(QxrState& s, int L, bool atBottom) {
   v.CV_POS = STORE_EXPAND(v.CV, s.stores.CV_START(L), v.CV_COUNT(L), v.MODE_V.data(), n, n);
   const double t = s.slices.ZCUM(L) - s.slices.ZCUM(L - 1);
   layerFieldVectors(s.harm.NH, v.MODE_W.data(), v.MODE_V.data(), &v.EIG_VAL(1, L), s.inc.K0, t,
-                    &v.AMP_L(1, L), atBottom, v.HFLD_EX.data(), v.HFLD_EY.data(),
-                    v.HFLD_HX.data(), v.HFLD_HY.data());
+                    &v.AMP_L(1, L), atBottom, v.HFLD_EX.data(), v.HFLD_EY.data(), v.HFLD_HX.data(),
+                    v.HFLD_HY.data());
 }
 
 // z flux of every harmonic from the field vectors.
 void fluxInto(QxrState& s, double* out) {
   SolverArrays& v = s.sv;
-  zPowerFlux(s.harm.NH, v.HFLD_EX.data(), v.HFLD_EY.data(), v.HFLD_HX.data(), v.HFLD_HY.data(), out);
+  zPowerFlux(s.harm.NH, v.HFLD_EX.data(), v.HFLD_EY.data(), v.HFLD_HX.data(), v.HFLD_HY.data(),
+             out);
 }
 
 double ordPower(const QxrState& s, int m, int n, int k) {
@@ -56,8 +57,9 @@ double ordPower(const QxrState& s, int m, int n, int k) {
 
 void halfSpaceFields(QxrState& s, int L, const qx::FArray<cplx, 1>& amp, bool top) {
   SolverArrays& v = s.sv;
-  planeWaveFieldVectors(s.harm.NH, s.harm.KX.data(), s.harm.KY.data(), &s.harm.KZ(1, L), amp.data(), top,
-                        v.HFLD_EX.data(), v.HFLD_EY.data(), v.HFLD_HX.data(), v.HFLD_HY.data());
+  planeWaveFieldVectors(s.harm.NH, s.harm.KX.data(), s.harm.KY.data(), &s.harm.KZ(1, L), amp.data(),
+                        top, v.HFLD_EX.data(), v.HFLD_EY.data(), v.HFLD_HX.data(),
+                        v.HFLD_HY.data());
 }
 
 void DIFFRACTION_EFFICIENCIES(QxrState& s) {
@@ -66,7 +68,8 @@ void DIFFRACTION_EFFICIENCIES(QxrState& s) {
 
   // 1. z components of the outgoing plane waves.
   outgoingZComponents(NH, s.harm.KX.data(), s.harm.KY.data(), &s.harm.KZ(1, 0), v.AMP_V1.data());
-  outgoingZComponents(NH, s.harm.KX.data(), s.harm.KY.data(), &s.harm.KZ(1, NL + 1), v.AMP_V2.data());
+  outgoingZComponents(NH, s.harm.KX.data(), s.harm.KY.data(), &s.harm.KZ(1, NL + 1),
+                      v.AMP_V2.data());
   // 2. Half-space columns of AMP_L.
   for (int k = 1; k <= n; ++k) {
     v.AMP_L(k, 0) = cplx(0.0, 0.0);
@@ -100,15 +103,18 @@ void DIFFRACTION_EFFICIENCIES(QxrState& s) {
   // 7-9. Order table (orders that the harmonic rule drops carry no power)
   // and totals.
   double totals[5];
-  orderPowers(s.harm.MX, s.harm.MY, s.harm.HMASK.data(), NH, &v.HPOWER(1, 0), v.SRC_POWER, s.orders.ORD_POWER, totals);
+  orderPowers(s.harm.MX, s.harm.MY, s.harm.HMASK.data(), NH, &v.HPOWER(1, 0), v.SRC_POWER,
+              s.orders.ORD_POWER, totals);
   const qx::FortranFormat orderLine("(2I5,2X,1P,4E10.2,1P,E12.2)");
   for (int nn = -s.harm.MY; nn <= s.harm.MY; ++nn) {
     for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
-      if (std::fabs(s.orders.ORD_POWER(m, nn, 1)) > 1e-6 || std::fabs(s.orders.ORD_POWER(m, nn, 2)) > 1e-6 ||
+      if (std::fabs(s.orders.ORD_POWER(m, nn, 1)) > 1e-6 ||
+          std::fabs(s.orders.ORD_POWER(m, nn, 2)) > 1e-6 ||
           std::fabs(s.orders.ORD_POWER(m, nn, 3)) > 1e-6) {
-        s.run.report->line(orderLine.write({m, nn, s.orders.ORD_POWER(m, nn, 1), s.orders.ORD_POWER(m, nn, 2),
-                                        s.orders.ORD_POWER(m, nn, 3), s.orders.ORD_POWER(m, nn, 4),
-                                        s.orders.ORD_POWER(m, nn, 5)}));
+        s.run.report->line(
+            orderLine.write({m, nn, s.orders.ORD_POWER(m, nn, 1), s.orders.ORD_POWER(m, nn, 2),
+                             s.orders.ORD_POWER(m, nn, 3), s.orders.ORD_POWER(m, nn, 4),
+                             s.orders.ORD_POWER(m, nn, 5)}));
       }
     }
   }
@@ -117,8 +123,8 @@ void DIFFRACTION_EFFICIENCIES(QxrState& s) {
   s.run.report->lines(qx::fformat(
       "(4X,'m',4X,'n',5X,'Ref(-z)',6X,'Absp',3X,'Trn(+z)',7X,'R+T',7X,'R+A+T',4X,'Guided',/,"
       "4X,'Total',3X,4F10.6,F12.6,F10.6)",
-      {s.orders.BAL_WORK(1), s.orders.BAL_WORK(2), s.orders.BAL_WORK(3), s.orders.BAL_WORK(4), s.orders.BAL_WORK(5),
-       1.0 - s.orders.BAL_WORK(5)}));
+      {s.orders.BAL_WORK(1), s.orders.BAL_WORK(2), s.orders.BAL_WORK(3), s.orders.BAL_WORK(4),
+       s.orders.BAL_WORK(5), 1.0 - s.orders.BAL_WORK(5)}));
 }
 
 void LOWEST_ORDER_FILE(QxrState& s) {
@@ -126,15 +132,15 @@ void LOWEST_ORDER_FILE(QxrState& s) {
   if (s.harm.MY <= 1) {
     text = qx::fformat("(3(2X,'R(',I2,', 0)'),3(2X,'T(',I2,', 0)'))", {-1, 0, 1, -1, 0, 1});
     text += '\n';
-    text += qx::fformat("(6F10.6)", {ordPower(s, -1, 0, 1), ordPower(s, 0, 0, 1),
-                                     ordPower(s, 1, 0, 1), ordPower(s, -1, 0, 3),
-                                     ordPower(s, 0, 0, 3), ordPower(s, 1, 0, 3)});
+    text += qx::fformat("(6F10.6)",
+                        {ordPower(s, -1, 0, 1), ordPower(s, 0, 0, 1), ordPower(s, 1, 0, 1),
+                         ordPower(s, -1, 0, 3), ordPower(s, 0, 0, 3), ordPower(s, 1, 0, 3)});
   } else if (s.harm.MX <= 1) {
     text = qx::fformat("(3(2X,'R( 0,',I2,')'),3(2X,'T( 0,',I2,')'))", {-1, 0, 1, -1, 0, 1});
     text += '\n';
-    text += qx::fformat("(6F10.6)", {ordPower(s, 0, -1, 1), ordPower(s, 0, 0, 1),
-                                     ordPower(s, 0, 1, 1), ordPower(s, 0, -1, 3),
-                                     ordPower(s, 0, 0, 3), ordPower(s, 0, 1, 3)});
+    text += qx::fformat("(6F10.6)",
+                        {ordPower(s, 0, -1, 1), ordPower(s, 0, 0, 1), ordPower(s, 0, 1, 1),
+                         ordPower(s, 0, -1, 3), ordPower(s, 0, 0, 3), ordPower(s, 0, 1, 3)});
   } else {
     std::vector<qx::FValue> heads, row;
     for (int k : {1, 3}) {

@@ -26,9 +26,8 @@ void planeWaveFieldVectors(int NH, const cplx* kx, const cplx* ky, const cplx* k
   }
 }
 
-void layerFieldVectors(int NH, const cplx* W, const cplx* V, const cplx* gamma, double K0,
-                       double t, const cplx* amp, bool atBottom, cplx* ex, cplx* ey, cplx* hx,
-                       cplx* hy) {
+void layerFieldVectors(int NH, const cplx* W, const cplx* V, const cplx* gamma, double K0, double t,
+                       const cplx* amp, bool atBottom, cplx* ex, cplx* ey, cplx* hx, cplx* hy) {
   const int n = 2 * NH;
   std::vector<cplx> fa(n), fb(n);
   for (int j = 0; j < n; ++j) {
@@ -84,7 +83,9 @@ void harmonicPowers(int NH, int NL, int iface, const double* zflux, const double
   const int n = 2 * NH;
   auto flux = [&](int i, int L) { return zflux[static_cast<std::size_t>(L) * NH + i]; };
   auto loss = [&](int i, int L) -> double& { return zloss[static_cast<std::size_t>(L) * NH + i]; };
-  auto power = [&](int i, int k) -> double& { return hpower[static_cast<std::size_t>(k) * NH + i]; };
+  auto power = [&](int i, int k) -> double& {
+    return hpower[static_cast<std::size_t>(k) * NH + i];
+  };
   // Source power.
   double src = 0.0;
   for (int i = 0; i < NH; ++i) src += flux(i, iface + 1) - above[i];

@@ -36,9 +36,8 @@ void planeWaveFieldVectors(int NH, const cplx* kx, const cplx* ky, const cplx* k
 // f_j = exp(-K0 t gamma_j) applied to b at the top, to a at the bottom.
 // W, V: n x n (n = 2NH, leading dimension n); gamma: n propagation
 // constants; K0 (1/m) and t (m): vacuum wave number and layer thickness.
-void layerFieldVectors(int NH, const cplx* W, const cplx* V, const cplx* gamma, double K0,
-                       double t, const cplx* amp, bool atBottom, cplx* ex, cplx* ey, cplx* hx,
-                       cplx* hy);
+void layerFieldVectors(int NH, const cplx* W, const cplx* V, const cplx* gamma, double K0, double t,
+                       const cplx* amp, bool atBottom, cplx* ex, cplx* ey, cplx* hx, cplx* hy);
 
 // z flux out(0..NH-1) of every harmonic from the field vectors.
 void zPowerFlux(int NH, const cplx* ex, const cplx* ey, const cplx* hx, const cplx* hy,

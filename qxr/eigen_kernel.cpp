@@ -91,7 +91,7 @@ void omega2Homogeneous(int NH, const cplx* E, const cplx* C, const cplx* I, cons
   const std::size_t nn = static_cast<std::size_t>(n) * n;
   auto ix = [n](int r, int c) { return static_cast<std::size_t>(c) * n + r; };
   auto ih = [NH](int r, int c) { return static_cast<std::size_t>(c) * NH + r; };
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(3 * static_cast<long long>(nn)))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(3 * static_cast <long long>(nn)))
   for (long k = 0; k < static_cast<long>(nn); ++k) {
     P[k] = cplx(0.0, 0.0);
     Q[k] = cplx(0.0, 0.0);
@@ -127,7 +127,7 @@ void magneticModesMixed(int NH, const cplx* E, const cplx* kx, const cplx* ky, c
   auto ix = [n](int r, int c) { return static_cast<std::size_t>(c) * n + r; };
   gemmNN(NH, n, NH, E, NH, W + NH, n, eW, n);  // rows 1..NH: E W2
   gemmNN(NH, n, NH, E, NH, W, n, eW + NH, n);  // rows NH+1..2NH: E W1
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(n) * n))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(n) * n))
   for (int c = 0; c < n; ++c) {
     for (int i = 0; i < NH; ++i) {
       const cplx w1 = W[ix(i, c)], w2 = W[ix(NH + i, c)];
@@ -140,7 +140,9 @@ void magneticModesMixed(int NH, const cplx* E, const cplx* kx, const cplx* ky, c
 }  // namespace
 
 void REORDER_MODES(cplx* W, cplx* ew, int n) {
-  auto at = [&](int r, int c) -> const cplx& { return W[static_cast<std::size_t>(c - 1) * n + (r - 1)]; };
+  auto at = [&](int r, int c) -> const cplx& {
+    return W[static_cast<std::size_t>(c - 1) * n + (r - 1)];
+  };
   for (int i = 1; i <= n - 1; ++i) {
     double m = absRe(at(i, i));
     int cand = 0;
@@ -197,15 +199,15 @@ int solveLayerEigenmodes(int NH, bool mixed, const cplx* E, const cplx* C, const
     if (!allFinite(O, nn)) return 1;
     int info = 0, ldvl = 1, lwork = work.lwork;
     cplx vl;
-    zgeev_("N", "V", &n, O, &n, ew, &vl, &ldvl, W, &n, work.zwork, &lwork, work.rwork, &info, 1,
-           1);
+    zgeev_("N", "V", &n, O, &n, ew, &vl, &ldvl, W, &n, work.zwork, &lwork, work.rwork, &info, 1, 1);
     if (info != 0) return 1;
     REORDER_MODES(W, ew, n);
   } else {
     for (int j = 0; j < n; ++j) ew[j] = O[static_cast<std::size_t>(j) * n + j];
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(nn)))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(nn)))
     for (int j = 0; j < n; ++j) {
-      for (int r = 0; r < n; ++r) W[static_cast<std::size_t>(j) * n + r] = cplx(r == j ? 1.0 : 0.0, 0.0);
+      for (int r = 0; r < n; ++r)
+        W[static_cast<std::size_t>(j) * n + r] = cplx(r == j ? 1.0 : 0.0, 0.0);
     }
   }
 
@@ -223,7 +225,7 @@ int solveLayerEigenmodes(int NH, bool mixed, const cplx* E, const cplx* C, const
   if (mixed) {
     magneticModesMixed(NH, E, kx, ky, W, gamma, O, V);
   } else {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(nn)))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(nn)))
     for (int c = 0; c < n; ++c) {
       for (int r = 0; r < n; ++r) {
         const std::size_t k = static_cast<std::size_t>(c) * n + r;

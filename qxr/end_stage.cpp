@@ -9,9 +9,7 @@
 namespace qxr {
 
 namespace {
-void endMark(const QxrState& s, const std::string& name) {
-  qx::appendEndMark(s.path(name));
-}
+void endMark(const QxrState& s, const std::string& name) { qx::appendEndMark(s.path(name)); }
 }  // namespace
 
 std::string TIMING_LINE(const QxrState& s) {

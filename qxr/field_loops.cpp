@@ -71,7 +71,8 @@ bool SPECTRUM_HALVES(const qx::FArray<cplx, 2>& F, const qx::FArray<cplx, 2>* B,
   pb = 0.0f;
   for (int n = -MY; n <= MY; ++n) {
     for (int m = -MX; m <= MX; ++m) {
-      pf = static_cast<float>(static_cast<double>(pf) + std::norm(SPECTRUM_VALUE(F(m, n), kind, Z0)));
+      pf = static_cast<float>(static_cast<double>(pf) +
+                              std::norm(SPECTRUM_VALUE(F(m, n), kind, Z0)));
       if (B)
         pb = static_cast<float>(static_cast<double>(pb) +
                                 std::norm(SPECTRUM_VALUE((*B)(m, n), kind, Z0)));
@@ -97,7 +98,7 @@ bool FILL_SPECTRUM(qx::FArray<cplx, 2>& W, const qx::FArray<cplx, 2>& F,
   const bool used = SPECTRUM_HALVES(F, B, kind, MX, MY, Z0, pf, pb, loadF, useB);
 
   cplx* w = W.data();
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j) {
     const int n = j - JC;
     cplx* row = w + static_cast<long>(j - 1) * NX;
@@ -118,7 +119,7 @@ bool FILL_SPECTRUM(qx::FArray<cplx, 2>& W, const qx::FArray<cplx, 2>& F,
 void ADD_FIELD(FieldStore& f, const qx::FArray<cplx, 2>& W, int kind, int NX, int NY) {
   const cplx* w = W.data();
   cplx* p1 = f.data() + 2L * NX * NY;
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 0; j < NY; ++j) {
     cplx* dst = p1 + 2L * NX * j + (kind - 1);
     const cplx* src = w + static_cast<long>(NX) * j;
@@ -128,16 +129,23 @@ void ADD_FIELD(FieldStore& f, const qx::FArray<cplx, 2>& W, int kind, int NX, in
 
 // ---- Phase forms on the run state -------------------------------------------
 
-void FLD_CLEAR(QxrState& s) { FLD_CLEAR(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY); }
+void FLD_CLEAR(QxrState& s) {
+  FLD_CLEAR(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY);
+}
 
-void FLD_SHIFT(QxrState& s) { FLD_SHIFT(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY); }
+void FLD_SHIFT(QxrState& s) {
+  FLD_SHIFT(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY);
+}
 
 bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float& pb) {
   const qx::FArray<cplx, 2>& F = orders(s, c, kind, false);
   const qx::FArray<cplx, 2>* B = backward ? &orders(s, c, kind, true) : nullptr;
-  return FILL_SPECTRUM(s.fft.FFTWORK, F, B, kind, s.harm.MX, s.harm.MY, s.grid.IC, s.grid.JC, s.grid.NX, s.grid.NY, qx::qxr_const::Z0, pf, pb);
+  return FILL_SPECTRUM(s.fft.FFTWORK, F, B, kind, s.harm.MX, s.harm.MY, s.grid.IC, s.grid.JC,
+                       s.grid.NX, s.grid.NY, qx::qxr_const::Z0, pf, pb);
 }
 
-void ADD_FIELD(QxrState& s, int c, int kind) { ADD_FIELD(store(s, c), s.fft.FFTWORK, kind, s.grid.NX, s.grid.NY); }
+void ADD_FIELD(QxrState& s, int c, int kind) {
+  ADD_FIELD(store(s, c), s.fft.FFTWORK, kind, s.grid.NX, s.grid.NY);
+}
 
 }  // namespace qxr

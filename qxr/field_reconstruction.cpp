@@ -126,8 +126,7 @@ void planeTransforms(QxrState& s) {
   const int NX = s.grid.NX, NY = s.grid.NY;
   const int nwork = 1 + (r.PLANE_WORK.empty() ? 0 : static_cast<int>(r.PLANE_WORK.extent(2)));
   cplx* work[6] = {s.fft.FFTWORK.data()};
-  for (int t = 1; t < nwork; ++t)
-    work[t] = ALIGNED_LIKE(&r.PLANE_WORK(1, t), s.fft.FFTWORK.data());
+  for (int t = 1; t < nwork; ++t) work[t] = ALIGNED_LIKE(&r.PLANE_WORK(1, t), s.fft.FFTWORK.data());
   FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
   PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, nwork, sp, store, s.harm.MX, s.harm.MY, s.grid.IC,
                          s.grid.JC, NX, NY, qx::qxr_const::Z0);

@@ -32,8 +32,10 @@ std::string RUN_HEADER(const QxrState& s) {
       "4X,'Grid size   (dx/dy/dz) =',F7.4,'/',F7.4,'/',F7.4,'(um), m=',I2,/,"
       "4X,'Harmonics factor hm/trc=',F4.1,'/',F4.2,',',3X,'Harmonics number (x/y)=',I4,'/',I4,/,"
       "4X,'Matrix size (1D)=',I4,',',3X,'Truncation rate=',F5.3)",
-      {s.grid.PX / qx::qxr_const::UM, s.grid.PY / qx::qxr_const::UM, s.slices.ZCUM(s.st.NL) / qx::qxr_const::UM, s.grid.DX / qx::qxr_const::UM, s.grid.DY / qx::qxr_const::UM, s.slices.DZ / qx::qxr_const::UM,
-       s.grid.MEXP, s.hdr.HM, s.hdr.TRC, s.harm.MX, s.harm.MY, s.harm.NH, static_cast<double>(rate)});
+      {s.grid.PX / qx::qxr_const::UM, s.grid.PY / qx::qxr_const::UM,
+       s.slices.ZCUM(s.st.NL) / qx::qxr_const::UM, s.grid.DX / qx::qxr_const::UM,
+       s.grid.DY / qx::qxr_const::UM, s.slices.DZ / qx::qxr_const::UM, s.grid.MEXP, s.hdr.HM,
+       s.hdr.TRC, s.harm.MX, s.harm.MY, s.harm.NH, static_cast<double>(rate)});
 }
 
 // Unit polarisation (cos PSI, sin PSI, POL3) transverse to the incidence
@@ -89,7 +91,8 @@ void RETAINED_HARMONICS(QxrState& s) {
   const int NX = s.grid.NX, NY = s.grid.NY;
 
   // 1. Analysed window.
-  const long mx = std::lround(s.grid.MARGIN_X / s.grid.DX), my = std::lround(s.grid.MARGIN_Y / s.grid.DY);
+  const long mx = std::lround(s.grid.MARGIN_X / s.grid.DX),
+             my = std::lround(s.grid.MARGIN_Y / s.grid.DY);
   s.grid.WIN_I1 = static_cast<int>(mx) + 1;
   s.grid.WIN_I2 = NX - static_cast<int>(mx);
   s.grid.WIN_J1 = static_cast<int>(my) + 1;

@@ -61,7 +61,7 @@ void WIN_EDGE(MaterialMap& MATMAP, int L, GridAxis axis, int e1, int e2, int fro
 // corner blocks with the window's corner cells.
 void MARGIN_MAP(MaterialMap& MATMAP, int L, GridAxis axis, int NX, int NY, int e1, int e2) {
   const bool alongY = axis == GridAxis::Y;
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       if (alongY) {
@@ -89,7 +89,7 @@ void MARGIN_EXT(qx::FArray<double, 3>& MRG_EXT, int L, int NX, int NY, const Cel
   auto q = [](int a, int b) {
     return static_cast<double>(std::fabs(static_cast<float>(a) / static_cast<float>(b)));
   };
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       double v = 0;
@@ -126,7 +126,7 @@ namespace {
 template <class CellValue>
 void materialGrid(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
                   const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT, CellValue value) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NX) * NY))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NX) * NY))
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       const int m = MATMAP(i, j, L);
@@ -160,7 +160,9 @@ void INV_EPS_GRID(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int 
 // ---- Phase forms on the run state -------------------------------------------
 
 namespace {
-CellWindow window(const QxrState& s) { return {s.grid.WIN_I1, s.grid.WIN_I2, s.grid.WIN_J1, s.grid.WIN_J2}; }
+CellWindow window(const QxrState& s) {
+  return {s.grid.WIN_I1, s.grid.WIN_I2, s.grid.WIN_J1, s.grid.WIN_J2};
+}
 const qx::FArray<double, 3>* marginExt(const QxrState& s) {
   return s.hdr.MARGIN != 0 ? &s.maps.MRG_EXT : nullptr;
 }
@@ -171,9 +173,12 @@ void HALF_SPACE_MAP(QxrState& s) {
 }
 void LAYER_MAP(QxrState& s, int L) { LAYER_MAP(s.maps.MATMAP, L, s.maps.POSMAP, window(s), s.st); }
 void WIN_EDGE_Y(QxrState& s, int L) {
-  WIN_EDGE(s.maps.MATMAP, L, GridAxis::Y, s.grid.WIN_J1, s.grid.WIN_J2, s.grid.WIN_I1, s.grid.WIN_I2);
+  WIN_EDGE(s.maps.MATMAP, L, GridAxis::Y, s.grid.WIN_J1, s.grid.WIN_J2, s.grid.WIN_I1,
+           s.grid.WIN_I2);
 }
-void WIN_EDGE_X(QxrState& s, int L) { WIN_EDGE(s.maps.MATMAP, L, GridAxis::X, s.grid.WIN_I1, s.grid.WIN_I2, 1, s.grid.NY); }
+void WIN_EDGE_X(QxrState& s, int L) {
+  WIN_EDGE(s.maps.MATMAP, L, GridAxis::X, s.grid.WIN_I1, s.grid.WIN_I2, 1, s.grid.NY);
+}
 void MARGIN_MAP_Y(QxrState& s, int L) {
   MARGIN_MAP(s.maps.MATMAP, L, GridAxis::Y, s.grid.NX, s.grid.NY, s.grid.WIN_J1, s.grid.WIN_J2);
 }
@@ -181,7 +186,8 @@ void MARGIN_MAP_X(QxrState& s, int L) {
   MARGIN_MAP(s.maps.MATMAP, L, GridAxis::X, s.grid.NX, s.grid.NY, s.grid.WIN_I1, s.grid.WIN_I2);
 }
 void MARGIN_EXT(QxrState& s, int L) {
-  MARGIN_EXT(s.maps.MRG_EXT, L, s.grid.NX, s.grid.NY, window(s), s.grid.MRG_KMAX_X, s.grid.MRG_KMAX_Y);
+  MARGIN_EXT(s.maps.MRG_EXT, L, s.grid.NX, s.grid.NY, window(s), s.grid.MRG_KMAX_X,
+             s.grid.MRG_KMAX_Y);
 }
 void EPS_GRID(QxrState& s, int L) {
   EPS_GRID(s.fft.FFTWORK, s.maps.MATMAP, L, s.grid.NX, s.grid.NY, s.st, marginExt(s));

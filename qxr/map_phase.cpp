@@ -36,8 +36,9 @@ namespace qxr {
 void MAP_MAX(const qx::FArray<double, 3>& I, const qx::FArray<double, 3>& A, int NX, int NY, int NZ,
              double& vi, double& va) {
   double xi = vi, xa = va;
-#pragma omp parallel for schedule(static) reduction(max : xi, xa) \
-    if (qx::parallelWorth(2LL * NX * NY * (NZ + 1)))
+#pragma omp parallel for schedule(static) \
+    reduction(max                         \
+              : xi, xa) if (qx::parallelWorth(2LL * NX * NY * (NZ + 1)))
   for (int d = 0; d <= NZ; ++d)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
@@ -54,8 +55,9 @@ void MAP_MAX(const qx::FArray<double, 3>& I, const qx::FArray<double, 3>& A, int
 void MAP_MIN(const qx::FArray<double, 3>& I, const qx::FArray<double, 3>& A, int NX, int NY, int NZ,
              float& vi, float& va) {
   float xi = vi, xa = va;
-#pragma omp parallel for schedule(static) reduction(min : xi, xa) \
-    if (qx::parallelWorth(2LL * NX * NY * (NZ + 1)))
+#pragma omp parallel for schedule(static) \
+    reduction(min                         \
+              : xi, xa) if (qx::parallelWorth(2LL * NX * NY * (NZ + 1)))
   for (int d = 0; d <= NZ; ++d)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
@@ -72,8 +74,9 @@ void MAP_MIN(const qx::FArray<double, 3>& I, const qx::FArray<double, 3>& A, int
 void MAP_LEVELS(qx::FArray<double, 3>& I, qx::FArray<double, 3>& A, int NX, int NY, int NZ,
                 double fi, double fa, std::int32_t& bi, std::int32_t& ba) {
   std::int32_t xi = bi, xa = ba;
-#pragma omp parallel for schedule(static) reduction(min : xi, xa) \
-    if (qx::parallelWorth(2LL * NX * NY * (NZ + 1)))
+#pragma omp parallel for schedule(static) \
+    reduction(min                         \
+              : xi, xa) if (qx::parallelWorth(2LL * NX * NY * (NZ + 1)))
   for (int d = 0; d <= NZ; ++d)
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
@@ -90,16 +93,19 @@ void MAP_LEVELS(qx::FArray<double, 3>& I, qx::FArray<double, 3>& A, int NX, int 
 }
 
 void MAP_MAX(QxrState& s) {
-  MAP_MAX(s.field.I_MAP, s.field.A_MAP, s.grid.NX, s.grid.NY, s.slices.NZ, s.rs.LEVEL_MAX_I, s.rs.LEVEL_MAX_A);
+  MAP_MAX(s.field.I_MAP, s.field.A_MAP, s.grid.NX, s.grid.NY, s.slices.NZ, s.rs.LEVEL_MAX_I,
+          s.rs.LEVEL_MAX_A);
 }
 
 void MAP_MIN(QxrState& s) {
-  MAP_MIN(s.field.I_MAP, s.field.A_MAP, s.grid.NX, s.grid.NY, s.slices.NZ, s.rs.LEVEL_MIN_I, s.rs.LEVEL_MIN_A);
+  MAP_MIN(s.field.I_MAP, s.field.A_MAP, s.grid.NX, s.grid.NY, s.slices.NZ, s.rs.LEVEL_MIN_I,
+          s.rs.LEVEL_MIN_A);
 }
 
 void MAP_LEVELS(QxrState& s) {
-  MAP_LEVELS(s.field.I_MAP, s.field.A_MAP, s.grid.NX, s.grid.NY, s.slices.NZ, qx::powerOfTen(s.layers.EXP_I),
-             qx::powerOfTen(s.rs.EXP_A), s.rs.LEVEL_BASE_I, s.rs.LEVEL_BASE_A);
+  MAP_LEVELS(s.field.I_MAP, s.field.A_MAP, s.grid.NX, s.grid.NY, s.slices.NZ,
+             qx::powerOfTen(s.layers.EXP_I), qx::powerOfTen(s.rs.EXP_A), s.rs.LEVEL_BASE_I,
+             s.rs.LEVEL_BASE_A);
 }
 
 namespace {
@@ -210,10 +216,12 @@ void MAP_FILES(QxrState& s) {
     if (threeD && LAY >= 1 && LAY <= NL && (d == 1 || NEXT != LAY)) {
       for (int q = 0; q < 5; ++q) {
         MapText& f = files[index(MapPlane::XY)][q];
-        f.record(header(q, s.grid.NWX, s.grid.NWY, (s.grid.NWX - 1) * s.grid.DX / qx::qxr_const::UM, (s.grid.NWY - 1) * s.grid.DY / qx::qxr_const::UM));
+        f.record(header(q, s.grid.NWX, s.grid.NWY, (s.grid.NWX - 1) * s.grid.DX / qx::qxr_const::UM,
+                        (s.grid.NWY - 1) * s.grid.DY / qx::qxr_const::UM));
         for (int j = s.grid.MAP_J1; j <= s.grid.MAP_J2; ++j) {
           row.clear();
-          for (int i = s.grid.MAP_I1; i <= s.grid.MAP_I2; ++i) row.push_back(level(q, i, j, d, LAY));
+          for (int i = s.grid.MAP_I1; i <= s.grid.MAP_I2; ++i)
+            row.push_back(level(q, i, j, d, LAY));
           f.row(row);
         }
       }
@@ -222,7 +230,8 @@ void MAP_FILES(QxrState& s) {
       for (int q = 0; q < 5; ++q) {
         row.clear();
         if (p == MapPlane::YZ) {
-          for (int j = s.grid.MAP_J1; j <= s.grid.MAP_J2; ++j) row.push_back(level(q, s.grid.ICUT, j, d, LAY));
+          for (int j = s.grid.MAP_J1; j <= s.grid.MAP_J2; ++j)
+            row.push_back(level(q, s.grid.ICUT, j, d, LAY));
         } else {
           for (int i = s.grid.MAP_I1; i <= s.grid.MAP_I2; ++i) {
             const int j = p == MapPlane::XZ ? s.grid.JCUT : (p == MapPlane::Z045 ? i : NX + 1 - i);

@@ -29,7 +29,8 @@ bool isPairBlock(const cplx* A, int lda, int NH) {
 int solvePairBlocks(const cplx* A, int lda, int NH, cplx* G, int ldg, int ncols) {
   auto at = [lda](const cplx* m, int r, int c) { return m[static_cast<std::size_t>(c) * lda + r]; };
   for (int i = 0; i < NH; ++i) {
-    const cplx a = at(A, i, i), b = at(A, i, NH + i), c = at(A, NH + i, i), d = at(A, NH + i, NH + i);
+    const cplx a = at(A, i, i), b = at(A, i, NH + i), c = at(A, NH + i, i),
+               d = at(A, NH + i, NH + i);
     if (a == cplx(0.0) && c == cplx(0.0)) return i + 1;
     const bool swap = cabs1(c) > cabs1(a);
     const cplx p = swap ? c : a, q = swap ? d : b;    // pivot row
@@ -53,7 +54,7 @@ int solvePairBlocks(const cplx* A, int lda, int NH, cplx* G, int ldg, int ncols)
 void pairBlockProduct(const cplx* A, int lda, int NH, const cplx* X, int ldx, cplx* C, int ldc) {
   const int n = 2 * NH;
   auto at = [lda](const cplx* m, int r, int c) { return m[static_cast<std::size_t>(c) * lda + r]; };
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(n) * n))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(n) * n))
   for (int j = 0; j < n; ++j) {
     const cplx* x = X + static_cast<std::size_t>(j) * ldx;
     cplx* c = C + static_cast<std::size_t>(j) * ldc;

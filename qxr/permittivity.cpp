@@ -47,7 +47,7 @@ double EPS_COEFFICIENTS(const qx::FArray<cplx, 2>& W, int IC, int JC, int MX, in
 
 void CONV_MATRIX(const qx::FArray<cplx, 2>& EPS_COEF, const qx::FArray<int, 1>& HARM_M,
                  const qx::FArray<int, 1>& HARM_N, int NH, qx::FArray<cplx, 3>& C, int L) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(NH) * NH))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NH) * NH))
   for (int c = 1; c <= NH; ++c)
     for (int r = 1; r <= NH; ++r)
       C(r, c, L) = EPS_COEF(HARM_M(r) - HARM_M(c), HARM_N(r) - HARM_N(c));
@@ -137,23 +137,26 @@ namespace {
 double spectrumCoefficients(QxrState& s) {
   s.fft.PLAN_FWD.shifted(s.fft.FFTSAVE);
   const double div = static_cast<double>(static_cast<long long>(s.grid.NX) * s.grid.NY);
-  return EPS_COEFFICIENTS(s.fft.FFTWORK, s.grid.IC, s.grid.JC, s.harm.MX, s.harm.MY, div, s.layers.EPS_COEF);
+  return EPS_COEFFICIENTS(s.fft.FFTWORK, s.grid.IC, s.grid.JC, s.harm.MX, s.harm.MY, div,
+                          s.layers.EPS_COEF);
 }
 
 // One block of "eps.out" for the coefficients in EPS_COEF.
 void writeEpsBlock(QxrState& s) {
   std::string out;
   if (!EPS_BLOCK(s.layers.EPS_COEF, s.harm.MX, s.harm.MY, s.layers.EXP_I, out))
-    throw qx::InputError("qxr.dat", 3,
-                         "DIGITS = " + std::to_string(s.hdr.DIGITS - 4) +
-                             " scales the permittivity levels of \"eps.out\" beyond 64-bit integers");
+    throw qx::InputError(
+        "qxr.dat", 3,
+        "DIGITS = " + std::to_string(s.hdr.DIGITS - 4) +
+            " scales the permittivity levels of \"eps.out\" beyond 64-bit integers");
   qx::platform::appendTo(s.path("eps.out"), out);
 }
 
 }  // namespace
 
 void HALF_SPACE_MATRICES(QxrState& s) {
-  HALF_SPACE_MATRICES(s.inc.N_TOP, s.inc.N_BOT, s.harm.NH, s.st.NL, s.layers.NN_WORK, s.layers.CONV_EPS, s.layers.CONV_INV);
+  HALF_SPACE_MATRICES(s.inc.N_TOP, s.inc.N_BOT, s.harm.NH, s.st.NL, s.layers.NN_WORK,
+                      s.layers.CONV_EPS, s.layers.CONV_INV);
 }
 
 void LAYER_SPECTRUM(QxrState& s, int L) {
@@ -177,8 +180,10 @@ void LAYER_SPECTRUM(QxrState& s, int L) {
   EPS_GRID(s, L);
   const double M = spectrumCoefficients(s);
   // In 64 bits: a DIGITS far below 0 must not overflow the difference.
-  const long long e = M != 0 ? static_cast<long long>(s.hdr.DIGITS) - static_cast<long long>(std::log10(M)) : 0;
-  s.layers.EXP_I = static_cast<int>(std::max<long long>(INT_MIN / 2, std::min<long long>(INT_MAX / 2, e)));
+  const long long e =
+      M != 0 ? static_cast<long long>(s.hdr.DIGITS) - static_cast<long long>(std::log10(M)) : 0;
+  s.layers.EXP_I =
+      static_cast<int>(std::max<long long>(INT_MIN / 2, std::min<long long>(INT_MAX / 2, e)));
   writeEpsBlock(s);
 
   // 10. Convolution matrix of the permittivity.

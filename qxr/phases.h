@@ -111,8 +111,8 @@ void PERMITTIVITY_SPECTRA(QxrState& s);
 void LAYER_SPECTRUM(QxrState& s, int L);
 
 // ---- Store estimates and wave-number check ---------------------------------
-void STORE_ESTIMATES(QxrState& s);    // store_estimates.cpp
-void WAVENUMBER_CHECK(QxrState& s);   // wavenumber_check.cpp
+void STORE_ESTIMATES(QxrState& s);   // store_estimates.cpp
+void WAVENUMBER_CHECK(QxrState& s);  // wavenumber_check.cpp
 // Moves of the wavelength after which a still grazing order refuses the run.
 constexpr int MAX_WAVELENGTH_MOVES = 100;
 // z wave number of one harmonic from q = eps - kx^2 - ky^2 (q != 0): the

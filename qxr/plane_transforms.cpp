@@ -74,8 +74,8 @@ cplx* ALIGNED_LIKE(cplx* base, const cplx* like) {
 }
 
 void PLANE_FIELD_TRANSFORMS(qx::Transform2D& plan, cplx* const work[], int nwork,
-                            const PlaneOrderSpectra& sp, FieldStore* const store[3], int MX,
-                            int MY, int IC, int JC, int NX, int NY, double Z0) {
+                            const PlaneOrderSpectra& sp, FieldStore* const store[3], int MX, int MY,
+                            int IC, int JC, int NX, int NY, double Z0) {
   PlaneSpectrum used[6];
   int count = 0;
   for (int kind = 1; kind <= 2; ++kind) {

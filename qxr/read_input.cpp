@@ -56,11 +56,11 @@ class HeaderLine {
   double real(int w, int d, const char* name) {
     const std::string f = field(w);
     double v = 0;
-    if (!qx::parseRealField(f, d, v))
-      throw qx::InputError(INPUT, line_, cannot(name, f));
+    if (!qx::parseRealField(f, d, v)) throw qx::InputError(INPUT, line_, cannot(name, f));
     if (!std::isfinite(v))
-      throw qx::InputError(INPUT, line_, std::string(name) + " = \"" + trim(f) + "\" (" + cols() +
-                                             ") is not a finite number");
+      throw qx::InputError(
+          INPUT, line_,
+          std::string(name) + " = \"" + trim(f) + "\" (" + cols() + ") is not a finite number");
     col_ += w;
     return v;
   }
@@ -70,8 +70,9 @@ class HeaderLine {
     long v = 0;
     if (!qx::parseIntField(f, v)) throw qx::InputError(INPUT, line_, cannot(name, f));
     if (v + add > INT_MAX || v + add < INT_MIN)
-      throw qx::InputError(INPUT, line_, std::string(name) + " = " + std::to_string(v) + " (" +
-                                             cols() + ") does not fit a 32-bit integer");
+      throw qx::InputError(INPUT, line_,
+                           std::string(name) + " = " + std::to_string(v) + " (" + cols() +
+                               ") does not fit a 32-bit integer");
     col_ += w;
     return static_cast<int>(v);
   }
@@ -173,7 +174,8 @@ void READ_HEADER(qx::LineReader& in, QxrState& s) {
   }
 
   // Values that make the run sizes undefined.
-  if (s.hdr.MARGIN < 0) refuse(3, "the margin MARGIN = " + numberText(s.hdr.MARGIN) + " um is negative");
+  if (s.hdr.MARGIN < 0)
+    refuse(3, "the margin MARGIN = " + numberText(s.hdr.MARGIN) + " um is negative");
   if (s.hdr.PX < 0) refuse(5, "the period PX = " + numberText(s.hdr.PX) + " um is negative");
   if (s.hdr.PY < 0) refuse(5, "the period PY = " + numberText(s.hdr.PY) + " um is negative");
   if (s.hdr.DZ < 0) refuse(5, "the slice step DZ = " + numberText(s.hdr.DZ) + " um is negative");
@@ -241,8 +243,9 @@ void TRANSFORM_GRID(QxrState& s) {
       refuse(5, "no transform grid: the grid step DX = " + numberText(s.grid.DX_REQ / UM) +
                     " um gives no grid over the width " + numberText(s.grid.WIDTH_X / UM) +
                     " um and no axis has harmonics (both periods 0?)");
-    s.grid.MEXP = static_cast<int>(std::floor(std::log(static_cast<double>(4 * mmax)) /
-                                         0.6931471805599453)) + 1;
+    s.grid.MEXP =
+        static_cast<int>(std::floor(std::log(static_cast<double>(4 * mmax)) / 0.6931471805599453)) +
+        1;
     reset = true;
   }
   // The grid and the far-field grid (8 times as many points per present
@@ -250,10 +253,10 @@ void TRANSFORM_GRID(QxrState& s) {
   const bool both = s.harm.MX != 0 && s.harm.MY != 0;
   const int max_exp = both ? 12 : 27;
   if (s.grid.MEXP < 0 || s.grid.MEXP > max_exp) {
-    refuse(reset ? 3 : 5,
-           "the transform exponent m = " + std::to_string(s.grid.MEXP) + " gives a grid of 2^" +
-               std::to_string(s.grid.MEXP) + (both ? " x 2^" + std::to_string(s.grid.MEXP) : std::string()) +
-               " points, whose far-field grid does not fit in 32 bits");
+    refuse(reset ? 3 : 5, "the transform exponent m = " + std::to_string(s.grid.MEXP) +
+                              " gives a grid of 2^" + std::to_string(s.grid.MEXP) +
+                              (both ? " x 2^" + std::to_string(s.grid.MEXP) : std::string()) +
+                              " points, whose far-field grid does not fit in 32 bits");
   }
   if (reset) s.run.report->line(qx::fformat("('Reset !  m=',I2)", {s.grid.MEXP}));
   s.grid.NFFT = pow2(s.grid.MEXP);
@@ -293,8 +296,9 @@ int Z_SLICE_COUNT(const qx::Structure& st, double DZ, std::vector<int>* per_laye
     }
     total += n;
     if (total > INT_MAX / 2)
-      refuse(st.LAY_LINE(L), "the stack has more z slices than a 32-bit count holds (slice step DZ = " +
-                                 numberText(DZ) + " um)");
+      refuse(st.LAY_LINE(L),
+             "the stack has more z slices than a 32-bit count holds (slice step DZ = " +
+                 numberText(DZ) + " um)");
     if (per_layer) (*per_layer)[static_cast<std::size_t>(L)] = static_cast<int>(n);
   }
   return static_cast<int>(total);
@@ -429,7 +433,8 @@ void READ_INPUT(QxrState& s) {
         // The permittivity (n - ik)^2 and that of the raised index of a
         // half-space must be finite numbers too.
         const double n = st.MAT_N(m) + 0.001, k = st.MAT_K(m);
-        if (!std::isfinite(n * n - k * k) || !std::isfinite(2 * n * k) || !std::isfinite(n * n + k * k))
+        if (!std::isfinite(n * n - k * k) || !std::isfinite(2 * n * k) ||
+            !std::isfinite(n * n + k * k))
           refuse(st.MAT_LINE(m), "material " + std::to_string(m) + " (\"" + st.MAT_NAME(m) +
                                      "\") has n = " + numberText(st.MAT_N(m)) + " and k = " +
                                      numberText(k) + " at " + numberText(s.inc.LAMBDA) +

@@ -125,8 +125,8 @@ std::complex<double>* ALIGNED_LIKE(std::complex<double>* base, const std::comple
 // run on up to nwork threads, thread t on work[t] (NX x NY points each, of
 // the planned array's alignment); the result does not depend on nwork.
 void PLANE_FIELD_TRANSFORMS(qx::Transform2D& plan, std::complex<double>* const work[], int nwork,
-                            const PlaneOrderSpectra& sp, FieldStore* const store[3], int MX,
-                            int MY, int IC, int JC, int NX, int NY, double Z0);
+                            const PlaneOrderSpectra& sp, FieldStore* const store[3], int MX, int MY,
+                            int IC, int JC, int NX, int NY, double Z0);
 
 // ---- Cells of a slice (cell_flows.cpp) -----------------------------------------
 

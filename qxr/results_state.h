@@ -46,9 +46,9 @@ struct ResultArrays {
   int MODE_LAYER = -1;
 
   // ---- Power balance --------------------------------------------------------
-  qx::FArray<double, 1> BND_FLOW;     // 0..7
-  qx::FArray<double, 2> ROW_BND;      // 0..7, 1..NY
-  qx::FArray<double, 4> ROW_MAT;      // 0..6, 0..NMAT, 0..1 (layer above, layer below), 1..NY
+  qx::FArray<double, 1> BND_FLOW;  // 0..7
+  qx::FArray<double, 2> ROW_BND;   // 0..7, 1..NY
+  qx::FArray<double, 4> ROW_MAT;   // 0..6, 0..NMAT, 0..1 (layer above, layer below), 1..NY
 
   // ---- Map levels -------------------------------------------------------------
   double LEVEL_MAX_I = 0, LEVEL_MAX_A = 0;

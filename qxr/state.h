@@ -64,66 +64,66 @@ struct QxrHeader {
 // The lateral grid (metres): periods and margins, the transform grid, the
 // analysed window, the map window and cut planes, the far-field grid.
 struct QxrGrid : qx::LateralGrid {
-  double PX = 0, PY = 0;                // periods; an absent axis takes the other's
-  double WX = 0, WY = 0;                // window widths relative to the periods
+  double PX = 0, PY = 0;  // periods; an absent axis takes the other's
+  double WX = 0, WY = 0;  // window widths relative to the periods
   double X0 = 0, Y0 = 0, XCUT = 0, YCUT = 0;
-  double DX_REQ = 0;                    // requested grid step
-  double MARGIN_X = 0, MARGIN_Y = 0;    // 0 along an absent axis
-  double WIDTH_X = 0, WIDTH_Y = 0;      // period plus both margins
-  int MEXP = 0;                         // transform exponent
-  bool MEXP_VALID = false;              // first exponent was a finite number
-  long NFFT = 0;                        // 2^MEXP
+  double DX_REQ = 0;                  // requested grid step
+  double MARGIN_X = 0, MARGIN_Y = 0;  // 0 along an absent axis
+  double WIDTH_X = 0, WIDTH_Y = 0;    // period plus both margins
+  int MEXP = 0;                       // transform exponent
+  bool MEXP_VALID = false;            // first exponent was a finite number
+  long NFFT = 0;                      // 2^MEXP
   double DDIAG = 0;
   double MRG_KMAX_X = 0, MRG_KMAX_Y = 0;
   int ICUT = 1, JCUT = 1;                              // yz column, xz row
   int MAP_I1 = 1, MAP_J1 = 1, MAP_I2 = 1, MAP_J2 = 1;  // map window
   int NWX = 1, NWY = 1;
   int PADEXP = 3;
-  int FX = 0, FY = 0, FMAX = 0;         // far-field grid
+  int FX = 0, FY = 0, FMAX = 0;  // far-field grid
 };
 
 // Wavelength, incidence and the media of the half-spaces and the source.
 struct QxrIncidence {
-  double LAMBDA = 0, K0 = 0;            // metres, 2 pi / LAMBDA
-  double THETA = 0, PHI = 0, PSI = 0;   // radians
-  double NMAX = 0;  // largest n of the used materials at the run wavelength
+  double LAMBDA = 0, K0 = 0;           // metres, 2 pi / LAMBDA
+  double THETA = 0, PHI = 0, PSI = 0;  // radians
+  double NMAX = 0;                     // largest n of the used materials at the run wavelength
   int MAT_TOP = 0, MAT_BOT = 0;
   cplx N_TOP, N_BOT, NINC;
   int SRC_LAYER = 0, SRC_IFACE = 0;
-  cplx KX0, KY0, KZ0;                   // incidence direction / k0
-  cplx POL1, POL2, POL3;                // unit polarisation (x, y, z)
+  cplx KX0, KY0, KZ0;     // incidence direction / k0
+  cplx POL1, POL2, POL3;  // unit polarisation (x, y, z)
 };
 
 // Highest orders and the kept harmonics with their wave vectors.
 struct QxrHarmonics {
-  int MX = 0, MY = 0;                   // highest harmonic orders
-  qx::FArray<std::int8_t, 1> HMASK;     // (2MX+1)(2MY+1)
-  int NH = 0;                           // kept harmonics
-  qx::FArray<int, 1> HARM_M, HARM_N;    // orders of kept harmonic r = 1..NH
-  qx::FArray<cplx, 1> KX, KY;           // 1..NH, units of k0
-  qx::FArray<cplx, 2> KZ;               // 1..NH, 0..NL+1
+  int MX = 0, MY = 0;                 // highest harmonic orders
+  qx::FArray<std::int8_t, 1> HMASK;   // (2MX+1)(2MY+1)
+  int NH = 0;                         // kept harmonics
+  qx::FArray<int, 1> HARM_M, HARM_N;  // orders of kept harmonic r = 1..NH
+  qx::FArray<cplx, 1> KX, KY;         // 1..NH, units of k0
+  qx::FArray<cplx, 2> KZ;             // 1..NH, 0..NL+1
 };
 
 // z slices of the stack (metres).
 struct QxrSlices {
-  double DZ = 0;                        // slice step
+  double DZ = 0;  // slice step
   int NZ = 0;
-  qx::FArray<double, 1> ZCUM;           // -1..NL+1
-  qx::FArray<double, 1> PLANE_STEP;     // 0..NZ+2: DZ, 2DZ, slices, DZ
+  qx::FArray<double, 1> ZCUM;                            // -1..NL+1
+  qx::FArray<double, 1> PLANE_STEP;                      // 0..NZ+2: DZ, 2DZ, slices, DZ
   double& SLICE_DZ(int k) { return PLANE_STEP(k + 1); }  // k = 1..NZ
 };
 
 // The structure on the lateral grid.
 struct QxrMaps {
   qx::FArray<std::int8_t, 2> POSMAP, SHAPE_MASK, CUT_MASK;  // NX, NY
-  qx::FArray<std::int32_t, 3> MATMAP;   // 0..NX+1, 0..NY+1, 0..NL+1
-  qx::FArray<double, 3> MRG_EXT;        // NX, NY, NL (1, 1, 1 without margin)
+  qx::FArray<std::int32_t, 3> MATMAP;                       // 0..NX+1, 0..NY+1, 0..NL+1
+  qx::FArray<double, 3> MRG_EXT;                            // NX, NY, NL (1, 1, 1 without margin)
 };
 
 // Transform arrays and their plans.
 struct QxrTransforms {
-  qx::FArray<cplx, 2> FFTWORK, FFTSAVE; // NX, NY
-  qx::FArray<cplx, 2> FARBUF, FARSAVE;  // FX, FY
+  qx::FArray<cplx, 2> FFTWORK, FFTSAVE;  // NX, NY
+  qx::FArray<cplx, 2> FARBUF, FARSAVE;   // FX, FY
   // PLAN_FWD (sign -1) and PLAN_BWD (+1) in place on FFTWORK, PLAN_FAR
   // (-1) in place on FARBUF (transform_plans.cpp, far_field.cpp).
   qx::Transform2D PLAN_FWD, PLAN_BWD, PLAN_FAR;
@@ -140,8 +140,8 @@ struct QxrLayers {
 
 // Store estimates of the tuning pass and the per-layer store starts.
 struct QxrStores {
-  qx::FArray<double, 1> TUNE1, TUNE2, TUNE3, TUNE4;  // NL
-  qx::FArray<double, 1> RATE1, RATE2, RATE3, RATE4;  // 0..NL
+  qx::FArray<double, 1> TUNE1, TUNE2, TUNE3, TUNE4;                      // NL
+  qx::FArray<double, 1> RATE1, RATE2, RATE3, RATE4;                      // 0..NL
   qx::FArray<std::int64_t, 1> CW_START, CV_START, CS_START1, CS_START2;  // NL
   float MIX_FILL = 0.0f;
   std::int64_t CW_CAP = 0, CV_CAP = 0, CS_CAP = 0;
@@ -152,34 +152,34 @@ struct QxrStores {
 struct QxrOrders {
   qx::FArray<cplx, 2> INC_SPEC;
   qx::FArray<cplx, 2> ORD_A1, ORD_A2, ORD_A3, ORD_B1, ORD_B2, ORD_B3;
-  qx::FArray<double, 3> ORD_POWER;      // orders, 1..5
-  qx::FArray<double, 1> BAL_WORK;       // 2NL+5
+  qx::FArray<double, 3> ORD_POWER;  // orders, 1..5
+  qx::FArray<double, 1> BAL_WORK;   // 2NL+5
 };
 
 // Field of a plane and the intensity and absorption of every cell.
 struct QxrField {
-  qx::FArray<double, 2> INTENSITY_MAP;  // 4NX (1), 4NY (1)
-  qx::FArray<double, 3> I_MAP, A_MAP;   // 0..NX, 0..NY, -1..NZ+1
+  qx::FArray<double, 2> INTENSITY_MAP;      // 4NX (1), 4NY (1)
+  qx::FArray<double, 3> I_MAP, A_MAP;       // 0..NX, 0..NY, -1..NZ+1
   qx::FArray<cplx, 4> FLD_A, FLD_B, FLD_C;  // 1..2, NX, NY, 0..1
 };
 
 // Power balance per layer and material.
 struct QxrBalance {
-  qx::FArray<double, 3> MATFLOW;        // 0..NL+1, 0..NMAT, 0..6
-  qx::FArray<double, 2> MATREP_FLOW;    // NMAT, 0..6
+  qx::FArray<double, 3> MATFLOW;            // 0..NL+1, 0..NMAT, 0..6
+  qx::FArray<double, 2> MATREP_FLOW;        // NMAT, 0..6
   qx::FArray<std::int32_t, 1> MAT_REPLIST;  // NMAT
 };
 
 // Run control: clock, error flag, report, working folder.
 struct QxrRun {
-  double T_START = 0;      // first reading of the elapsed-seconds clock
-  int IERR = 0;            // error flag of the layer solver
-  double MEM_ESTIMATE = 0; // bytes of the arrays the header sizes
-  double MEM_LIMIT = 0;    // bytes the run may take; 0: what the system has
+  double T_START = 0;                  // first reading of the elapsed-seconds clock
+  int IERR = 0;                        // error flag of the layer solver
+  double MEM_ESTIMATE = 0;             // bytes of the arrays the header sizes
+  double MEM_LIMIT = 0;                // bytes the run may take; 0: what the system has
   std::shared_ptr<qx::Report> report;  // "qxr.out" and the console
-  std::string dir;         // working folder ("" = current folder)
-  std::vector<std::string> args;  // command-line words argv[1..argc-1]
-  qx::PhaseTimers timers;  // seconds per phase of the table (and its parts)
+  std::string dir;                     // working folder ("" = current folder)
+  std::vector<std::string> args;       // command-line words argv[1..argc-1]
+  qx::PhaseTimers timers;              // seconds per phase of the table (and its parts)
 };
 
 struct QxrState {
@@ -187,22 +187,22 @@ struct QxrState {
   QxrState(const QxrState&) = delete;
   QxrState& operator=(const QxrState&) = delete;
 
-  QxrHeader hdr;           // "qxr.dat" as read
-  qx::Structure st;        // materials, elements, layers, outlines
-  QxrGrid grid;            // lateral grid, windows, far-field grid
-  QxrIncidence inc;        // wavelength, incidence, media
-  QxrHarmonics harm;       // orders, kept harmonics, wave vectors
-  QxrSlices slices;        // z slices
-  QxrMaps maps;            // structure on the grid
-  QxrTransforms fft;       // transform arrays and plans
-  QxrLayers layers;        // convolution matrices of the layers
-  QxrStores stores;        // store estimates and starts
-  QxrOrders orders;        // order spectra and powers
-  SolverArrays sv;         // eigenmodes, stores, amplitudes
-  QxrField field;          // field maps
-  QxrBalance balance;      // balance per layer and material
-  ResultArrays rs;         // result-phase values
-  QxrRun run;              // clock, error flag, report, folder
+  QxrHeader hdr;       // "qxr.dat" as read
+  qx::Structure st;    // materials, elements, layers, outlines
+  QxrGrid grid;        // lateral grid, windows, far-field grid
+  QxrIncidence inc;    // wavelength, incidence, media
+  QxrHarmonics harm;   // orders, kept harmonics, wave vectors
+  QxrSlices slices;    // z slices
+  QxrMaps maps;        // structure on the grid
+  QxrTransforms fft;   // transform arrays and plans
+  QxrLayers layers;    // convolution matrices of the layers
+  QxrStores stores;    // store estimates and starts
+  QxrOrders orders;    // order spectra and powers
+  SolverArrays sv;     // eigenmodes, stores, amplitudes
+  QxrField field;      // field maps
+  QxrBalance balance;  // balance per layer and material
+  ResultArrays rs;     // result-phase values
+  QxrRun run;          // clock, error flag, report, folder
 
   // Path of a file of the working folder.
   std::string path(const std::string& name) const {

@@ -39,7 +39,9 @@ void STORE_ESTIMATES(QxrState& s) {
     if (s.layers.LAYER_KIND(L) != 0) {
       T4(L) = T3(L) = T2(L) = 1.0;
     } else {
-      const double a = (static_cast<long long>(s.harm.MX) * s.harm.MY >= 1 && s.hdr.TRC > 1) ? F32(0.2f) : F32(0.1f);
+      const double a = (static_cast<long long>(s.harm.MX) * s.harm.MY >= 1 && s.hdr.TRC > 1)
+                           ? F32(0.2f)
+                           : F32(0.1f);
       T4(L) = T3(L) = a;
       T2(L) = F32(0.01f);
     }
@@ -62,7 +64,8 @@ void STORE_ESTIMATES(QxrState& s) {
           }
         if (v == 0) continue;  // no end layer: this run of layers is left alone
         const double D = s.slices.ZCUM(v) - s.slices.ZCUM(i + 2);
-        const double sh = static_cast<float>(((s.inc.LAMBDA / qx::qxr_const::UM) / F32(0.635f)) * F32(0.4f) - F32(0.15f));
+        const double sh = static_cast<float>(
+            ((s.inc.LAMBDA / qx::qxr_const::UM) / F32(0.635f)) * F32(0.4f) - F32(0.15f));
         const double h = D / qx::qxr_const::UM - sh;
         const double c =
             static_cast<float>(h * (F32(0.32f) / std::sqrt(h * h + 0.0030999979935586452)));

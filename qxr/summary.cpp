@@ -50,9 +50,9 @@ void BALANCE_SUMMARY(QxrState& s) {
   const float TR = T + R;
   const double total = A + static_cast<double>(TR);
   const qx::BalanceForm& form = qx::qxrProfile().balance;
-  qx::writeBalanceLine(*s.run.report, s.path(qx::qxrProfile().summary_name), qx::balanceHead(form, faces, mats),
-                       qx::balanceValues(form, faces, T, R, A, total, mats),
-                       qx::qxrProfile().balance_blank);
+  qx::writeBalanceLine(
+      *s.run.report, s.path(qx::qxrProfile().summary_name), qx::balanceHead(form, faces, mats),
+      qx::balanceValues(form, faces, T, R, A, total, mats), qx::qxrProfile().balance_blank);
 
   // 9. Release.
   s.sv.AMP_V1.release();

@@ -44,9 +44,10 @@ int SWEEP_LAYER(QxrState& s, int L, int col0, SweepKind kind) {
   s.stores.RATE3(L) = STORE_RATE(v.CV_COUNT(L), n);
   s.stores.RATE2(L) = STORE_RATE(v.CS_COUNT2(L), n);
   s.stores.RATE1(L) = STORE_RATE(v.CS_COUNT1(L), n);
-  const double mean = 0.25 * (((s.stores.RATE4(L) + s.stores.RATE3(L)) + s.stores.RATE2(L)) + s.stores.RATE1(L));
+  const double mean =
+      0.25 * (((s.stores.RATE4(L) + s.stores.RATE3(L)) + s.stores.RATE2(L)) + s.stores.RATE1(L));
   s.run.report->line(qx::fformat("(4X,'L =',I3,' / ',I3,2X,F9.6)",
-                             {L, s.st.NL, static_cast<double>(static_cast<float>(mean))}));
+                                 {L, s.st.NL, static_cast<double>(static_cast<float>(mean))}));
   return 0;
 }
 
@@ -66,7 +67,8 @@ int CARRY_LAYER(QxrState& s, int L, cplx* T, SweepKind kind) {
 
 int JOINT_SOLVE(QxrState& s) {
   SolverArrays& v = s.sv;
-  return jointSolve(s.harm.NH, v.SWEEP_MAT.data(), v.AMP_RHS.data(), v.SCRATCH_B.data(), v.IPIV.data());
+  return jointSolve(s.harm.NH, v.SWEEP_MAT.data(), v.AMP_RHS.data(), v.SCRATCH_B.data(),
+                    v.IPIV.data());
 }
 
 int SWEEP_LAYERS(QxrState& s, int lo, int hi, int col0, SweepKind kind) {

@@ -24,7 +24,7 @@ namespace {
 
 // Copy an m x n block (source leading dimension lds) to dst (ldd).
 void copyBlock(const cplx* src, int lds, cplx* dst, int ldd, int m, int n) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(m) * n))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(m) * n))
   for (int j = 0; j < n; ++j) {
     std::memcpy(dst + static_cast<std::size_t>(j) * ldd, src + static_cast<std::size_t>(j) * lds,
                 sizeof(cplx) * static_cast<std::size_t>(m));
@@ -33,7 +33,7 @@ void copyBlock(const cplx* src, int lds, cplx* dst, int ldd, int m, int n) {
 
 // dst (n x n, leading dimension n) := transpose of src (leading dimension lds).
 void transposeInto(const cplx* src, int lds, cplx* dst, int n) {
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast<long long>(n) * n))
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(n) * n))
   for (int j = 0; j < n; ++j) {
     cplx* d = dst + static_cast<std::size_t>(j) * n;
     for (int r = 0; r < n; ++r) d[r] = src[static_cast<std::size_t>(r) * lds + j];
@@ -91,7 +91,7 @@ int sweepFoldLayer(int NH, SweepKind kind, bool wIdentity, const cplx* W, const 
     info = gesv(n, n, lu, n, ipiv, G, ld);
   }
   if (info != 0) return 1;
-  // 3. A = (wInvF - Y)/2 in F, B = (Y + wInvF)/2 in G.
+    // 3. A = (wInvF - Y)/2 in F, B = (Y + wInvF)/2 in G.
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
   for (int j = 0; j < n; ++j) {
     cplx* u = F + static_cast<std::size_t>(j) * ld;
@@ -123,8 +123,8 @@ int sweepFoldLayer(int NH, SweepKind kind, bool wIdentity, const cplx* W, const 
     if (info != 0) return 1;
     pairBlockProduct(otherBlk, ld, NH, sInvP, n, M, n);
   } else {
-    cplx* solvedT = M;   // transposed solved block, then its LU factors
-    cplx* mT = work;     // transposed other block, then M^T without P
+    cplx* solvedT = M;  // transposed solved block, then its LU factors
+    cplx* mT = work;    // transposed other block, then M^T without P
     transposeInto(solveBlk, ld, solvedT, n);
     transposeInto(otherBlk, ld, mT, n);
     info = gesv(n, n, solvedT, n, ipiv, mT, n);

@@ -67,7 +67,8 @@ std::string degrees(double v) {
 // of the layers before it are set).
 int grazingHarmonic(const QxrState& s, int L) {
   for (int r = 1; r <= s.harm.NH; ++r) {
-    const cplx q = s.layers.CONV_EPS(r, r, L) - s.harm.KX(r) * s.harm.KX(r) - s.harm.KY(r) * s.harm.KY(r);
+    const cplx q =
+        s.layers.CONV_EPS(r, r, L) - s.harm.KX(r) * s.harm.KX(r) - s.harm.KY(r) * s.harm.KY(r);
     if (q.real() == 0 && q.imag() == 0) return r;
   }
   return 1;
@@ -77,8 +78,9 @@ int grazingHarmonic(const QxrState& s, int L) {
 
 void WAVENUMBER_CHECK(QxrState& s) {
   for (int moves = 0;; ++moves) {
-    const int L = WAVE_NUMBERS(s.layers.CONV_EPS, s.harm.HARM_M, s.harm.HARM_N, s.harm.NH, s.st.NL, s.inc.KX0, s.inc.KY0,
-                               s.inc.LAMBDA, s.grid.WIDTH_X, s.grid.WIDTH_Y, s.harm.KX, s.harm.KY, s.harm.KZ);
+    const int L = WAVE_NUMBERS(s.layers.CONV_EPS, s.harm.HARM_M, s.harm.HARM_N, s.harm.NH, s.st.NL,
+                               s.inc.KX0, s.inc.KY0, s.inc.LAMBDA, s.grid.WIDTH_X, s.grid.WIDTH_Y,
+                               s.harm.KX, s.harm.KY, s.harm.KZ);
     if (L < 0) return;
     // Moving the wavelength helps only when it changes the grazing order:
     // the order (0, 0) keeps KX0, KY0 and the layer's permittivity at every
@@ -87,10 +89,11 @@ void WAVENUMBER_CHECK(QxrState& s) {
     // MAX_WAVELENGTH_MOVES moves, is refused instead of moved for ever.
     const int r = grazingHarmonic(s, L);
     const int m = s.harm.HARM_M(r), n = s.harm.HARM_N(r);
-    const std::string where = "the order (" + std::to_string(m) + ", " + std::to_string(n) + ") in " +
-                              (L == 0 ? std::string("the top half-space")
-                                      : L == s.st.NL + 1 ? std::string("the bottom half-space")
-                                                         : "layer " + std::to_string(L));
+    const std::string where = "the order (" + std::to_string(m) + ", " + std::to_string(n) +
+                              ") in " +
+                              (L == 0             ? std::string("the top half-space")
+                               : L == s.st.NL + 1 ? std::string("the bottom half-space")
+                                                  : "layer " + std::to_string(L));
     const std::string angle = "the angle of incidence THETA = " + degrees(s.hdr.THETA) + " degrees";
     if ((m == 0 && n == 0) || s.inc.LAMBDA + 1e-12 == s.inc.LAMBDA)
       throw qx::InputError(qx::qxrProfile().input_name, 7,
@@ -99,12 +102,13 @@ void WAVENUMBER_CHECK(QxrState& s) {
                                "moving the wavelength cannot help");
     if (moves >= MAX_WAVELENGTH_MOVES)
       throw qx::InputError(qx::qxrProfile().input_name, 7,
-                           angle + " leaves " + where + " with a z wave number of exactly 0 after " +
+                           angle + " leaves " + where +
+                               " with a z wave number of exactly 0 after " +
                                std::to_string(MAX_WAVELENGTH_MOVES) + " moves of the wavelength");
     s.inc.LAMBDA = s.inc.LAMBDA + 1e-12;
     s.inc.K0 = 2 * qx::qxr_const::PI / s.inc.LAMBDA;
     s.run.report->line(qx::fformat("('*** kzp(',I3,')=0!! Lamda was changed to ',F10.6,' (um).')",
-                               {L, s.inc.LAMBDA * 1e6}));
+                                   {L, s.inc.LAMBDA * 1e6}));
   }
 }
 

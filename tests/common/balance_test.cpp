@@ -48,7 +48,8 @@ ReportedMaterial material(int number, double n, double k, const char* name,
   return m;
 }
 
-const ReportedMaterial GLASS = material(2, 1.5, 0.0, "   glass", {0.01, 0.1, -0.2, 0.03, -0.04, 0.3, -0.4});
+const ReportedMaterial GLASS =
+    material(2, 1.5, 0.0, "   glass", {0.01, 0.1, -0.2, 0.03, -0.04, 0.3, -0.4});
 const ReportedMaterial FILM = material(7, 2.0, 0.05, "    film", {0.125, 0, 0, 0, 0, 0.875, -0.75});
 
 // ---- Balance line ------------------------------------------------------------
@@ -99,9 +100,8 @@ TEST(BalanceLine, QxrTwoMaterialsInListOrder) {
                       "   Absorbed_M07 Inflow_M07_-x Inflow_M07_+x Inflow_M07_-z Inflow_M07_+z");
   const std::string values =
       qx::balanceValues(form, FaceSet::XZ, 0.5, 0.25, 0.125, 0.875, {GLASS, FILM});
-  EXPECT_EQ(values.substr(48 + 71), " " +
-                                       std::string("    1.2500E-01    0.0000E+00    0.0000E+00"
-                                                   "    8.7500E-01   -7.5000E-01"));
+  EXPECT_EQ(values.substr(48 + 71), " " + std::string("    1.2500E-01    0.0000E+00    0.0000E+00"
+                                                      "    8.7500E-01   -7.5000E-01"));
 }
 
 TEST(BalanceLine, QxfGroups) {
@@ -232,8 +232,8 @@ TEST(BalanceLine, MissingSummaryFileEndsTheRunBeforeTheHead) {
 
 TEST(MaterialTable, QxrTitlesOfTheThreeModels) {
   const MaterialTableForm form = MaterialTableForm::qxr();
-  const std::string cols = blanks(10) + "n" + blanks(14) + "k" + blanks(10) + "Name" + blanks(6) +
-                           "Absorbed_M";
+  const std::string cols =
+      blanks(10) + "n" + blanks(14) + "k" + blanks(10) + "Name" + blanks(6) + "Absorbed_M";
   EXPECT_EQ(qx::materialTableTitle(form, FaceSet::XZ),
             (std::vector<std::string>{"* Material boundary inflows ...",
                                       cols + " Inflow_M_-x Inflow_M_+x Inflow_M_-z Inflow_M_+z"}));
@@ -292,8 +292,9 @@ TEST(MaterialTable, QxbForm) {
   EXPECT_EQ(lines[0], "* Material boundary inflows ...");
   EXPECT_EQ(lines[1], blanks(17) + "n" + blanks(14) + "k" + blanks(10) + "Name" + blanks(5) +
                           " Absorbed Inflow_-z Inflow_+z");
-  EXPECT_EQ(lines[2], "      an( 3)= 1.50000  ak( 3)= 0.05000    glass    "
-                      "  0.050000  0.900000 -0.100000");
+  EXPECT_EQ(lines[2],
+            "      an( 3)= 1.50000  ak( 3)= 0.05000    glass    "
+            "  0.050000  0.900000 -0.100000");
 }
 
 TEST(MaterialTable, TitleWholeToConsoleThenReportRowsLineByLine) {

@@ -14,9 +14,8 @@ TEST(ComplexRoot, BranchOnTheNegativeRealAxisWithSignedZeros) {
   struct Case {
     c q, root;
   } cases[] = {
-      {c(-4.0, 0.0), c(0.0, 2.0)},  {c(-4.0, -0.0), c(0.0, 2.0)},
-      {c(-0.0, 0.0), c(0.0, 0.0)},  {c(0.0, -0.0), c(0.0, 0.0)},
-      {c(-0.0, -0.0), c(0.0, 0.0)}, {c(4.0, -0.0), c(2.0, -0.0)},
+      {c(-4.0, 0.0), c(0.0, 2.0)}, {c(-4.0, -0.0), c(0.0, 2.0)}, {c(-0.0, 0.0), c(0.0, 0.0)},
+      {c(0.0, -0.0), c(0.0, 0.0)}, {c(-0.0, -0.0), c(0.0, 0.0)}, {c(4.0, -0.0), c(2.0, -0.0)},
   };
   for (const Case& k : cases) {
     const c w = qx::sqrtBranch(k.q);

@@ -24,23 +24,23 @@ struct RealCase {
 
 TEST(FixedRead, RealFieldsFollowImpliedDecimalsPointsBlanksAndExponents) {
   const RealCase cases[] = {
-      {"     12345", 4, true, 1.2345},   // implied decimals
-      {"   1.2345 ", 4, true, 1.2345},   // a point overrides them
+      {"     12345", 4, true, 1.2345},  // implied decimals
+      {"   1.2345 ", 4, true, 1.2345},  // a point overrides them
       {"       12.", 4, true, 12.0},
-      {"          ", 4, true, 0.0},      // blank field
-      {"", 4, true, 0.0},                // past the end of a short line
-      {" 1 2 3 4 5", 4, true, 1.2345},   // blanks inside are ignored
+      {"          ", 4, true, 0.0},     // blank field
+      {"", 4, true, 0.0},               // past the end of a short line
+      {" 1 2 3 4 5", 4, true, 1.2345},  // blanks inside are ignored
       {"   -0.6328", 6, true, -0.6328},
       {"    1.5E-3", 5, true, 1.5e-3},
-      {"      15E2", 1, true, 150.0},    // 1.5 times 10^2
+      {"      15E2", 1, true, 150.0},  // 1.5 times 10^2
       {"    1.5d+2", 5, true, 150.0},
-      {"     1.0+2", 5, true, 100.0},    // bare-sign exponent
+      {"     1.0+2", 5, true, 100.0},  // bare-sign exponent
       {"       +.5", 5, true, 0.5},
-      {"   0.1 abc", 5, false, 0.0},     // a letter
-      {"     1.2.3", 5, false, 0.0},     // a second point
-      {"     --1.0", 5, false, 0.0},     // a second sign
-      {"      1E  ", 5, false, 0.0},     // an exponent without digits
-      {"   1E99999", 5, false, 0.0},     // overflow
+      {"   0.1 abc", 5, false, 0.0},  // a letter
+      {"     1.2.3", 5, false, 0.0},  // a second point
+      {"     --1.0", 5, false, 0.0},  // a second sign
+      {"      1E  ", 5, false, 0.0},  // an exponent without digits
+      {"   1E99999", 5, false, 0.0},  // overflow
       {"       NaN", 5, false, 0.0},
   };
   for (const auto& c : cases) {
@@ -67,9 +67,10 @@ TEST(FixedRead, IntegerFields) {
     const char* text;
     bool ok;
     long value;
-  } cases[] = {{"   12", true, 12}, {"  -3 ", true, -3}, {"     ", true, 0}, {" 1 2 ", true, 12},
-               {"  1.0", false, 0}, {"   1a", false, 0}, {"  +-1", false, 0},
-               {"99999999999999999999999", false, 0}};
+  } cases[] = {{"   12", true, 12}, {"  -3 ", true, -3},
+               {"     ", true, 0},  {" 1 2 ", true, 12},
+               {"  1.0", false, 0}, {"   1a", false, 0},
+               {"  +-1", false, 0}, {"99999999999999999999999", false, 0}};
   for (const auto& c : cases) {
     long v = -99;
     bool ok = qx::parseIntField(c.text, v);
@@ -151,10 +152,10 @@ TEST(FixedRead, LineReaderRefusesWhatNoRecordCanBe) {
   };
   const std::string cap(qx::LineReader::MAX_LINE, 'x');
   const Case cases[] = {
-      {"a\rb\r\rc", {"a", "b", "", "c"}, 0},          // CR-only line ends
+      {"a\rb\r\rc", {"a", "b", "", "c"}, 0},        // CR-only line ends
       {"a\r\nb\n\r\nc\r", {"a", "b", "", "c"}, 0},  // CRLF, LF and CR mixed
-      {cap + "\n" + cap, {cap, cap}, 0},               // exactly at the cap
-      {"ok\n" + cap + "y\n", {"ok"}, 2},               // one beyond it
+      {cap + "\n" + cap, {cap, cap}, 0},            // exactly at the cap
+      {"ok\n" + cap + "y\n", {"ok"}, 2},            // one beyond it
   };
   for (const Case& c : cases) {
     {
@@ -185,14 +186,16 @@ TEST(FixedRead, LineReaderRefusesWhatNoRecordCanBe) {
     qx::LineReader d((dir / "sub.dat").string());
     ADD_FAILURE() << "no refusal";
   } catch (const qx::InputError& e) {
-    EXPECT_NE(std::string(e.what()).find("sub.dat: this is a directory"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("sub.dat: this is a directory"), std::string::npos)
+        << e.what();
   }
   fs::remove_all(dir);
 }
 
 TEST(FixedRead, ControlCharactersInMessagesAreEscaped) {
   const qx::InputError e("qxr.dat", 3, std::string("cannot read \"1\x1b[2J\t\r\x7f\""));
-  EXPECT_EQ(std::string(e.what()), " *** input error: qxr.dat, line 3: cannot read \"1\\x1B[2J\\t\\r\\x7F\"");
+  EXPECT_EQ(std::string(e.what()),
+            " *** input error: qxr.dat, line 3: cannot read \"1\\x1B[2J\\t\\r\\x7F\"");
 }
 
 }  // namespace

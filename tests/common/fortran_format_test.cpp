@@ -13,9 +13,9 @@
 
 namespace {
 
+using qx::fformat;
 using qx::FortranFormat;
 using qx::FValue;
-using qx::fformat;
 
 struct Case {
   const char* layout;
@@ -33,16 +33,16 @@ TEST(FortranFormat, IntegerFields) {
   runTable({
       {"(I4)", {42}, "  42"},
       {"(I4)", {-42}, " -42"},
-      {"(I4)", {12345}, "****"},           // too wide: w asterisks
-      {"(I3)", {-100}, "***"},             // the sign counts
-      {"(I0)", {-42}, "-42"},              // minimal width
+      {"(I4)", {12345}, "****"},  // too wide: w asterisks
+      {"(I3)", {-100}, "***"},    // the sign counts
+      {"(I0)", {-42}, "-42"},     // minimal width
       {"(I0)", {0}, "0"},
-      {"(I2.2)", {100}, "**"},             // three digits do not fit
+      {"(I2.2)", {100}, "**"},  // three digits do not fit
       {"(I2.2)", {3}, "03"},
-      {"(I5.3)", {7}, "  007"},            // at least m digits
+      {"(I5.3)", {7}, "  007"},  // at least m digits
       {"(I5.3)", {-7}, " -007"},
       {"(I0.3)", {5}, "005"},
-      {"(I3.0)", {0}, "   "},              // m = 0 and value 0: blanks
+      {"(I3.0)", {0}, "   "},  // m = 0 and value 0: blanks
       {"(I20)", {LLONG_MIN}, "-9223372036854775808"},
       {"(3I3)", {1, 22, 333}, "  1 22333"},
   });
@@ -52,30 +52,30 @@ TEST(FortranFormat, FixedPointFields) {
   runTable({
       {"(F6.3)", {3.14159}, " 3.142"},
       {"(F10.4)", {-12.5}, "  -12.5000"},
-      {"(F5.2)", {0.125}, " 0.12"},        // exact tie: to even
+      {"(F5.2)", {0.125}, " 0.12"},  // exact tie: to even
       {"(F5.2)", {0.375}, " 0.38"},
       {"(F10.4)", {0.00005}, "    0.0001"},  // binary value lies above the tie
       {"(F10.4)", {0.00015}, "    0.0001"},  // binary value lies below the tie
-      {"(F5.0)", {2.5}, "   2."},          // F w.0 keeps the point
+      {"(F5.0)", {2.5}, "   2."},            // F w.0 keeps the point
       {"(F5.0)", {0.3}, "   0."},
       {"(F2.0)", {0.0}, "0."},
-      {"(F1.0)", {0.0}, "*"},              // a lone point is no number
-      {"(F5.3)", {0.5}, "0.500"},          // leading zero when it fits
-      {"(F4.3)", {0.5}, ".500"},           // dropped when it does not
+      {"(F1.0)", {0.0}, "*"},      // a lone point is no number
+      {"(F5.3)", {0.5}, "0.500"},  // leading zero when it fits
+      {"(F4.3)", {0.5}, ".500"},   // dropped when it does not
       {"(F4.3)", {-0.5}, "****"},
-      {"(F6.3)", {-0.0001}, "-0.000"},     // negative rounding to zero keeps its sign
+      {"(F6.3)", {-0.0001}, "-0.000"},  // negative rounding to zero keeps its sign
       {"(F6.3)", {-0.0}, "-0.000"},
       {"(F3.1)", {-0.04}, "-.0"},
       {"(F3.1)", {12.5}, "***"},
       {"(F8.2)", {123456.0}, "********"},
       {"(F10.4)", {1e30}, "**********"},
-      {"(F0.3)", {0.5}, ".500"},           // minimal width
+      {"(F0.3)", {0.5}, ".500"},  // minimal width
       {"(F0.3)", {-12.5}, "-12.500"},
       {"(F0.0)", {0.4}, "0."},
       {"(F7.2)", {std::nan("")}, "    NaN"},
       {"(F10.2)", {-std::numeric_limits<double>::infinity()}, " -Infinity"},
       {"(F4.2)", {std::numeric_limits<double>::infinity()}, " Inf"},
-      {"(F6.2)", {3}, "  3.00"},           // an integer value is written as a real
+      {"(F6.2)", {3}, "  3.00"},  // an integer value is written as a real
   });
 }
 
@@ -89,9 +89,9 @@ TEST(FortranFormat, ScaleFactorOnFixedPointMovesTheDecimals) {
 
 TEST(FortranFormat, ExponentFields) {
   runTable({
-      {"(E11.4)", {1.23456}, " 0.1235E+01"},   // 0P: leading zero when the width allows
+      {"(E11.4)", {1.23456}, " 0.1235E+01"},  // 0P: leading zero when the width allows
       {"(E10.4)", {1.23456}, "0.1235E+01"},
-      {"(E10.4)", {-1.23456}, "-.1235E+01"},   // and without it when it does not
+      {"(E10.4)", {-1.23456}, "-.1235E+01"},  // and without it when it does not
       {"(E11.4)", {0.0}, " 0.0000E+00"},
       {"(E9.2)", {123456.0}, " 0.12E+06"},
       {"(E8.2)", {-123456.0}, "-.12E+06"},
@@ -107,7 +107,7 @@ TEST(FortranFormat, ExponentFields) {
       {"(D12.4)", {1.5}, "  0.1500D+01"},
       {"(E12.4)", {1e-99}, "  0.1000E-98"},
       {"(1PE12.4)", {9.99995e99}, "  1.0000+100"},  // rounding carries into the exponent
-      {"(1PE12.4)", {1e100}, "  1.0000+100"},   // three-digit exponent: no letter
+      {"(1PE12.4)", {1e100}, "  1.0000+100"},       // three-digit exponent: no letter
       {"(1PE12.4)", {1e-100}, "  1.0000-100"},
       {"(1PE12.4)", {-1e-100}, " -1.0000-100"},
       {"(E12.4)", {1e99}, "  0.1000+100"},
@@ -115,8 +115,7 @@ TEST(FortranFormat, ExponentFields) {
       {"(1PE12.4)", {4.9e-324}, "  4.9407-324"},
       {"(1PE12.4E3)", {1e100}, " 1.0000E+100"},
       {"(1PE12.4E1)", {1e10}, "************"},  // exponent wider than e digits
-      {"(1P,4E12.4)", {1.0, -2.5, 3e-5, 4e7},
-       "  1.0000E+00 -2.5000E+00  3.0000E-05  4.0000E+07"},
+      {"(1P,4E12.4)", {1.0, -2.5, 3e-5, 4e7}, "  1.0000E+00 -2.5000E+00  3.0000E-05  4.0000E+07"},
   });
 }
 
@@ -128,8 +127,8 @@ TEST(FortranFormat, ScaleFactorOutsideTheEFieldIsRefused) {
 
 TEST(FortranFormat, TextFieldsAndLiterals) {
   runTable({
-      {"(A3)", {"abcdef"}, "abc"},         // shorter field: leftmost w characters
-      {"(A8)", {"abc"}, "     abc"},       // longer field: right-justified
+      {"(A3)", {"abcdef"}, "abc"},    // shorter field: leftmost w characters
+      {"(A8)", {"abc"}, "     abc"},  // longer field: right-justified
       {"(A)", {"x'y"}, "x'y"},
       {"(A,A)", {std::string("ab"), 'c'}, "abc"},
       {"('it''s',I2)", {5}, "it's 5"},
@@ -143,7 +142,8 @@ TEST(FortranFormat, TextFieldsAndLiterals) {
 
 TEST(FortranFormat, RecordsGroupsAndReversion) {
   runTable({
-      {"(1X,I4,2F10.4,'text',/,3(1X,I0))", {1, 2.0, 3.0, 4, 5, 6},
+      {"(1X,I4,2F10.4,'text',/,3(1X,I0))",
+       {1, 2.0, 3.0, 4, 5, 6},
        "    1    2.0000    3.0000text\n 4 5 6"},
       // Values left at the end: new record, rescan from the last group.
       {"(3(1X,I0))", {1, 2, 3, 4, 5, 6, 7}, " 1 2 3\n 4 5 6\n 7"},
@@ -167,7 +167,8 @@ TEST(FortranFormat, RecordsGroupsAndReversion) {
        "  1.0000E+00  2.0000E+00  3.0000E+00  4.0000E+00     5.0000E+00    6.0000E+00"
        "    7.0000E+00    8.0000E+00    9.0000E+00     1.0000E+01    1.1000E+01"
        "    1.2000E+01    1.3000E+01    1.4000E+01"},
-      {"('* head',/,12X,(9X,'an(',I2.2,')'),3(4X,'an(',I2.2,')'))", {0, 1, 2, 3},
+      {"('* head',/,12X,(9X,'an(',I2.2,')'),3(4X,'an(',I2.2,')'))",
+       {0, 1, 2, 3},
        "* head\n                     an(00)    an(01)    an(02)    an(03)"},
   });
 }
@@ -214,11 +215,12 @@ TEST(FortranFormat, ParsedFormatIsReusable) {
 
 TEST(FortranFormat, BadFormatsAndValuesAreRefused) {
   const char* bad[] = {"(I4", "I4)", "(F8)", "(E10)", "(Q5)", "('abc)", "(I)", "(<n)", "(3'x')"};
-  for (const char* layout : bad) EXPECT_THROW(FortranFormat{layout}, std::invalid_argument) << layout;
-  EXPECT_THROW(fformat("(I4)", {1.5}), std::invalid_argument);     // a real for I
-  EXPECT_THROW(fformat("(F8.2)", {"x"}), std::invalid_argument);   // text for F
-  EXPECT_THROW(fformat("(A4)", {3}), std::invalid_argument);       // a number for A
-  EXPECT_THROW(fformat("('x')", {1}), std::invalid_argument);      // no data item for a value
+  for (const char* layout : bad)
+    EXPECT_THROW(FortranFormat{layout}, std::invalid_argument) << layout;
+  EXPECT_THROW(fformat("(I4)", {1.5}), std::invalid_argument);    // a real for I
+  EXPECT_THROW(fformat("(F8.2)", {"x"}), std::invalid_argument);  // text for F
+  EXPECT_THROW(fformat("(A4)", {3}), std::invalid_argument);      // a number for A
+  EXPECT_THROW(fformat("('x')", {1}), std::invalid_argument);     // no data item for a value
 }
 
 TEST(FortranFormat, SingleFieldHelpers) {

@@ -44,20 +44,34 @@ struct HeaderCase {
 
 TEST(MapHeader, ExactRecordsOfEachProgram) {
   const HeaderCase cases[] = {
-      {"qxr, six decimals", {5, 12, 0.4, 1.25, -7, 123}, MapForm::qxr(6),
+      {"qxr, six decimals",
+       {5, 12, 0.4, 1.25, -7, 123},
+       MapForm::qxr(6),
        "         5        12  0.400000  1.250000        -7       123"},
-      {"qxf, four decimals", {5, 12, 0.4, 1.25, -7, 123}, MapForm::qxf(6),
+      {"qxf, four decimals",
+       {5, 12, 0.4, 1.25, -7, 123},
+       MapForm::qxf(6),
        "         5        12    0.4000    1.2500        -7       123"},
-      {"qxb, four decimals", {5, 12, 0.4, 1.25, -7, 123}, MapForm::qxb(),
+      {"qxb, four decimals",
+       {5, 12, 0.4, 1.25, -7, 123},
+       MapForm::qxb(),
        "         5        12    0.4000    1.2500        -7       123"},
-      {"one value per row: extent 0.000000", {1, 40, 0.0, 2.0, -10, 0}, MapForm::qxr(6),
+      {"one value per row: extent 0.000000",
+       {1, 40, 0.0, 2.0, -10, 0},
+       MapForm::qxr(6),
        "         1        40  0.000000  2.000000       -10         0"},
-      {"base starting value fills its field", {3, 3, 1.0, 1.0, 0, qx::LEVEL_BASE_START},
-       MapForm::qxr(6), "         3         3  1.000000  1.000000         01410065408"},
-      {"qxr extent of 1000 um is too wide", {64, 10, 1000.0, 999.9999994, 0, 0}, MapForm::qxr(6),
+      {"base starting value fills its field",
+       {3, 3, 1.0, 1.0, 0, qx::LEVEL_BASE_START},
+       MapForm::qxr(6),
+       "         3         3  1.000000  1.000000         01410065408"},
+      {"qxr extent of 1000 um is too wide",
+       {64, 10, 1000.0, 999.9999994, 0, 0},
+       MapForm::qxr(6),
        "        64        10**********999.999999         0         0"},
-      {"qxf extent of 100000 um is too wide", {64, 10, 100000.0, 99999.99994, 0, 0},
-       MapForm::qxf(6), "        64        10**********99999.9999         0         0"},
+      {"qxf extent of 100000 um is too wide",
+       {64, 10, 100000.0, 99999.99994, 0, 0},
+       MapForm::qxf(6),
+       "        64        10**********99999.9999         0         0"},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,12 +157,20 @@ TEST(LevelScaling, ExponentFromTheSpan) {
     int e;
   };
   const Case cases[] = {
-      {2500.0, 6, 3},      {0.5, 6, 6},        {3.7e-4, 6, 9},   // log10 truncated toward zero
-      {0.1000001, 6, 6},   {9.999, 6, 6},      {10.0, 6, 5},     // (0.1, 10) keeps DIGITS
-      {0.96, 6, 6},        {0.0, 6, 0},        {-2e10, 6, 0},    // constant or empty map
-      {9.9e-21, 6, 0},     {1e-20, 6, 26},                       // the small-span guard
-      {1.0, 40, qx::LEVEL_EXP_MAX},                               // huge DIGITS clamps
-      {1e300, 6, qx::LEVEL_EXP_MIN},   {INF, 6, qx::LEVEL_EXP_MIN},
+      {2500.0, 6, 3},
+      {0.5, 6, 6},
+      {3.7e-4, 6, 9},  // log10 truncated toward zero
+      {0.1000001, 6, 6},
+      {9.999, 6, 6},
+      {10.0, 6, 5},  // (0.1, 10) keeps DIGITS
+      {0.96, 6, 6},
+      {0.0, 6, 0},
+      {-2e10, 6, 0},  // constant or empty map
+      {9.9e-21, 6, 0},
+      {1e-20, 6, 26},                // the small-span guard
+      {1.0, 40, qx::LEVEL_EXP_MAX},  // huge DIGITS clamps
+      {1e300, 6, qx::LEVEL_EXP_MIN},
+      {INF, 6, qx::LEVEL_EXP_MIN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.span);
@@ -184,9 +206,15 @@ TEST(LevelScaling, SaturatingTruncation) {
     std::int32_t level;
   };
   const Case cases[] = {
-      {2.5, 2},          {-3.7, -3},          {-0.9, 0},
-      {2147483647.9, I32MAX}, {3e9, I32MAX},  {INF, I32MAX},
-      {-2147483648.5, I32MIN}, {-3e9, I32MIN}, {-INF, I32MIN},
+      {2.5, 2},
+      {-3.7, -3},
+      {-0.9, 0},
+      {2147483647.9, I32MAX},
+      {3e9, I32MAX},
+      {INF, I32MAX},
+      {-2147483648.5, I32MIN},
+      {-3e9, I32MIN},
+      {-INF, I32MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(qx::truncLevel(c.x), c.level) << c.x;
   EXPECT_EQ(qx::truncLevel(std::nan("")), 0);

@@ -423,7 +423,8 @@ TEST(NkTable, ImpliedDecimalsOfDataLines) {
               tableAt("nopoint", qx::qxfProfile()));
   // Six implied decimals (qxr, qxb): the wavelengths are 0.004 and 0.006 um.
   for (const qx::Profile* p : {&qx::qxrProfile(), &qx::qxbProfile()}) {
-    checkLookup({"F10.6: beyond the table", " NoPoint", 0.5, 0.016, 0.0003}, tableAt("nopoint", *p));
+    checkLookup({"F10.6: beyond the table", " NoPoint", 0.5, 0.016, 0.0003},
+                tableAt("nopoint", *p));
     checkLookup({"F10.6: interpolated", " NoPoint", 0.005, 0.015, 0.0002}, tableAt("nopoint", *p));
   }
 }

@@ -103,8 +103,10 @@ struct Grid {
     Cells c;
     for (long j = 1; j <= g.NY; ++j)
       for (long i = 1; i <= g.NX; ++i)
-        if (mask(i, j) == 1) c.insert({static_cast<int>(i - g.IC), static_cast<int>(j - g.JC)});
-        else EXPECT_EQ(mask(i, j), 0);
+        if (mask(i, j) == 1)
+          c.insert({static_cast<int>(i - g.IC), static_cast<int>(j - g.JC)});
+        else
+          EXPECT_EQ(mask(i, j), 0);
     return c;
   }
 };
@@ -163,7 +165,7 @@ TEST(OutlinePaint, ZeroPeriodsPaintOnceTurnedAboutTheCentre) {
 TEST(OutlinePaint, TurnedPeriodicOutlineIsCopiedAlongTheGridAxes) {
   Grid m(32, 32);
   m.quad(1, {0.5, 0.5, 1.5, 0.5, 1.5, 2.5, 0.5, 2.5});  // u in (0.5, 1.5), v in (0.5, 2.5)
-  m.r.ang = PI / 2;  // u = y, v = -x
+  m.r.ang = PI / 2;                                     // u = y, v = -x
   m.r.PX = 8 * U;
   m.r.PY = 1.0;
   // Inside the tested box (columns IC-5..IC+5) the images of the turned
@@ -201,7 +203,7 @@ TEST(OutlinePaint, OutlineNumbersOutsideTheTablePaintNothing) {
   }
   m.r.sub = 2;  // no triangles
   EXPECT_TRUE(m.paint().empty());
-  m.r.sub = -1;  // the number is taken without its sign
+  m.r.sub = -1;                      // the number is taken without its sign
   EXPECT_EQ(m.paint().size(), 25u);  // the closed square -2..2
 }
 

@@ -40,7 +40,8 @@ struct Model {
     st.NELEM = nelem;
     const qx::Range r(-table_masks, nelem);
     for (auto* a : {&st.EL_KIND, &st.EL_SUB, &st.EL_MASK, &st.EL_MAT}) a->allocate(r);
-    for (auto* a : {&st.EL_ANG, &st.EL_PX, &st.EL_PY, &st.EL_A, &st.EL_B, &st.EL_XC, &st.EL_YC, &st.EL_P1, &st.EL_P2})
+    for (auto* a : {&st.EL_ANG, &st.EL_PX, &st.EL_PY, &st.EL_A, &st.EL_B, &st.EL_XC, &st.EL_YC,
+                    &st.EL_P1, &st.EL_P2})
       a->allocate(r);
     st.NL = 1;
     st.ELEM_LIST.allocate(qx::Range(100), qx::Range(0, 2));
@@ -63,8 +64,8 @@ struct Model {
 
   // A record; lengths in units of U, a period of 0 stands for the stored
   // 1 m of a zero period.
-  void set(int e, int kind, int sub, double A, double B, double XC = 0, double YC = 0, double PX = 0,
-           double PY = 0, double ang_deg = 0, double P1 = 0, double P2 = 0) {
+  void set(int e, int kind, int sub, double A, double B, double XC = 0, double YC = 0,
+           double PX = 0, double PY = 0, double ang_deg = 0, double P1 = 0, double P2 = 0) {
     st.EL_KIND(e) = kind;
     st.EL_SUB(e) = sub;
     st.EL_A(e) = A * U;
@@ -87,7 +88,8 @@ struct Model {
     st.LAY_NELEM(1) = last;
   }
   // Outline N: one quadrilateral, corners in units of U.
-  void quad(int N, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
+  void quad(int N, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+            double y4) {
     const double X[4] = {x1, x2, x3, x4}, Y[4] = {y1, y2, y3, y4};
     const int tri[2][3] = {{0, 1, 2}, {2, 3, 0}};
     for (int t = 0; t < 2; ++t)
@@ -107,8 +109,8 @@ struct Model {
       for (int i = g.WIN_I1; i <= g.WIN_I2; ++i) {
         const int w = want(i - g.IC, j - g.JC);
         if (maps.POSMAP(i, j) != w && bad++ < 5)
-          ADD_FAILURE() << what << ": cell (" << i - g.IC << ", " << j - g.JC << ") holds " << int(maps.POSMAP(i, j))
-                        << ", want " << w;
+          ADD_FAILURE() << what << ": cell (" << i - g.IC << ", " << j - g.JC << ") holds "
+                        << int(maps.POSMAP(i, j)) << ", want " << w;
       }
     EXPECT_EQ(bad, 0) << what;
   }
@@ -120,7 +122,9 @@ struct Model {
   }
 };
 
-bool box(int x, int y, int cx, int cy, int hw, int hh) { return std::abs(x - cx) < hw && std::abs(y - cy) < hh; }
+bool box(int x, int y, int cx, int cy, int hw, int hh) {
+  return std::abs(x - cx) < hw && std::abs(y - cy) < hh;
+}
 
 TEST(Raster, EmptyLayerClearsTheWindowAndLeavesTheRestAlone) {
   Model m(0, 1, 16, 16);
@@ -162,10 +166,18 @@ TEST(Raster, LaterElementOwnsTheOverlapAndSwappingSwapsTheOwner) {
   m.set(2, 0, 1, 4, 4, 2, 2);  // |x - 2| < 2, |y - 2| < 2
   m.layer({1, 2});
   m.run();
-  m.expectWindow([](int x, int y) { return box(x, y, 2, 2, 2, 2) ? 2 : box(x, y, 0, 0, 3, 3) ? 1 : 0; }, "1 then 2");
+  m.expectWindow(
+      [](int x, int y) { return box(x, y, 2, 2, 2, 2)   ? 2
+                                : box(x, y, 0, 0, 3, 3) ? 1
+                                                        : 0; },
+      "1 then 2");
   m.layer({2, 1});
   m.run();
-  m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 3, 3) ? 2 : box(x, y, 2, 2, 2, 2) ? 1 : 0; }, "2 then 1");
+  m.expectWindow(
+      [](int x, int y) { return box(x, y, 0, 0, 3, 3)   ? 2
+                                : box(x, y, 2, 2, 2, 2) ? 1
+                                                        : 0; },
+      "2 then 1");
 }
 
 TEST(Raster, TheListPositionIsWrittenNotTheElementNumber) {
@@ -173,7 +185,9 @@ TEST(Raster, TheListPositionIsWrittenNotTheElementNumber) {
   m.set(7, 0, 1, 4, 4, -4, 0);
   m.set(3, 0, 1, 4, 4, 4, 0);
   auto want = [](int a, int b) {
-    return [a, b](int x, int y) { return box(x, y, -4, 0, 2, 2) ? a : box(x, y, 4, 0, 2, 2) ? b : 0; };
+    return [a, b](int x, int y) {
+      return box(x, y, -4, 0, 2, 2) ? a : box(x, y, 4, 0, 2, 2) ? b : 0;
+    };
   };
   m.layer({7, 3});
   m.run();
@@ -198,7 +212,8 @@ TEST(Raster, ElementsBelowTheSizeThresholdPaintNothingButMaskRecordsStillRunThei
   // lattice line (p = 0 < A/2).
   m.opt = qx::qxbProfile().raster;
   m.run();
-  m.expectWindow([](int x, int y) { return x == 0 && std::abs(y) < 2 ? 1 : 0; }, "qxb: tiny element");
+  m.expectWindow([](int x, int y) { return x == 0 && std::abs(y) < 2 ? 1 : 0; },
+                 "qxb: tiny element");
 
   // A tiny mask record keeps its element to the lattice column.
   m.opt = qx::qxrProfile().raster;
@@ -226,14 +241,16 @@ TEST(Raster, MaskLimitsItsElementAndItsComplementPaintsOutside) {
   m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 2, 2) ? 1 : 0; }, "masked");
   m.st.EL_SUB(-1) = -1;  // complemented mask
   m.run();
-  m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 5, 5) && !box(x, y, 0, 0, 2, 2) ? 1 : 0; },
-                 "complemented mask");
+  m.expectWindow(
+      [](int x, int y) { return box(x, y, 0, 0, 5, 5) && !box(x, y, 0, 0, 2, 2) ? 1 : 0; },
+      "complemented mask");
   m.mask(1, 0);
   m.run();
   m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 5, 5) ? 1 : 0; }, "no mask");
   m.mask(1, 2);  // above NMASK: no mask
   m.run();
-  m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 5, 5) ? 1 : 0; }, "mask number above NMASK");
+  m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 5, 5) ? 1 : 0; },
+                 "mask number above NMASK");
 }
 
 TEST(Raster, ComplementedShapeOutsideTheTableFillsTheWindowInsideItsMask) {
@@ -262,7 +279,8 @@ TEST(Raster, MaskShapesTenToSeventeenPaintNothingUnlessComplemented) {
     m.expectWindow([](int, int) { return 0; }, "uncomplemented mask 10..17");
     m.st.EL_SUB(-1) = -sub;
     m.run();
-    m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 5, 5) ? 1 : 0; }, "complemented mask 10..17");
+    m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 5, 5) ? 1 : 0; },
+                   "complemented mask 10..17");
   }
   // The same record as an element paints its rings.
   m.set(1, 0, 11, 2, 2, 0, 0, 16, 16, 0, 1, 0);
@@ -298,11 +316,11 @@ TEST(Raster, KindsAndTheComplementRule) {
     int kind, sub;
     int mode;  // 0 nothing, 1 outline, 2 complement of outline, 3 everything
   } cases[] = {
-      {1, 3, 1},    {-1, 3, 2},  {1, -3, 1},  // kind 1: |sub| is the outline, no complement
+      {1, 3, 1},   {-1, 3, 2},   {1, -3, 1},  // kind 1: |sub| is the outline, no complement
       {-1, -3, 1},                            // kind -1 needs a positive subtype to complement
-      {1, 401, 0},  {-1, 401, 3},             // outline above 400: nothing, complemented everything
-      {1, 0, 0},    {-1, 0, 0},               // outline 0: nothing, and no complement
-      {2, 3, 0},    {-2, 3, 3},  {-2, -3, 0}, // other kinds paint nothing
+      {1, 401, 0}, {-1, 401, 3},              // outline above 400: nothing, complemented everything
+      {1, 0, 0},   {-1, 0, 0},                // outline 0: nothing, and no complement
+      {2, 3, 0},   {-2, 3, 3},   {-2, -3, 0},  // other kinds paint nothing
   };
   for (const Case& c : cases) {
     m.set(1, c.kind, c.sub, 0, 0);
@@ -328,10 +346,12 @@ TEST(Raster, OutlineMaskOfKindMinusOneKeepsTheElementOutsideThePolygon) {
   m.set(-1, -1, 2, 0, 0);
   m.layer({1});
   m.run();
-  m.expectWindow([](int x, int y) { return std::abs(x) <= 2 && std::abs(y) <= 2 ? 0 : 1; }, "qxr kind -1 mask");
+  m.expectWindow([](int x, int y) { return std::abs(x) <= 2 && std::abs(y) <= 2 ? 0 : 1; },
+                 "qxr kind -1 mask");
   m.st.EL_KIND(-1) = 1;
   m.run();
-  m.expectWindow([](int x, int y) { return std::abs(x) <= 2 && std::abs(y) <= 2 ? 1 : 0; }, "kind 1 mask");
+  m.expectWindow([](int x, int y) { return std::abs(x) <= 2 && std::abs(y) <= 2 ? 1 : 0; },
+                 "kind 1 mask");
   // qxf and qxb paint mask outlines of kind 1 only: kind -1 covers all.
   m.st.EL_KIND(-1) = -1;
   for (const qx::Profile* p : {&qx::qxfProfile(), &qx::qxbProfile()}) {
@@ -356,7 +376,8 @@ TEST(Raster, WholeGridClearAndMaskComplementOfTheBeamProgram) {
   m.maps.POSMAP.fill(77);
   m.run();
   EXPECT_EQ(m.maps.POSMAP(1, 1), 77);
-  m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 3, 3) ? 1 : 0; }, "qxr: mask 2 above NMASK");
+  m.expectWindow([](int x, int y) { return box(x, y, 0, 0, 3, 3) ? 1 : 0; },
+                 "qxr: mask 2 above NMASK");
 
   m.opt = qx::qxbProfile().raster;
   m.run();
@@ -400,7 +421,7 @@ TEST(Raster, OneRowModelPaintsAlongXOnly) {
   m.set(1, 0, 1, 4, 0, 0, 0, 8, 0);  // period 8, |p| < 2
   m.st.EL_B(1) = 1.0;
   m.quad(1, 0.5, -0.5, 1.5, -0.5, 1.5, 0.5, 0.5, 0.5);  // covers x = 1
-  m.set(2, 1, 1, 0, 0, 4, 0, 8, 0);                    // centre 4, period 8
+  m.set(2, 1, 1, 0, 0, 4, 0, 8, 0);                     // centre 4, period 8
   m.layer({1, 2});
   m.run();
   for (int i = 1; i <= 32; ++i) {

@@ -50,7 +50,8 @@ TEST(TimingLine, FormsOfTheThreePrograms) {
 TEST(EndMark, AppendedAsTheLastRecordOfAnExistingFile) {
   TempDir dir;
   const std::string path = dir.file("eps.out");
-  qx::platform::replaceWith(path, "         1         1  0.000000  0.000000         0         0\n 5");
+  qx::platform::replaceWith(path,
+                            "         1         1  0.000000  0.000000         0         0\n 5");
   qx::appendEndMark(path);
   EXPECT_EQ(slurp(path), "         1         1  0.000000  0.000000         0         0\n 5\n c\n");
   // An emptied file that got no block holds the end record alone.

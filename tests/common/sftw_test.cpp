@@ -29,10 +29,13 @@ std::vector<double> shiftReal(std::vector<double> v, int N1, int N2, int times =
 
 TEST(HalfShift, RowsColumnsAndSingleElement) {
   EXPECT_EQ(shiftReal({1, 2, 3, 4}, 4, 1), (std::vector<double>{3, 4, 1, 2}));
-  EXPECT_EQ(shiftReal({1, 2, 3, 4}, 4, 1, 2), (std::vector<double>{1, 2, 3, 4})) << "even size restores";
+  EXPECT_EQ(shiftReal({1, 2, 3, 4}, 4, 1, 2), (std::vector<double>{1, 2, 3, 4}))
+      << "even size restores";
   EXPECT_EQ(shiftReal({1, 2, 3, 4, 5}, 5, 1), (std::vector<double>{3, 4, 5, 1, 2}));
-  EXPECT_EQ(shiftReal({1, 2, 3, 4, 5}, 5, 1, 2), (std::vector<double>{5, 1, 2, 3, 4})) << "odd size moves by N - 1";
-  EXPECT_EQ(shiftReal({1, 2, 3, 4}, 1, 4), (std::vector<double>{3, 4, 1, 2})) << "N1 = 1: only j moves";
+  EXPECT_EQ(shiftReal({1, 2, 3, 4, 5}, 5, 1, 2), (std::vector<double>{5, 1, 2, 3, 4}))
+      << "odd size moves by N - 1";
+  EXPECT_EQ(shiftReal({1, 2, 3, 4}, 1, 4), (std::vector<double>{3, 4, 1, 2}))
+      << "N1 = 1: only j moves";
   EXPECT_EQ(shiftReal({7}, 1, 1), (std::vector<double>{7}));
   EXPECT_EQ(shiftReal({1, 2}, 2, 1), (std::vector<double>{2, 1}));
 }

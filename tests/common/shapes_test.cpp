@@ -263,8 +263,16 @@ struct Walk {
     if (q < 0) q += r.PY;
   }
   static bool near(double p, double P, double& so, double& d) {
-    if (p < P / 2) { so = p; d = p; return true; }
-    if (P - p < P / 2) { so = p - P; d = P - p; return true; }
+    if (p < P / 2) {
+      so = p;
+      d = p;
+      return true;
+    }
+    if (P - p < P / 2) {
+      so = p - P;
+      d = P - p;
+      return true;
+    }
     return false;
   }
   bool inside(double x, double y) const {
@@ -282,9 +290,11 @@ struct Walk {
       }
       return false;
     }
-    const long N = static_cast<long>(std::trunc(std::sqrt(2 * (r.PX * r.PX + r.PY * r.PY) / (r.A * r.A + r.B * r.B))));
+    const long N = static_cast<long>(
+        std::trunc(std::sqrt(2 * (r.PX * r.PX + r.PY * r.PY) / (r.A * r.A + r.B * r.B))));
     if (N <= 0) return false;
-    static const int tab[6][3] = {{12, 0, 3}, {12, -1, 4}, {18, 0, 5}, {18, -1, 5}, {6, -1, 2}, {6, 0, 2}};
+    static const int tab[6][3] = {{12, 0, 3},  {12, -1, 4}, {18, 0, 5},
+                                  {18, -1, 5}, {6, -1, 2},  {6, 0, 2}};
     for (long m = 0; m <= (N + 1) / 2 - 1; ++m) {
       const double rin = static_cast<double>(static_cast<float>(m) + 0.5f) + (r.P2 - r.P1 / 2);
       const double rout = rin + r.P1;
@@ -301,7 +311,8 @@ struct Walk {
         const float t2 = static_cast<float>(static_cast<float>(2 * k + c + 2) * (PIv / n));
         const double phi = static_cast<float>(2 * k + c + 1) * (PIv / n);
         const double w = s * std::cos(phi) / r.A + t * std::sin(phi) / r.B;
-        if (w / rin > 1 && w / rout < 1 && t * std::cos(t1) > s * std::sin(t1) && s * std::sin(t2) > t * std::cos(t2))
+        if (w / rin > 1 && w / rout < 1 && t * std::cos(t1) > s * std::sin(t1) &&
+            s * std::sin(t2) > t * std::cos(t2))
           return true;
       }
     }
@@ -311,7 +322,8 @@ struct Walk {
 
 TEST(ParametricShapes, StripesAndRingsAgreeWithAWalkOverEveryStripeAndRing) {
   std::mt19937_64 gen(2024);
-  std::uniform_real_distribution<double> per(2, 10), size(0.2, 3), par(-2.5, 2.5), pos(-25, 25), ang(-3, 3);
+  std::uniform_real_distribution<double> per(2, 10), size(0.2, 3), par(-2.5, 2.5), pos(-25, 25),
+      ang(-3, 3);
   std::uniform_int_distribution<int> sign(0, 5), lattice(-3, 3);
   long hits = 0, total = 0;
   for (int shape = 10; shape <= 17; ++shape) {
@@ -323,7 +335,7 @@ TEST(ParametricShapes, StripesAndRingsAgreeWithAWalkOverEveryStripeAndRing) {
       r.B = size(gen);
       if (shape != 10 && sign(gen) == 0) r.A = -r.A;  // sizes typed negative (no size test)
       if (shape != 10 && sign(gen) == 1) r.B = -r.B;
-      if (shape != 10 && shape != 11 && sign(gen) == 2) r.A = 0;  // zero size, shapes 12..17
+      if (shape != 10 && shape != 11 && sign(gen) == 2) r.A = 0;      // zero size, shapes 12..17
       if (shape == 10) r.B = 1e-6 * 180 * std::fabs(par(gen)) / 2.5;  // stripe angle 0..180 deg
       if (shape == 10 && sign(gen) == 0) r.A = -r.A;
       r.P1 = par(gen);
@@ -339,8 +351,9 @@ TEST(ParametricShapes, StripesAndRingsAgreeWithAWalkOverEveryStripeAndRing) {
         if (r.ang == 0 && n % 4 == 0) y = r.YC + lattice(gen) * r.PY;  // on a lattice row: t = 0
         if (r.ang == 0 && n % 8 == 1) x = r.XC + lattice(gen) * r.PX;  // on a lattice column
         const bool want = walk.inside(x, y);
-        ASSERT_EQ(s.inside(x, y), want) << "shape " << shape << " trial " << trial << " x " << x << " y " << y
-                                        << " A " << r.A << " B " << r.B << " P1 " << r.P1 << " P2 " << r.P2;
+        ASSERT_EQ(s.inside(x, y), want)
+            << "shape " << shape << " trial " << trial << " x " << x << " y " << y << " A " << r.A
+            << " B " << r.B << " P1 " << r.P1 << " P2 " << r.P2;
         hits += want;
         ++total;
       }

@@ -110,8 +110,7 @@ std::string elemLine(long mat, long mask, long kind, long sub) {
   return std::string(5, ' ') + I(mat, 4) + I(mask, 5) +
          shape(kind, sub, 10, {1, 1, 0.5, 0.5, 0, 0, 0, 0});
 }
-std::string layLine(int bg, double thick, const std::vector<long>& el, int src = 0,
-                    int steps = 0) {
+std::string layLine(int bg, double thick, const std::vector<long>& el, int src = 0, int steps = 0) {
   std::string s = " " + std::string(4, ' ') + I(src, 3) + I(bg, 4) + I(steps, 4) + F(thick, 9, 5);
   for (long e : el) s += I(e, 5);
   return s;
@@ -327,13 +326,13 @@ TEST(StructureSection, ListEndsOnlyAtNonNumericCharacterInANumericColumn) {
     bool ends;
   };
   const Case cases[] = {
-      {Mat, 3, 'x', 1, false},   {Mat, 12, 'x', 1, false},  {Mat, 18, 'x', 1, true},
-      {Mat, 50, 'q', 1, true},   {Mat, 51, 'x', 1, false},  {Mat, 25, '.', 1, true},
-      {Mat, 30, 'E', 1, true},   {Mask, 10, 'x', 1, false}, {Mask, 16, 'x', 1, true},
+      {Mat, 3, 'x', 1, false},   {Mat, 12, 'x', 1, false},   {Mat, 18, 'x', 1, true},
+      {Mat, 50, 'q', 1, true},   {Mat, 51, 'x', 1, false},   {Mat, 25, '.', 1, true},
+      {Mat, 30, 'E', 1, true},   {Mask, 10, 'x', 1, false},  {Mask, 16, 'x', 1, true},
       {Mask, 100, 'x', 1, true}, {Mask, 101, 'x', 1, false}, {Elem, 3, 'x', 1, false},
-      {Elem, 7, 'x', 1, true},   {Elem, 110, 'x', 1, true}, {Elem, 111, 'x', 1, false},
-      {Lay, 3, 'x', 1, false},   {Lay, 7, 'x', 1, true},    {Lay, 26, 'x', 0, false},
-      {Lay, 26, 'x', 1, true},   {Lay, 31, 'x', 1, false},  {Lay, 1, 'c', 1, true},
+      {Elem, 7, 'x', 1, true},   {Elem, 110, 'x', 1, true},  {Elem, 111, 'x', 1, false},
+      {Lay, 3, 'x', 1, false},   {Lay, 7, 'x', 1, true},     {Lay, 26, 'x', 0, false},
+      {Lay, 26, 'x', 1, true},   {Lay, 31, 'x', 1, false},   {Lay, 1, 'c', 1, true},
       {Lay, 1, 'C', 1, false},
   };
   for (const Case& c : cases) {
@@ -342,11 +341,12 @@ TEST(StructureSection, ListEndsOnlyAtNonNumericCharacterInANumericColumn) {
     std::vector<std::string> masks = {maskLine(0, 1), maskLine(0, 2), maskLine(0, 3)};
     std::vector<std::string> elems;
     for (int e = 0; e < c.nelem; ++e) elems.push_back(elemLine(1, 0, 0, 1));
-    std::vector<std::string> lays = {layLine(1, 1.0, {}), layLine(1, 1.0, {}),
-                                     layLine(1, 1.0, {})};
+    std::vector<std::string> lays = {layLine(1, 1.0, {}), layLine(1, 1.0, {}), layLine(1, 1.0, {})};
     if (c.list == Elem) elems = {elemLine(1, 0, 0, 1), elemLine(1, 0, 0, 1), elemLine(1, 0, 0, 1)};
-    std::vector<std::string>& target =
-        c.list == Mat ? mats : c.list == Mask ? masks : c.list == Elem ? elems : lays;
+    std::vector<std::string>& target = c.list == Mat    ? mats
+                                       : c.list == Mask ? masks
+                                       : c.list == Elem ? elems
+                                                        : lays;
     std::string& l = target[1];
     if (static_cast<int>(l.size()) < c.col) l.resize(static_cast<size_t>(c.col), ' ');
     l[static_cast<size_t>(c.col - 1)] = c.ch;
@@ -360,9 +360,12 @@ TEST(StructureSection, ListEndsOnlyAtNonNumericCharacterInANumericColumn) {
     }
     TempDir dir;
     const qx::Structure s = readSection(dir.write("in.dat", file), qxr());
-    const int count = c.list == Mat ? s.NMAT : c.list == Mask ? s.NMASK : c.list == Elem ? s.NELEM : s.NL;
-    EXPECT_EQ(count, c.ends ? 1 : 3) << "list " << c.list << " column " << c.col << " '" << c.ch
-                                     << "'";
+    const int count = c.list == Mat    ? s.NMAT
+                      : c.list == Mask ? s.NMASK
+                      : c.list == Elem ? s.NELEM
+                                       : s.NL;
+    EXPECT_EQ(count, c.ends ? 1 : 3)
+        << "list " << c.list << " column " << c.col << " '" << c.ch << "'";
   }
 }
 
@@ -448,10 +451,15 @@ TEST(StructureSection, EmptyFile) {
 TEST(StructureSection, ElementNumbersAndMaskNumbersOutsideTheListsAreKept) {
   TempDir dir;
   const std::vector<std::string> file = {
-      kMatTitle,  matLine("", 0, 1.5, 0, 0), kMaskTitle, maskLine(0, 1), kElemTitle,
-      elemLine(1, 7, 0, 1),    // mask 7 of 1: no mask
-      elemLine(99, 0, 0, 0),   // subtype 0: its material becomes 0
-      kLayTitle,  layLine(1, 1.0, {-3, 2, 9})};
+      kMatTitle,
+      matLine("", 0, 1.5, 0, 0),
+      kMaskTitle,
+      maskLine(0, 1),
+      kElemTitle,
+      elemLine(1, 7, 0, 1),   // mask 7 of 1: no mask
+      elemLine(99, 0, 0, 0),  // subtype 0: its material becomes 0
+      kLayTitle,
+      layLine(1, 1.0, {-3, 2, 9})};
   const qx::Structure s = readSection(dir.write("in.dat", file), qxr());
   EXPECT_EQ(s.EL_MASK(1), 7);
   EXPECT_EQ(s.EL_MAT(2), 0);
@@ -464,10 +472,10 @@ TEST(StructureSection, ElementNumbersAndMaskNumbersOutsideTheListsAreKept) {
 
 TEST(StructureSection, UsedMaterialsFromTheListsInQxrAndQxbOnly) {
   TempDir dir;
-  const std::string path = dir.write(
-      "in.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), matLine("", 0, 2.0, 0, 0), kMaskTitle,
-                 kElemTitle, elemLine(2, 0, 0, 1), elemLine(2, 0, 0, 0), kLayTitle,
-                 layLine(1, 1.0, {1, 2})});
+  const std::string path =
+      dir.write("in.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), matLine("", 0, 2.0, 0, 0),
+                           kMaskTitle, kElemTitle, elemLine(2, 0, 0, 1), elemLine(2, 0, 0, 0),
+                           kLayTitle, layLine(1, 1.0, {1, 2})});
   struct Case {
     const qx::Profile& profile;
     std::vector<int> used;  // MAT_USED(0..2)
@@ -509,22 +517,21 @@ void expectRefusal(const std::function<void()>& run, const std::string& file, lo
 TEST(StructureRefusals, MaterialNumbersOutsideTheList) {
   expectRefusal([] { readSection(fixture("bad_layer_material.dat"), qxr()); }, "qxr.dat", 8,
                 "background material 3");
-  expectRefusal([] { readSection(fixture("bad_element_material.dat"), qxb()); }, "qxb.dat",
-                6, "element material -2");
+  expectRefusal([] { readSection(fixture("bad_element_material.dat"), qxb()); }, "qxb.dat", 6,
+                "element material -2");
 }
 
 TEST(StructureRefusals, SixteenBitTables) {
-  expectRefusal([] { readSection(fixture("wide_integer.dat"), qxr()); }, "qxr.dat", 7,
-                "40000");
+  expectRefusal([] { readSection(fixture("wide_integer.dat"), qxr()); }, "qxr.dat", 7, "40000");
   TempDir dir;
-  const std::string path = dir.write(
-      "in.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), kMaskTitle, maskLine(0, 1), kElemTitle,
-                 elemLine(1, 0, 0, 40000), kLayTitle});
+  const std::string path =
+      dir.write("in.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), kMaskTitle, maskLine(0, 1),
+                           kElemTitle, elemLine(1, 0, 0, 40000), kLayTitle});
   expectRefusal([&] { readSection(path, qxr()); }, "qxr.dat", 6, "element subtype 40000");
   EXPECT_EQ(readSection(path, qxf()).EL_SUB(1), 40000);
-  const std::string ok = dir.write(
-      "ok.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), kMaskTitle, maskLine(0, 1), kElemTitle,
-                 elemLine(1, 32767, 0, -9999), kLayTitle});
+  const std::string ok =
+      dir.write("ok.dat", {kMatTitle, matLine("", 0, 1.5, 0, 0), kMaskTitle, maskLine(0, 1),
+                           kElemTitle, elemLine(1, 32767, 0, -9999), kLayTitle});
   EXPECT_EQ(readSection(ok, qxr()).EL_MASK(1), 32767);
 }
 
@@ -612,22 +619,21 @@ TEST(OutlineFile, Refusals) {
   qx::Structure s;
   expectRefusal([&] { qx::readOutlineFile(fixture("sub_bad_number.dat"), s); },
                 "sub_bad_number.dat", 2, "outline number 401");
-  expectRefusal([&] { qx::readOutlineFile(fixture("sub_orphan.dat"), s); },
-                "sub_orphan.dat", 1, "before any numbered line");
+  expectRefusal([&] { qx::readOutlineFile(fixture("sub_orphan.dat"), s); }, "sub_orphan.dat", 1,
+                "before any numbered line");
 
   TempDir dir;
   const std::vector<double> q = {1, 2, 3, 4, 5, 6, 7, 8};
   const std::string neg = dir.write("sub.dat", {subLine(-1, q)});
-  expectRefusal([&] { qx::readOutlineFile(neg, s); }, "sub.dat", 1,
-                "outline number -1");
+  expectRefusal([&] { qx::readOutlineFile(neg, s); }, "sub.dat", 1, "outline number -1");
 
   std::vector<std::string> lines = {subLine(9, q)};
   for (int i = 2; i <= 500; ++i) lines.push_back(subLine(0, q));
   qx::readOutlineFile(dir.write("full.dat", lines), s);
   EXPECT_EQ(s.SUB_NTRI(9), 1000);
   lines.push_back(subLine(0, q));
-  expectRefusal([&] { qx::readOutlineFile(dir.write("over.dat", lines), s); },
-                "over.dat", 501, "more than 1000 triangles");
+  expectRefusal([&] { qx::readOutlineFile(dir.write("over.dat", lines), s); }, "over.dat", 501,
+                "more than 1000 triangles");
 }
 
 // ---------------------------------------------------------------------------
@@ -644,12 +650,9 @@ TEST(ZeroSqueeze, OnePassPerLayer) {
   wide_in[99] = 8;  // k = 100: each visit shortens the run of zeros by one
   wide_out[49] = 8;
   const Case cases[] = {
-      {4, {5, 0, 0, 7}, {5, 0, 7, 0}, 3},
-      {4, {0, 3, 0, 4}, {3, 4, 0, 0}, 2},
-      {4, {0, 0, 5, 6}, {0, 5, 6, 0}, 3},
-      {4, {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
-      {3, {0, 0, 2}, {0, 2, 0}, 2},
-      {1, {0}, {0}, 0},
+      {4, {5, 0, 0, 7}, {5, 0, 7, 0}, 3}, {4, {0, 3, 0, 4}, {3, 4, 0, 0}, 2},
+      {4, {0, 0, 5, 6}, {0, 5, 6, 0}, 3}, {4, {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+      {3, {0, 0, 2}, {0, 2, 0}, 2},       {1, {0}, {0}, 0},
       {150, wide_in, wide_out, 50},
   };
   for (const Case& c : cases) {

@@ -109,7 +109,7 @@ TEST(Transform2D, MovesHandThePlanOverAndReleaseItOnce) {
   EXPECT_EQ(b.n1(), 8);
 
   Transform2D c = Transform2D::plan(V, Transform2D::Backward);
-  c = std::move(b);  // c's own plan is destroyed, b's taken over
+  c = std::move(b);         // c's own plan is destroyed, b's taken over
   EXPECT_FALSE(b.valid());  // NOLINT
   ASSERT_TRUE(c.valid());
   W(1, 1) = cplx(1.0, 0.0);

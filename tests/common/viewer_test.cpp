@@ -74,7 +74,8 @@ class ViewerTest : public ::testing::Test {
     EXPECT_GT(launcher.lastChild(), 0) << text;
     if (launcher.lastChild() <= 0) return {};
     int status = 0;
-    EXPECT_EQ(::waitpid(static_cast<pid_t>(launcher.lastChild()), &status, 0), launcher.lastChild());
+    EXPECT_EQ(::waitpid(static_cast<pid_t>(launcher.lastChild()), &status, 0),
+              launcher.lastChild());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::vector<std::string> args;
     std::istringstream in(slurp("args.txt"));
@@ -119,9 +120,8 @@ TEST_F(ViewerTest, ShellCharactersArriveLiterallyAndRunNothing) {
   writeFile("qxcnt.exe", kRecorder, 0755);
   // Words that a shell would take as commands, pipes, substitutions.
   const std::string text = "start qxcnt.exe i_xz 1 ;touch;x $(touch y)` `touch${IFS}z`|touch w&&";
-  EXPECT_EQ(runAndCollect(text),
-            (std::vector<std::string>{"i_xz", "1", ";touch;x", "$(touch", "y)`", "`touch${IFS}z`|touch",
-                                      "w&&"}));
+  EXPECT_EQ(runAndCollect(text), (std::vector<std::string>{"i_xz", "1", ";touch;x", "$(touch",
+                                                           "y)`", "`touch${IFS}z`|touch", "w&&"}));
   for (const char* f : {"x", "y", "z", "w"}) EXPECT_FALSE(exists(f)) << f;
   EXPECT_EQ(runAndCollect("start qxcnt.exe i_xz 1 ;touch x   0         "),
             (std::vector<std::string>{"i_xz", "1", ";touch", "x", "0"}));

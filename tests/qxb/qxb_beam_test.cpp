@@ -14,10 +14,10 @@
 namespace {
 
 using qxbtest::HeaderValues;
-using qxbtest::QxbRun;
 using qxbtest::inputText;
 using qxbtest::layer;
 using qxbtest::material;
+using qxbtest::QxbRun;
 
 const double PI = 3.141592653589793;
 
@@ -106,7 +106,9 @@ TEST(QxbBeam, EdgeRatioSurvivesTheCutOfASmoothWideBeam) {
   const int i0 = s.grid.IC, ie = s.grid.IC + static_cast<int>(8 / s.grid.DX_UM);
   const double x = (ie - i0) * s.grid.DX;
   const double expect = std::pow(std::cos(PI * s.beam.EDGE_EXP_X * x / s.run.SRC_WX), 2);
-  auto I = [&](int i) { return std::pow(s.fields.FPROP_RE(i, 1), 2) + std::pow(s.fields.FPROP_IM(i, 1), 2); };
+  auto I = [&](int i) {
+    return std::pow(s.fields.FPROP_RE(i, 1), 2) + std::pow(s.fields.FPROP_IM(i, 1), 2);
+  };
   EXPECT_NEAR(I(ie) / I(i0), expect, 0.01 * expect);
   EXPECT_NEAR(s.beam.PK0, I(i0), 0.02 * I(i0));
 }
@@ -124,7 +126,8 @@ TEST(QxbBeam, TiltedBeamPeaksAtMinusNSinTheta) {
       const Spectrum sp = spectrumOf(r.s);
       int best = 1;
       for (int i = 1; i <= r.s.grid.NX; ++i)
-        if (std::hypot(sp.re(i, 1), sp.im(i, 1)) > std::hypot(sp.re(best, 1), sp.im(best, 1))) best = i;
+        if (std::hypot(sp.re(i, 1), sp.im(i, 1)) > std::hypot(sp.re(best, 1), sp.im(best, 1)))
+          best = i;
       const double a = (best - r.s.grid.IC) * sp.da;
       EXPECT_NEAR(a, -n_top * std::sin(theta * PI / 180), sp.da) << theta << " " << n_top;
     }
@@ -170,7 +173,8 @@ TEST(QxbBeam, ThreeDimensionalBeamIsIndependentOfTheThreadCount) {
     QxbRun r(input(h));
     r.upTo("incident_spectrum");
     EXPECT_NEAR(qxb::pairPower(r.s.fields.FPROP_RE, r.s.fields.FPROP_IM), 1.0, 1e-12);
-    out[k].assign(r.s.fields.FPROP_RE.data(), r.s.fields.FPROP_RE.data() + r.s.fields.FPROP_RE.size());
+    out[k].assign(r.s.fields.FPROP_RE.data(),
+                  r.s.fields.FPROP_RE.data() + r.s.fields.FPROP_RE.size());
     out[k].push_back(r.s.beam.PK0);
   }
   omp_set_num_threads(saved);

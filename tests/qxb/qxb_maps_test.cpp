@@ -6,12 +6,12 @@
 
 namespace {
 
-using qxbtest::HeaderValues;
-using qxbtest::QxbRun;
 using qxbtest::element;
+using qxbtest::HeaderValues;
 using qxbtest::inputText;
 using qxbtest::layer;
 using qxbtest::material;
+using qxbtest::QxbRun;
 
 // A 3-D grid of 32 x 32 cells over 3.1 um (step 0.1 um), one layer with
 // the listed elements; materials 1 (bg of layer 1), 2, 3.
@@ -49,7 +49,8 @@ HeaderValues grid3d(double margin) {
 TEST(QxbPaint, LaterPositionWinsAndBadEntriesAreSkipped) {
   // Element 1: square 1 um (material 2); element 2: square 0.5 um (material 3).
   // Element 3 only makes the layer line read three entries.
-  const std::string els = element(2, 0, 0, 1, 0, 0, 1.0, 1.0) + element(3, 0, 0, 1, 0, 0, 0.5, 0.5) +
+  const std::string els = element(2, 0, 0, 1, 0, 0, 1.0, 1.0) +
+                          element(3, 0, 0, 1, 0, 0, 0.5, 0.5) +
                           element(3, 0, 0, 1, 0, 0, 0.1, 0.1, 1.0, 1.0);
   Painted p(grid3d(0), els, {1, 9, 2});
   p.stepsTo(1);

@@ -12,15 +12,16 @@
 namespace {
 
 using qxbtest::HeaderValues;
-using qxbtest::QxbRun;
 using qxbtest::inputText;
 using qxbtest::layer;
 using qxbtest::material;
+using qxbtest::QxbRun;
 
 const double PI = 3.141592653589793;
 
 std::string slabInput(const HeaderValues& h) {
-  return inputText(h, material(1.5), "", "", layer(0, 0, 0.5) + layer(1, 0, 0.5) + layer(0, 0, 0.5));
+  return inputText(h, material(1.5), "", "",
+                   layer(0, 0, 0.5) + layer(1, 0, 0.5) + layer(0, 0, 0.5));
 }
 
 TEST(QxbHeader, ConversionsOfPassesDigitsAndAngles) {
@@ -54,9 +55,9 @@ TEST(QxbHeader, ImpliedDecimalsOfTheFixedColumns) {
   std::vector<std::string> lines;
   std::istringstream in(t);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  lines[4] = "   1000000      0000      5000      5000";   // F10.5: 10, 0, 0.05, 0.05
-  lines[6] = "     63280   1000000         0         1";   // 0.6328 um, theta 10
-  lines[8] = "     40000         0     10000     10000";   // F10.4: wx 4, edges 1
+  lines[4] = "   1000000      0000      5000      5000";  // F10.5: 10, 0, 0.05, 0.05
+  lines[6] = "     63280   1000000         0         1";  // 0.6328 um, theta 10
+  lines[8] = "     40000         0     10000     10000";  // F10.4: wx 4, edges 1
   std::string text;
   for (auto& l : lines) text += l + "\n";
   text += material(1.5) + qxbtest::MASK_TITLE + qxbtest::ELEMENT_TITLE + qxbtest::LAYER_TITLE +
@@ -194,11 +195,7 @@ TEST(QxbSteps, LayerDivisions) {
     int kp, steps;
   } cases[] = {
       {0.07, 0.01, 0, 8},  // ceil of 7.000000000000001
-      {2.5, 1, 0, 3},
-      {2, 1, 0, 2},
-      {0.3, 1, 0, 1},
-      {2, 0, 0, 1},
-      {1, 0.01, 5, 5},
+      {2.5, 1, 0, 3},     {2, 1, 0, 2}, {0.3, 1, 0, 1}, {2, 0, 0, 1}, {1, 0.01, 5, 5},
   };
   for (const auto& c : cases) {
     const double h = c.thick * 1e-6 / c.steps;
@@ -243,7 +240,8 @@ TEST(QxbSteps, NegativeCountSkipsTheLayerAndNoLayerGivesOneEmptyStep) {
 
 TEST(QxbSteps, StepCountOfALayerWithElementsIsReset) {
   HeaderValues h;
-  std::string layers = layer(0, 4, 0.2) + layer(0, 0, 0.2) + layer(0, 4, 0.35, {1}) + layer(1, 0, 0.1);
+  std::string layers =
+      layer(0, 4, 0.2) + layer(0, 0, 0.2) + layer(0, 4, 0.35, {1}) + layer(1, 0, 0.1);
   QxbRun r(inputText(h, material(1.5), "", qxbtest::element(1, 0, 0, 1, 0, 0, 1, 1), layers));
   r.upTo("read_input");
   EXPECT_NE(r.console.str().find("*** kp(003) was changed to 0.\n"), std::string::npos);
@@ -262,7 +260,9 @@ TEST(QxbSteps, LayerNumberAbove999PrintsAsterisks) {
   HeaderValues h;
   h.dz = 1;
   std::string layers;
-  for (int L = 1; L <= 1000; ++L) layers += layer(0, L == 1000 ? 2 : 0, 0.01, L == 1000 ? std::vector<int>{1} : std::vector<int>{});
+  for (int L = 1; L <= 1000; ++L)
+    layers +=
+        layer(0, L == 1000 ? 2 : 0, 0.01, L == 1000 ? std::vector<int>{1} : std::vector<int>{});
   QxbRun r(inputText(h, material(1.5), "", qxbtest::element(1, 0, 0, 1, 0, 0, 1, 1), layers));
   r.upTo("read_input");
   EXPECT_NE(r.console.str().find("*** kp(***) was changed to 0.\n"), std::string::npos);
@@ -292,12 +292,11 @@ TEST(QxbMaterials, AbbeStepKeepsItsWeightInDoublePrecision) {
 
 TEST(QxbStructure, ListEntriesOutsideTheElementsAreNotUsed) {
   HeaderValues h;
-  std::string elements = qxbtest::element(2, 0, 0, 1, 0, 0, 1, 1) +
-                         qxbtest::element(2, 0, 0, 1, 0, 0, 1, 1) +
-                         qxbtest::element(3, 0, 0, 1, 0, 0, 1, 1) +
-                         qxbtest::element(2, 0, 0, 1, 0, 0, 1, 1);
+  std::string elements =
+      qxbtest::element(2, 0, 0, 1, 0, 0, 1, 1) + qxbtest::element(2, 0, 0, 1, 0, 0, 1, 1) +
+      qxbtest::element(3, 0, 0, 1, 0, 0, 1, 1) + qxbtest::element(2, 0, 0, 1, 0, 0, 1, 1);
   QxbRun r(inputText(h, material(1.5) + material(2.0) + material(3.0), "", elements,
-                  layer(1, 0, 0.5, {7, 1, 0, -3})));
+                     layer(1, 0, 0.5, {7, 1, 0, -3})));
   r.upTo("read_input");
   EXPECT_EQ(r.s.st.MAT_USED(1), 1);
   EXPECT_EQ(r.s.st.MAT_USED(2), 1);

@@ -17,10 +17,10 @@
 namespace {
 
 using qxbtest::HeaderValues;
-using qxbtest::QxbRun;
 using qxbtest::inputText;
 using qxbtest::layer;
 using qxbtest::material;
+using qxbtest::QxbRun;
 
 // Paints and maps every step as pass 1 does.
 void paintAll(qxb::QxbState& s) {
@@ -43,7 +43,8 @@ std::string xzInput(int npass, double rx = 1.55, double ry = 0) {
   h.range_y = ry;
   h.grid = 0.05;
   if (ry > 0) h.grid = 0.1, h.wy = 4;
-  return inputText(h, material(1.13) + material(1.5, 0.02), "", "", layer(1, 2, 0.2) + layer(2, 1, 0.1));
+  return inputText(h, material(1.13) + material(1.5, 0.02), "", "",
+                   layer(1, 2, 0.2) + layer(2, 1, 0.1));
 }
 
 std::vector<std::string> linesOf(const std::string& path) { return qxtest::readLines(path); }
@@ -134,8 +135,8 @@ struct KindCase {
 };
 
 TEST(QxbMapFiles, BlocksAndEndRecordsByKindAndPassCount) {
-  const KindCase cases[] = {{1.55, 0, 1}, {1.55, 0, 3}, {0, 1.55, 2}, {1.55, 1.55, 2}, {1.55, 1.55, 3},
-                            {1.55, 1.55, 4}};
+  const KindCase cases[] = {{1.55, 0, 1},    {1.55, 0, 3},    {0, 1.55, 2},
+                            {1.55, 1.55, 2}, {1.55, 1.55, 3}, {1.55, 1.55, 4}};
   for (const KindCase& c : cases) {
     QxbRun r(xzInput(c.npass, c.rx, c.ry));
     r.upTo("run_init");
@@ -145,15 +146,18 @@ TEST(QxbMapFiles, BlocksAndEndRecordsByKindAndPassCount) {
     qxb::GRPDRW(s, 0);
     qxb::END_RECORDS(s);
     const bool x = c.rx > 0, y = c.ry > 0, three = x && y;
-    const std::string what = std::to_string(c.rx) + " " + std::to_string(c.ry) + " " + std::to_string(c.npass);
+    const std::string what =
+        std::to_string(c.rx) + " " + std::to_string(c.ry) + " " + std::to_string(c.npass);
     std::vector<std::string> planes;
     if (x) planes.push_back("xz");
     if (y) planes.push_back("yz");
     if (three) planes.insert(planes.end(), {"z045", "z135"});
     for (const std::string& q : planes) {
       for (const char* p : {"i_", "a_"})
-        EXPECT_EQ(blocks(r.dir.file(p + q + ".out")), c.npass + (c.npass >= 2 ? 1 : 0)) << what << p << q;
-      for (const char* p : {"m_", "n_", "k_"}) EXPECT_EQ(blocks(r.dir.file(p + q + ".out")), 1) << what;
+        EXPECT_EQ(blocks(r.dir.file(p + q + ".out")), c.npass + (c.npass >= 2 ? 1 : 0))
+            << what << p << q;
+      for (const char* p : {"m_", "n_", "k_"})
+        EXPECT_EQ(blocks(r.dir.file(p + q + ".out")), 1) << what;
       for (const char* p : {"i_", "a_", "m_", "n_", "k_"})
         EXPECT_EQ(linesOf(r.dir.file(p + q + ".out")).back(), " c") << what << p << q;
     }
@@ -223,20 +227,27 @@ TEST(QxbFarField, LineByLineTransformAgreesWithThePaddedGrid) {
   const struct {
     int NX, NY;
     qxb::RunKind kind;
-  } cases[] = {{16, 16, qxb::RunKind::ThreeD}, {32, 1, qxb::RunKind::XZ}, {1, 32, qxb::RunKind::YZ}};
+  } cases[] = {
+      {16, 16, qxb::RunKind::ThreeD}, {32, 1, qxb::RunKind::XZ}, {1, 32, qxb::RunKind::YZ}};
   const int PADF = 8;
   for (const auto& c : cases) {
     const long n = static_cast<long>(c.NX) * c.NY;
     const auto re = randomField(n, 1), im = randomField(n, 2);
     qx::FArray<qxb::cplx, 2> B(PADF * c.NX, PADF * c.NY), S(PADF * c.NX, PADF * c.NY);
     T plan;
-    if (c.kind == qxb::RunKind::ThreeD) plan = T::plan2d(B.data(), PADF * c.NX, PADF * c.NY, T::Backward);
+    if (c.kind == qxb::RunKind::ThreeD)
+      plan = T::plan2d(B.data(), PADF * c.NX, PADF * c.NY, T::Backward);
     if (c.kind == qxb::RunKind::XZ) plan = T::plan1d(B.data(), PADF * c.NX, T::Backward);
-    if (c.kind == qxb::RunKind::YZ) plan = T::plan1dStrided(B.data(), PADF * c.NY, PADF, T::Backward);
+    if (c.kind == qxb::RunKind::YZ)
+      plan = T::plan1dStrided(B.data(), PADF * c.NY, PADF, T::Backward);
     std::vector<double> fr(n), fi(n), lr(n), li(n);
     std::vector<qxb::cplx> tmp(n);
-    ASSERT_EQ(qxb::farWindowFull(re.data(), im.data(), c.NX, c.NY, PADF, c.kind, B, S, plan, fr.data(), fi.data()), 0);
-    ASSERT_EQ(qxb::farWindowLines(re.data(), im.data(), c.NX, c.NY, PADF, tmp.data(), lr.data(), li.data()), 0);
+    ASSERT_EQ(qxb::farWindowFull(re.data(), im.data(), c.NX, c.NY, PADF, c.kind, B, S, plan,
+                                 fr.data(), fi.data()),
+              0);
+    ASSERT_EQ(qxb::farWindowLines(re.data(), im.data(), c.NX, c.NY, PADF, tmp.data(), lr.data(),
+                                  li.data()),
+              0);
     double peak = 0;
     for (long k = 0; k < n; ++k) {
       EXPECT_NEAR(fr[k], lr[k], 1e-12);
@@ -376,7 +387,8 @@ TEST(QxbMaterialInflows, StepsCountedByDirectionAndRunTotals) {
         Z1(p, m, s) = 1 << (s + 8);
       }
   for (int p = 1; p <= NPASS; ++p)
-    ASSERT_EQ(qxb::materialInflowsOfPass(p, p % 2 ? 1 : -1, NZ, NMAT, layer, used, A, Z1, Z2, M), 0);
+    ASSERT_EQ(qxb::materialInflowsOfPass(p, p % 2 ? 1 : -1, NZ, NMAT, layer, used, A, Z1, Z2, M),
+              0);
   // Forward: -z inflow at steps 0, 1, 3; +z at 1, 3, 4.  Backward: both at 0, 2, 4.
   EXPECT_EQ(M(1, 1, 0), 5);
   EXPECT_EQ(M(1, 1, 1), 1 + 2 + 8);
@@ -428,10 +440,12 @@ TEST(QxbSummary, SummaryFileAndReportLines) {
   s.results.MATREP(0, 1, 1) = 0.5;
   s.results.MATREP(0, 1, 2) = -0.25;
   qxb::SUMMARY(s);
-  const std::string head = " Transmitted   Reflected    Absorbed       Total /Absorbed_M01   Inflow_-z  Outflow_+z"
-                           " /Absorbed_M02   Inflow_-z  Outflow_+z";
-  const std::string values = "  6.2500E-01  2.5000E-01  1.1719E-01  9.9219E-01    1.0000E-02  5.0000E-01 -2.5000E-01"
-                             "    0.0000E+00  0.0000E+00  0.0000E+00";
+  const std::string head =
+      " Transmitted   Reflected    Absorbed       Total /Absorbed_M01   Inflow_-z  Outflow_+z"
+      " /Absorbed_M02   Inflow_-z  Outflow_+z";
+  const std::string values =
+      "  6.2500E-01  2.5000E-01  1.1719E-01  9.9219E-01    1.0000E-02  5.0000E-01 -2.5000E-01"
+      "    0.0000E+00  0.0000E+00  0.0000E+00";
   EXPECT_EQ(qxtest::readFile(r.dir.file("qxb1.out")), head + "\n" + values + "\n");
   EXPECT_NE(r.report().find("\n\n" + head + "\n" + values + "\n"), std::string::npos);
   EXPECT_EQ(s.results.NREP, 2);
@@ -452,7 +466,11 @@ TEST(QxbViewer, CommandTextThroughTheRecordingSeam) {
       {{}, 1.55, 0, true, "start qxcnt.exe qxb_xz 1 0          0         "},
       {{}, 0, 1.55, true, "start qxcnt.exe qxb_yz 1 0          0         "},
       {{"i_yz"}, 1.55, 0, true, "start qxcnt.exe i_yz 1                      "},
-      {{"i_xz", "12", "345678901234"}, 1.55, 0, true, "start qxcnt.exe i_xz 1 12         3456789012"},
+      {{"i_xz", "12", "345678901234"},
+       1.55,
+       0,
+       true,
+       "start qxcnt.exe i_xz 1 12         3456789012"},
       {{"other", "a"}, 1.55, 0, true, "start qxcnt.exe qxb_xz 1 a                    "},
       {{"bch"}, 1.55, 0, true, nullptr},
       {{}, 1.55, 0, false, nullptr},
@@ -501,7 +519,8 @@ TEST(QxbFarField, RunWithoutRoomForThePaddedGridWritesTheSameBlock) {
   EXPECT_EQ(lines.s.fields.FARBUF.size(), 1u);
   qxb::FAR(full.s, 1, full.s.steps.NZSTEP, 1);
   qxb::FAR(lines.s, 1, lines.s.steps.NZSTEP, 1);
-  EXPECT_EQ(qxtest::readFile(lines.dir.file("i_far.out")), qxtest::readFile(full.dir.file("i_far.out")));
+  EXPECT_EQ(qxtest::readFile(lines.dir.file("i_far.out")),
+            qxtest::readFile(full.dir.file("i_far.out")));
   EXPECT_GT(qxtest::readFile(full.dir.file("i_far.out")).size(), 100u);
 }
 

@@ -23,13 +23,15 @@ namespace fs = std::filesystem;
 // Runs the built qxb in `dir`; threads > 0 sets OMP_NUM_THREADS.
 int runIn(const std::string& dir, int threads = 0) {
   const std::string env = threads > 0 ? "OMP_NUM_THREADS=" + std::to_string(threads) + " " : "";
-  const std::string cmd = "cd '" + dir + "' && " + env + "'" + QXB_EXE + "' >stdout.txt 2>stderr.txt";
+  const std::string cmd =
+      "cd '" + dir + "' && " + env + "'" + QXB_EXE + "' >stdout.txt 2>stderr.txt";
   const int st = std::system(cmd.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 std::string slab(const HeaderValues& h) {
-  return inputText(h, material(1.5), "", "", layer(0, 0, 0.5) + layer(1, 0, 0.5) + layer(0, 0, 0.5));
+  return inputText(h, material(1.5), "", "",
+                   layer(0, 0, 0.5) + layer(1, 0, 0.5) + layer(0, 0, 0.5));
 }
 
 TEST(QxbProgram, BundledExamplesRunToTheRunTimeLine) {
@@ -177,7 +179,8 @@ TEST(QxbProgram, OutputResetByTheKindOfRun) {
       int heads = 0, ends = 0;
       for (const auto& l : far) {
         ends += l == " c";
-        if (l.size() == 60 && l.substr(20, 20) == "       2.0       2.0" && l.substr(50) == "         0") {
+        if (l.size() == 60 && l.substr(20, 20) == "       2.0       2.0" &&
+            l.substr(50) == "         0") {
           ++heads;
           if (c.rx == 0) {
             EXPECT_EQ(l.substr(0, 10), "         2") << l;
@@ -196,7 +199,8 @@ TEST(QxbProgram, OutputResetByTheKindOfRun) {
       // "i_xy_f.out" (3 passes or more) and "i_xy_b.out" (4 or more) are
       // emptied and hold x-y blocks without an end record; with fewer
       // passes they keep what was there.
-      const std::string f = qxtest::readFile(d.file("i_xy_f.out")), b = qxtest::readFile(d.file("i_xy_b.out"));
+      const std::string f = qxtest::readFile(d.file("i_xy_f.out")),
+                        b = qxtest::readFile(d.file("i_xy_b.out"));
       if (c.f_emptied) {
         EXPECT_EQ(f.rfind("        64        64", 0), 0u);
         EXPECT_EQ(f.find(" c\n"), std::string::npos);
@@ -256,12 +260,12 @@ TEST(QxbProgram, MaterialTableAndSummaryOfMaterial100) {
   qxtest::TempDir d;
   std::string mats;
   for (int m = 1; m <= 100; ++m) mats += material(m == 100 ? 1.25 : 1.5, 0, "", m == 100 ? 1 : 0);
-  qxtest::writeFile(d.file("qxb.dat"),
-                    inputText(HeaderValues(), mats, "", "", layer(100, 0, 0.5)));
+  qxtest::writeFile(d.file("qxb.dat"), inputText(HeaderValues(), mats, "", "", layer(100, 0, 0.5)));
   ASSERT_EQ(runIn(d.path()), 0) << qxtest::readFile(d.file("qxb.out"));
   const std::string rep = qxtest::readFile(d.file("qxb.out"));
-  const std::string head = "* Material boundary inflows ...\n"
-                           "                 n              k          Name      Absorbed Inflow_-z Inflow_+z\n";
+  const std::string head =
+      "* Material boundary inflows ...\n"
+      "                 n              k          Name      Absorbed Inflow_-z Inflow_+z\n";
   const std::string row = "      an(**)= 1.25000  ak(**)= 0.00000               0.000000";
   const std::size_t at = rep.find(head + row);
   ASSERT_NE(at, std::string::npos) << rep;
@@ -275,7 +279,9 @@ TEST(QxbProgram, MaterialTableAndSummaryOfMaterial100) {
   EXPECT_LT(out, in) << "the beam spreads, its z direction cosines fall";
   const auto summary = qxtest::readLines(d.file("qxb1.out"));
   ASSERT_EQ(summary.size(), 2u);
-  EXPECT_EQ(summary[0], " Transmitted   Reflected    Absorbed       Total /Absorbed_M**   Inflow_-z  Outflow_+z");
+  EXPECT_EQ(
+      summary[0],
+      " Transmitted   Reflected    Absorbed       Total /Absorbed_M**   Inflow_-z  Outflow_+z");
   ASSERT_EQ(summary[1].size(), 48u + 2u + 36u) << summary[1];
   EXPECT_EQ(summary[1].substr(50, 12), "  0.0000E+00");
   EXPECT_NEAR(std::stod(summary[1].substr(62, 12)), in, 5e-6);
@@ -348,24 +354,48 @@ TEST(QxbProgram, RefusedInputs) {
     change(h);
     cases.push_back({what, slab(h), message});
   };
-  with("wavelength 0", [](HeaderValues& h) { h.lambda = 0; }, "qxb.dat, line 7: the wavelength LAMBDA = 0");
-  with("map exponent 31", [](HeaderValues& h) { h.mapexp = 31; }, "qxb.dat, line 3: the map stride exponent 31");
-  with("negative margin", [](HeaderValues& h) { h.margin = -1; }, "qxb.dat, line 3: the margin MARGIN = -1");
-  with("grid step 0", [](HeaderValues& h) { h.grid = 0; }, "qxb.dat, line 5: the grid step GRID_REQ = 0");
-  with("negative range", [](HeaderValues& h) { h.range_x = -5; }, "qxb.dat, line 5: the x range RANGE_X = -5");
-  with("no lateral axis", [](HeaderValues& h) { h.range_x = 0; }, "qxb.dat, line 5: both ranges");
-  with("no pass", [](HeaderValues& h) { h.npass = 0; }, "qxb.dat, line 3: the number of passes NPASS = 0");
-  with("edge 1.5", [](HeaderValues& h) { h.edge_x = 1.5; }, "qxb.dat, line 9: the beam edge intensity SRC_EDGE_X = 1.5");
-  with("beam off the grid", [](HeaderValues& h) { h.x0 = 100; }, "qxb.dat, line 9: the beam");
-  with("one grid point", [](HeaderValues& h) { h.grid = 20; }, "qxb.dat, line 5: the ranges 10 / 0 um");
-  with("grid too fine", [](HeaderValues& h) { h.range_y = 10; h.grid = 1e-4; },
-       "qxb.dat, line 5: the run arrays of the grid 131072 x 131072");
+  with(
+      "wavelength 0", [](HeaderValues& h) { h.lambda = 0; },
+      "qxb.dat, line 7: the wavelength LAMBDA = 0");
+  with(
+      "map exponent 31", [](HeaderValues& h) { h.mapexp = 31; },
+      "qxb.dat, line 3: the map stride exponent 31");
+  with(
+      "negative margin", [](HeaderValues& h) { h.margin = -1; },
+      "qxb.dat, line 3: the margin MARGIN = -1");
+  with(
+      "grid step 0", [](HeaderValues& h) { h.grid = 0; },
+      "qxb.dat, line 5: the grid step GRID_REQ = 0");
+  with(
+      "negative range", [](HeaderValues& h) { h.range_x = -5; },
+      "qxb.dat, line 5: the x range RANGE_X = -5");
+  with(
+      "no lateral axis", [](HeaderValues& h) { h.range_x = 0; }, "qxb.dat, line 5: both ranges");
+  with(
+      "no pass", [](HeaderValues& h) { h.npass = 0; },
+      "qxb.dat, line 3: the number of passes NPASS = 0");
+  with(
+      "edge 1.5", [](HeaderValues& h) { h.edge_x = 1.5; },
+      "qxb.dat, line 9: the beam edge intensity SRC_EDGE_X = 1.5");
+  with(
+      "beam off the grid", [](HeaderValues& h) { h.x0 = 100; }, "qxb.dat, line 9: the beam");
+  with(
+      "one grid point", [](HeaderValues& h) { h.grid = 20; },
+      "qxb.dat, line 5: the ranges 10 / 0 um");
+  with(
+      "grid too fine",
+      [](HeaderValues& h) {
+        h.range_y = 10;
+        h.grid = 1e-4;
+      },
+      "qxb.dat, line 5: the run arrays of the grid 131072 x 131072");
   cases.push_back({"header cut short", qxbtest::headerText(HeaderValues()).substr(0, 150),
                    "qxb.dat, line 7: the wavelength LAMBDA = 0 um is not positive (the file ends"});
   {
     std::string t = qxbtest::headerText(HeaderValues());
     t.replace(t.find("  0.63280"), 9, "  0.6x280");
-    cases.push_back({"unreadable field", t, "qxb.dat, line 7: LAMBDA = \"0.6x280\" (columns 1-10)"});
+    cases.push_back(
+        {"unreadable field", t, "qxb.dat, line 7: LAMBDA = \"0.6x280\" (columns 1-10)"});
   }
   // A blank line where a material was meant: material 2 with n = 0 is the
   // background of layer 2.
@@ -379,7 +409,8 @@ TEST(QxbProgram, RefusedInputs) {
     EXPECT_EQ(runIn(d.path()), 1) << c.what;
     const std::string rep = qxtest::readFile(d.file("qxb.out"));
     EXPECT_NE(rep.find(std::string(" *** input error: ") + c.message), std::string::npos)
-        << c.what << "\n" << rep;
+        << c.what << "\n"
+        << rep;
     EXPECT_EQ(rep.find("Analyzed range"), std::string::npos) << c.what;
     EXPECT_EQ(qxtest::readFile(d.file("stdout.txt")), rep) << c.what;
   }

@@ -105,7 +105,8 @@ TEST(QxbStepPhysics, GaussianBeamSpreadsInUniformLosslessMedia) {
     for (int k = 0; k <= s.steps.NZSTEP; ++k) {
       z += s.steps.STEP_DZ(k) * 1e6;
       const double w = width(s, k) * 1e6;
-      EXPECT_NEAR(w / (w0 * std::sqrt(1 + (z / zR) * (z / zR))), 1.0, 5e-3) << "n " << n << " step " << k;
+      EXPECT_NEAR(w / (w0 * std::sqrt(1 + (z / zR) * (z / zR))), 1.0, 5e-3)
+          << "n " << n << " step " << k;
     }
     EXPECT_GT(z, 0.9 * zR);
     qmax = std::fabs(s.step.QCOMP - 1);
@@ -120,7 +121,8 @@ TEST(QxbStepPhysics, GaussianBeamSpreadsInUniformLosslessMedia) {
     start.upTo("run_init");
     gaussian(start.s, w0, 0);
     for (int i = 1; i <= s.grid.NX; ++i)
-      f0[static_cast<std::size_t>(i - 1)] = C(start.s.fields.FPROP_RE(i, 1), start.s.fields.FPROP_IM(i, 1));
+      f0[static_cast<std::size_t>(i - 1)] =
+          C(start.s.fields.FPROP_RE(i, 1), start.s.fields.FPROP_IM(i, 1));
     const auto ref = qxtest::angularPropagate(f0, gridStep(s), s.run.LAMBDA, n, z * 1e-6);
     double err = 0;
     for (int i = 1; i <= s.grid.NX; ++i)
@@ -134,8 +136,8 @@ double fresnelR(double n1, double n2, double theta, bool s_pol) {
   const double c1 = std::cos(theta), s2 = n1 * std::sin(theta) / n2;
   if (s2 >= 1) return 1;
   const double c2 = std::sqrt(1 - s2 * s2);
-  const double r = s_pol ? (n1 * c1 - n2 * c2) / (n1 * c1 + n2 * c2)
-                         : (n2 * c1 - n1 * c2) / (n2 * c1 + n1 * c2);
+  const double r =
+      s_pol ? (n1 * c1 - n2 * c2) / (n1 * c1 + n2 * c2) : (n2 * c1 - n1 * c2) / (n2 * c1 + n1 * c2);
   return r * r;
 }
 
@@ -143,14 +145,15 @@ TEST(QxbStepPhysics, FresnelReflectionAtAnIndexStep) {
   const struct {
     double n1, n2, theta_deg;
     int pol;  // 1: E in the plane of incidence (p), 2: normal to it (s)
-  } cases[] = {{1, 1.5, 0, 1},  {1.5, 1, 0, 1},  {1, 3.5, 0, 1},
-               {1, 1.5, 45, 1}, {1, 1.5, 45, 2}, {1.5, 1, 30, 1}, {1.5, 1, 30, 2}};
+  } cases[] = {{1, 1.5, 0, 1},  {1.5, 1, 0, 1},  {1, 3.5, 0, 1}, {1, 1.5, 45, 1},
+               {1, 1.5, 45, 2}, {1.5, 1, 30, 1}, {1.5, 1, 30, 2}};
   for (const auto& c : cases) {
     const double th = c.theta_deg * PI / 180;
-    auto r = runGaussian(twoLayers({c.n1, c.n2}, 1, 1, 80, 0.1, 0.05, c.pol), 8, c.n1 * std::sin(th));
+    auto r =
+        runGaussian(twoLayers({c.n1, c.n2}, 1, 1, 80, 0.1, 0.05, c.pol), 8, c.n1 * std::sin(th));
     const double R = fresnelR(c.n1, c.n2, th, c.pol == 2);
-    EXPECT_NEAR(r->s.step.CUM_R, R, 1e-3) << c.n1 << " -> " << c.n2 << " at " << c.theta_deg
-                                          << " pol " << c.pol;
+    EXPECT_NEAR(r->s.step.CUM_R, R, 1e-3)
+        << c.n1 << " -> " << c.n2 << " at " << c.theta_deg << " pol " << c.pol;
     EXPECT_NEAR(r->s.step.PWR_T + r->s.step.CUM_R, 1.0, 1e-9);
   }
 }

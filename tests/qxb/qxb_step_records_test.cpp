@@ -25,7 +25,8 @@ std::string slab() {
   h.theta = 10;
   h.edge_x = 0.1;
   h.margin = 1;
-  return inputText(h, material(1.5), "", "", layer(0, 0, 0.5) + layer(1, 0, 0.5) + layer(0, 0, 0.5));
+  return inputText(h, material(1.5), "", "",
+                   layer(0, 0, 0.5) + layer(1, 0, 0.5) + layer(0, 0, 0.5));
 }
 
 TEST(QxbStepRecords, StepAndPassRows) {
@@ -57,8 +58,8 @@ TEST(QxbStepRecords, StepAndPassRows) {
   v.CUM_A = 0.000073;
   v.PWR_S = 0;
   v.RMSQ = 0;
-  EXPECT_EQ(qxb::PASS_ROW(s), std::string(48, ' ') +
-                                  " 0.925264  0.074663  0.000073  0.000000  1.000000  0.000000");
+  EXPECT_EQ(qxb::PASS_ROW(s),
+            std::string(48, ' ') + " 0.925264  0.074663  0.000073  0.000000  1.000000  0.000000");
   EXPECT_EQ(qxb::PASS_HEAD(2), "\n 2-Backward\n" + std::string(qxb::STEP_HEAD));
   EXPECT_EQ(qxb::PASS_HEAD(3), "\n 3-Forward\n" + std::string(qxb::STEP_HEAD));
   // Every label ends over the last column of its field, except "z(um)",
@@ -67,10 +68,11 @@ TEST(QxbStepRecords, StepAndPassRows) {
   const struct {
     const char* label;
     std::size_t last;
-  } cols[] = {{"Step", 10},        {"Layer", 16},     {"z(um)", 29},   {"neff", 35},
-              {"pk/pk0", 45},      {"Transmitted", 57}, {"Reflected", 67}, {"Absorbed", 77},
-              {"Scattered", 87},   {"Total", 97},     {"Compens", 107}};
-  for (const auto& c : cols) EXPECT_EQ(head.find(c.label) + std::string(c.label).size(), c.last) << c.label;
+  } cols[] = {{"Step", 10},      {"Layer", 16},       {"z(um)", 29},     {"neff", 35},
+              {"pk/pk0", 45},    {"Transmitted", 57}, {"Reflected", 67}, {"Absorbed", 77},
+              {"Scattered", 87}, {"Total", 97},       {"Compens", 107}};
+  for (const auto& c : cols)
+    EXPECT_EQ(head.find(c.label) + std::string(c.label).size(), c.last) << c.label;
   EXPECT_EQ(head.size(), 107u);
   EXPECT_EQ(qxb::STEP_ROW(s, 7).size(), 107u);
 }
@@ -96,9 +98,10 @@ TEST(QxbStepRecords, KernelCallOrder) {
 
 TEST(QxbStepRecords, LayerSlotsSkipEmptyEntries) {
   HeaderValues h;
-  const std::string in = inputText(
-      h, material(1.5), "", qxbtest::element(1, 0, 0, 2, 0, 0, 1, 1) + qxbtest::element(1, 0, 0, 2, 0, 0, 2, 2),
-      layer(0, 0, 0.5, {1, 2}) + layer(0, 0, 0.5));
+  const std::string in =
+      inputText(h, material(1.5), "",
+                qxbtest::element(1, 0, 0, 2, 0, 0, 1, 1) + qxbtest::element(1, 0, 0, 2, 0, 0, 2, 2),
+                layer(0, 0, 0.5, {1, 2}) + layer(0, 0, 0.5));
   qxbtest::QxbRun r(in);
   r.upTo("read_input");
   r.s.layers.LAYER_ELEM(1, 1) = 0;  // an empty position below LAY_NSLOT

@@ -70,8 +70,9 @@ inline std::string material(double n, double k = 0, const std::string& name = ""
 inline std::string element(int mat, int mask, int kind, int sub, double px, double py, double a,
                            double b, double xc = 0, double yc = 0) {
   char t[256];
-  std::snprintf(t, sizeof t, "     %4d%5d%3d%5d%8.2f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f\n",
-                mat, mask, kind, sub, 0.0, px, py, a, b, xc, yc, 0.0, 0.0);
+  std::snprintf(t, sizeof t,
+                "     %4d%5d%3d%5d%8.2f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f\n", mat,
+                mask, kind, sub, 0.0, px, py, a, b, xc, yc, 0.0, 0.0);
   return t;
 }
 // A layer line (A1,4X,I3,2I4,F9.5,<k>I5).

@@ -26,7 +26,9 @@ struct Tables {
   qx::FArray<cplx, 3> C2{qx::Range(-1, 1), qx::Range(1, qxf::MAX_POLE_TERMS), qx::Range(0, 1)};
   qx::FArray<double, 1> EINF{qx::Range(0, 1)}, ERE0{qx::Range(0, 1)};
   double eps = 0, sig = 0;
-  void run(int model, double DT, double FREQ0) { qxf::DSP_COEF(1, model, eps, sig, DT, FREQ0, NPOLE, A, S1, S2, C1, C2, EINF, ERE0); }
+  void run(int model, double DT, double FREQ0) {
+    qxf::DSP_COEF(1, model, eps, sig, DT, FREQ0, NPOLE, A, S1, S2, C1, C2, EINF, ERE0);
+  }
 };
 
 // Permittivity realised by the electric update of a material with these
@@ -43,7 +45,8 @@ cplx discretePermittivity(const Tables& t, double DT, double w) {
     X1 += t.S1(1, p, 0).real();
     const cplx ea = std::exp(t.A(1, p) * DT);
     const cplx T = (t.C2(1, p, 0) + t.C1(1, p, 0) * zi) / (1.0 - ea * zi);
-    const cplx Tc = (std::conj(t.C2(1, p, 0)) + std::conj(t.C1(1, p, 0)) * zi) / (1.0 - std::conj(ea) * zi);
+    const cplx Tc =
+        (std::conj(t.C2(1, p, 0)) + std::conj(t.C1(1, p, 0)) * zi) / (1.0 - std::conj(ea) * zi);
     S += 0.5 * (T + Tc);
   }
   const double e = t.EINF(1);
@@ -132,10 +135,11 @@ struct Rows {
   qxf::Media md;
   explicit Rows(int NMAT) {
     const qx::Range r(0, NMAT);
-    for (auto* a : {&md.EPS_M, &md.SIG_M, &md.MU_M, &md.SIGM_M, &md.CA_EX, &md.CA_EY, &md.CA_EZ, &md.CC_EX,
-                    &md.CC_EY, &md.CC_EZ, &md.CBY_EX, &md.CBZ_EX, &md.CBX_EY, &md.CBZ_EY, &md.CBX_EZ, &md.CBY_EZ,
-                    &md.DA_HX, &md.DA_HY, &md.DA_HZ, &md.DBY_HX, &md.DBZ_HX, &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ,
-                    &md.DBY_HZ, &md.EPS_INF, &md.EPS_RE0})
+    for (auto* a :
+         {&md.EPS_M,  &md.SIG_M,  &md.MU_M,   &md.SIGM_M, &md.CA_EX,   &md.CA_EY,  &md.CA_EZ,
+          &md.CC_EX,  &md.CC_EY,  &md.CC_EZ,  &md.CBY_EX, &md.CBZ_EX,  &md.CBX_EY, &md.CBZ_EY,
+          &md.CBX_EZ, &md.CBY_EZ, &md.DA_HX,  &md.DA_HY,  &md.DA_HZ,   &md.DBY_HX, &md.DBZ_HX,
+          &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ, &md.DBY_HZ, &md.EPS_INF, &md.EPS_RE0})
       a->allocate(r);
     md.NPOLE.allocate(qx::Range(-NMAT, NMAT));
     md.POLE_A.allocate(r, qx::Range(1, qxf::MAX_POLE_TERMS));

@@ -43,7 +43,21 @@ TEST(QxfFarBox, FacesCentreAndNominalBins) {
   // DX = DY = DZ, C_DT = DX / 2.
   const BoxCase cases[] = {
       // 40 cells per axis: 30 between faces, r = 15 sqrt(3) * 2 = 51.96.
-      {"worked example", Model::D3, {10, 10, 10}, {50, 50, 50}, 15, 45, 15, 45, 15, 45, 30, 30, 30, -51, 53},
+      {"worked example",
+       Model::D3,
+       {10, 10, 10},
+       {50, 50, 50},
+       15,
+       45,
+       15,
+       45,
+       15,
+       45,
+       30,
+       30,
+       30,
+       -51,
+       53},
       // 41 cells along z: centre half a cell nearer -z, r from the -z side
       // (15 cells): the same r as above.
       {"odd z", Model::D3, {10, 10, 10}, {50, 50, 51}, 15, 45, 15, 45, 15, 46, 30, 30, 30, -51, 53},
@@ -58,7 +72,8 @@ TEST(QxfFarBox, FacesCentreAndNominalBins) {
   for (const BoxCase& c : cases) {
     const double* st = c.m == Model::XZ ? step_xz : c.m == Model::YZ ? step_yz : step3;
     const double phi = c.m == Model::YZ ? 90 * qx::qxf_const::DEG : 0.0;
-    const FarBox b = qxf::farBox(c.m, c.R0, c.R1, st, qx::qxf_const::C0, DT, NSTEP, angles(36), 36, phi);
+    const FarBox b =
+        qxf::farBox(c.m, c.R0, c.R1, st, qx::qxf_const::C0, DT, NSTEP, angles(36), 36, phi);
     EXPECT_EQ(b.I1, c.I1) << c.name;
     EXPECT_EQ(b.I2, c.I2) << c.name;
     EXPECT_EQ(b.J1, c.J1) << c.name;
@@ -101,12 +116,14 @@ TEST(QxfFarBox, StoredBinsHoldEveryBinThatACellReaches) {
   for (const Case& c : cases) {
     const double DT = 0.5 * dx / qx::qxf_const::C0 / std::sqrt(3.0);
     const double phi = c.phi_deg * qx::qxf_const::DEG;
-    const FarBox b = qxf::farBox(c.m, c.R0, c.R1, c.step, qx::qxf_const::C0, DT, NSTEP, ang, NANG, phi);
+    const FarBox b =
+        qxf::farBox(c.m, c.R0, c.R1, c.step, qx::qxf_const::C0, DT, NSTEP, ang, NANG, phi);
     const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2}, cn[3] = {b.IC, b.JC, b.KC};
     long nmin = 1L << 40, nmax = -(1L << 40);
     for (int a = 0; a <= NANG; ++a) {
       const double th = ang(a);
-      const double rh[3] = {std::sin(th) * std::cos(phi), std::sin(th) * std::sin(phi), std::cos(th)};
+      const double rh[3] = {std::sin(th) * std::cos(phi), std::sin(th) * std::sin(phi),
+                            std::cos(th)};
       for (int d = 0; d < 3; ++d)
         for (int side = 0; side < 2; ++side) {
           const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
@@ -189,7 +206,8 @@ TEST(QxfFarSurface, SingleCellOnTheMinusXFace) {
     qxf::MSUR1(c.s);
     EXPECT_FLOAT_EQ(c.s.far.FF_U[1](10, 0), -1.5e-16f);
     EXPECT_FLOAT_EQ(c.s.far.FF_U[1](11, 0), -5e-17f);
-    EXPECT_EQ(c.sum(c.s.far.FF_U[1]), static_cast<double>(c.s.far.FF_U[1](10, 0)) + c.s.far.FF_U[1](11, 0));
+    EXPECT_EQ(c.sum(c.s.far.FF_U[1]),
+              static_cast<double>(c.s.far.FF_U[1](10, 0)) + c.s.far.FF_U[1](11, 0));
     EXPECT_EQ(c.sum(c.s.far.FF_U[0]), 0.0);
     EXPECT_EQ(c.sum(c.s.far.FF_U[2]), 0.0);
   }
@@ -274,10 +292,13 @@ TEST(QxfFarSurface, AccumulatorsAreBitForBitTheSameOnOneAndFourThreads) {
     s.set.DT = 0.5 * g.DX / qx::qxf_const::C0 / std::sqrt(3.0);
     const int R0[3] = {2, 1, 3}, R1[3] = {22, 23, 24};
     const double st[3] = {g.DX, g.DY, g.DZ};
-    const FarBox b = qxf::farBox(Model::D3, R0, R1, st, qx::qxf_const::C0, s.set.DT, NSTEP, s.far.FAR_ANG, 120, 0.4);
+    const FarBox b = qxf::farBox(Model::D3, R0, R1, st, qx::qxf_const::C0, s.set.DT, NSTEP,
+                                 s.far.FAR_ANG, 120, 0.4);
     qxf::FarField& ff = s.far;
-    ff.HB_I1 = b.I1, ff.HB_I2 = b.I2, ff.HB_J1 = b.J1, ff.HB_J2 = b.J2, ff.HB_K1 = b.K1, ff.HB_K2 = b.K2;
-    ff.HB_IC = b.IC, ff.HB_JC = b.JC, ff.HB_KC = b.KC, ff.C_DT = b.C_DT, ff.FF_B0 = b.B0, ff.FF_B1 = b.B1;
+    ff.HB_I1 = b.I1, ff.HB_I2 = b.I2, ff.HB_J1 = b.J1, ff.HB_J2 = b.J2, ff.HB_K1 = b.K1,
+    ff.HB_K2 = b.K2;
+    ff.HB_IC = b.IC, ff.HB_JC = b.JC, ff.HB_KC = b.KC, ff.C_DT = b.C_DT, ff.FF_B0 = b.B0,
+    ff.FF_B1 = b.B1;
     for (auto* a : {&ff.FF_U[0], &ff.FF_U[1], &ff.FF_U[2], &ff.FF_W[0], &ff.FF_W[1], &ff.FF_W[2]})
       a->allocate(qx::Range(b.B0, b.B1), qx::Range(0, 120));
     std::mt19937 gen(5);
@@ -333,7 +354,8 @@ TEST(QxfFarSurface, FaceKernelEqualsTheCellByCellRuleBitForBit) {
     const int NSTEP = 7;
     const qx::FArray<double, 1> ang = angles(k.NANG);
     const double DT = 0.5 * k.step[0] / qx::qxf_const::C0 / std::sqrt(3.0);
-    const FarBox b = qxf::farBox(k.m, k.R0, k.R1, k.step, qx::qxf_const::C0, DT, NSTEP, ang, k.NANG, k.phi);
+    const FarBox b =
+        qxf::farBox(k.m, k.R0, k.R1, k.step, qx::qxf_const::C0, DT, NSTEP, ang, k.NANG, k.phi);
     const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2}, cn[3] = {b.IC, b.JC, b.KC};
     auto make = [&] {
       std::array<qx::FArray<float, 2>, 3> a;
@@ -359,7 +381,8 @@ TEST(QxfFarSurface, FaceKernelEqualsTheCellByCellRuleBitForBit) {
         const int mnode = qxf::facePlus(f) ? hi[d] : lo[d];
         for (int a = 0; a <= k.NANG; ++a) {
           const double th = ang(a);
-          const double rh[3] = {std::sin(th) * std::cos(k.phi), std::sin(th) * std::sin(k.phi), std::cos(th)};
+          const double rh[3] = {std::sin(th) * std::cos(k.phi), std::sin(th) * std::sin(k.phi),
+                                std::cos(th)};
           for (long o = 0; o < no; ++o)
             for (long i = 0; i < ni; ++i) {
               double r[3];
@@ -507,7 +530,8 @@ std::vector<qxf::FarRow> slabRun(double theta_deg, int NANG, bool open, bool& sk
   h.SRC_A1 = 1;
   h.FAR_ON = 1;
   h.NANG = NANG;
-  LoopRun r(qxfDat(h, {material("", 1.5)}, {}, {layer(0, 0.8, {}, 1), layer(1, 0.4), layer(0, 0.8)}));
+  LoopRun r(
+      qxfDat(h, {material("", 1.5)}, {}, {layer(0, 0.8, {}, 1), layer(1, 0.4), layer(0, 0.8)}));
   // The plane 0.4 um below the top of the stack, inside the box.
   r.prepare([&](qxf::QxfState& st) { st.set.KSRC = st.grid.NPMLZ + 16; });
   qxf::QxfState& s = r.s;
@@ -549,7 +573,8 @@ TEST(QxfFarRun, ObliquePulsePeaksAtItsTransmittedAndSpecularAngles) {
   const double theta = 30, step = 2.5;
   bool skipped = false;
   const std::vector<qxf::FarRow> rows = slabRun(theta, 144, true, skipped);
-  if (skipped) GTEST_SKIP() << "the absorbing blocks are not stepped in this build: an open grid is needed";
+  if (skipped)
+    GTEST_SKIP() << "the absorbing blocks are not stepped in this build: an open grid is needed";
   ASSERT_EQ(rows.size(), 145u);
   const double fwd = peakNear(rows, 0, 85);
   EXPECT_NEAR(std::fabs(std::remainder(fwd, 360.0)), theta, step) << fwd;

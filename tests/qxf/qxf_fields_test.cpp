@@ -45,7 +45,8 @@ TEST(QxfFields, MetalCavityRingsAtItsDiscreteFrequencyWithBoundedEnergy) {
   const double PI = qx::shared_const::PI;
   for (int k = 0; k < g.NZ; ++k)
     for (int j = 0; j <= g.NY; ++j)
-      for (int i = 0; i <= g.NX; ++i) s.fields.EZ(i, j, k) = std::sin(PI * i / g.NX) * std::sin(PI * j / g.NY);
+      for (int i = 0; i <= g.NX; ++i)
+        s.fields.EZ(i, j, k) = std::sin(PI * i / g.NX) * std::sin(PI * j / g.NY);
   const double c = qx::qxf_const::C0, DT = s.set.DT;
   const double sx = std::sin(PI / (2 * g.NX)) / g.DX, sy = std::sin(PI / (2 * g.NY)) / g.DY;
   const double s2 = c * DT * c * DT * (sx * sx + sy * sy);
@@ -97,8 +98,12 @@ TEST(QxfFields, XzRunEqualsAYInvariantThreeDimensionalRun) {
       for (int i = 0; i <= g.NX; ++i) {
         const auto& fa = a.s.fields;
         const auto& fb = b.s.fields;
-        for (auto [x, y] : {std::pair{&fa.EX, &fb.EX}, {&fa.EY, &fb.EY}, {&fa.EZ, &fb.EZ}, {&fa.HX, &fb.HX},
-                            {&fa.HY, &fb.HY}, {&fa.HZ, &fb.HZ}}) {
+        for (auto [x, y] : {std::pair{&fa.EX, &fb.EX},
+                            {&fa.EY, &fb.EY},
+                            {&fa.EZ, &fb.EZ},
+                            {&fa.HX, &fb.HX},
+                            {&fa.HY, &fb.HY},
+                            {&fa.HZ, &fb.HZ}}) {
           ref = std::max(ref, std::abs((*x)(i, 1, k)));
           diff = std::max(diff, std::abs((*x)(i, 1, k) - (*y)(i, j, k)));
         }
@@ -127,8 +132,12 @@ TEST(QxfFields, BlochWallsWrapWithTheirPhaseOnEveryWallCombination) {
               (*a)(i, j, k) = cplx(std::sin(n * 0.37), std::cos(n * 0.11));
             }
       qxf::Fields before;
-      for (auto [d, src] : {std::pair{&before.EX, &f.EX}, {&before.EY, &f.EY}, {&before.EZ, &f.EZ},
-                            {&before.HY, &f.HY}, {&before.HZ, &f.HZ}, {&before.HX, &f.HX}}) {
+      for (auto [d, src] : {std::pair{&before.EX, &f.EX},
+                            {&before.EY, &f.EY},
+                            {&before.EZ, &f.EZ},
+                            {&before.HY, &f.HY},
+                            {&before.HZ, &f.HZ},
+                            {&before.HX, &f.HX}}) {
         d->allocate(qx::Range(0, g.NX), qx::Range(0, g.NY), qx::Range(0, g.NZ));
         std::copy(src->data(), src->data() + src->size(), d->data());
       }
@@ -139,10 +148,11 @@ TEST(QxfFields, BlochWallsWrapWithTheirPhaseOnEveryWallCombination) {
       for (int k = 0; k <= g.NZ; ++k)
         for (int j = 0; j <= NY; ++j)
           for (int i = 0; i <= NX; ++i) {
-            const bool xw = bcx == '1' && (i == 0 || i == NX), yw = bcy == '1' && (j == 0 || j == NY);
+            const bool xw = bcx == '1' && (i == 0 || i == NX),
+                       yw = bcy == '1' && (j == 0 || j == NY);
             // Expected values from the wrap rule.
-            auto expectE = [&](const qxf::GridArray<cplx>& F, const qxf::GridArray<cplx>& B, bool tanX, bool tanY,
-                               int kl, int jl0, int il0) {
+            auto expectE = [&](const qxf::GridArray<cplx>& F, const qxf::GridArray<cplx>& B,
+                               bool tanX, bool tanY, int kl, int jl0, int il0) {
               cplx want = B(i, j, k);
               const bool inK = k >= kl && k <= g.NZ - 1;
               if (tanX && bcx == '1' && inK && j >= jl0 && j <= NY - 1) {
@@ -154,18 +164,22 @@ TEST(QxfFields, BlochWallsWrapWithTheirPhaseOnEveryWallCombination) {
                 if (j == NY) want = S(i, 1, k) / PY;
                 if (j == 0) want = S(i, NY - 1, k) * PY;
               }
-              EXPECT_NEAR(std::abs(F(i, j, k) - want), 0.0, 1e-14) << bcx << bcy << " " << i << " " << j << " " << k;
+              EXPECT_NEAR(std::abs(F(i, j, k) - want), 0.0, 1e-14)
+                  << bcx << bcy << " " << i << " " << j << " " << k;
             };
             expectE(f.EX, before.EX, false, true, 1, 0, 0);
             expectE(f.EY, before.EY, true, false, 1, 0, 0);
             expectE(f.EZ, before.EZ, true, true, 0, 1, 1);
-            auto expectH = [&](const qxf::GridArray<cplx>& F, const qxf::GridArray<cplx>& B, bool tanX, bool tanY,
-                               int kl, int jl0, int il0) {
+            auto expectH = [&](const qxf::GridArray<cplx>& F, const qxf::GridArray<cplx>& B,
+                               bool tanX, bool tanY, int kl, int jl0, int il0) {
               cplx want = B(i, j, k);
               const bool inK = k >= kl && k <= g.NZ - 1;
-              if (tanX && bcx == '1' && inK && i == 0 && j >= jl0 && j <= NY - 1) want = B(NX - 1, j, k) * PX;
-              if (tanY && bcy == '1' && inK && j == 0 && i >= il0 && i <= NX - 1) want = F(i, NY - 1, k) * PY;
-              EXPECT_NEAR(std::abs(F(i, j, k) - want), 0.0, 1e-14) << bcx << bcy << " H " << i << " " << j << " " << k;
+              if (tanX && bcx == '1' && inK && i == 0 && j >= jl0 && j <= NY - 1)
+                want = B(NX - 1, j, k) * PX;
+              if (tanY && bcy == '1' && inK && j == 0 && i >= il0 && i <= NX - 1)
+                want = F(i, NY - 1, k) * PY;
+              EXPECT_NEAR(std::abs(F(i, j, k) - want), 0.0, 1e-14)
+                  << bcx << bcy << " H " << i << " " << j << " " << k;
             };
             expectH(f.HX, before.HX, false, true, 0, 0, 1);
             expectH(f.HY, before.HY, true, false, 0, 1, 0);
@@ -191,8 +205,9 @@ TEST(QxfFields, ResultsDoNotDependOnTheThreadCount) {
   h.NLAM = 3;
   h.LAM1 = 0.5;
   h.LAM2 = 0.7;
-  const std::string dat = qxfDat(h, {material("", 1.0), material("-Ag", 0.1, 4)},
-                                 {element(2, 0, 1, 0, 0, 0.1, 0)}, {layer(1, 0.2), layer(1, 0.06, {1}), layer(1, 0.2)});
+  const std::string dat =
+      qxfDat(h, {material("", 1.0), material("-Ag", 0.1, 4)}, {element(2, 0, 1, 0, 0, 0.1, 0)},
+             {layer(1, 0.2), layer(1, 0.06, {1}), layer(1, 0.2)});
   std::vector<cplx> out[2];
   std::vector<double> flow[2];
   for (int t = 0; t < 2; ++t) {

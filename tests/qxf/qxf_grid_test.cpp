@@ -49,7 +49,8 @@ TEST(QxfGrid, LayerCellsFollowTheThicknesses) {
     double thick, dz;
     int cells;
   };
-  for (const Case& c : {Case{0.25, 0.1, 3}, Case{0.05, 0.1, 1}, Case{0.14, 0.02, 8}, Case{0.2, 0.1, 2}}) {
+  for (const Case& c :
+       {Case{0.25, 0.1, 3}, Case{0.05, 0.1, 1}, Case{0.14, 0.02, 8}, Case{0.2, 0.1, 2}}) {
     Header h;
     h.DZ = c.dz;
     h.NPML = 3;
@@ -88,7 +89,8 @@ TEST(QxfGrid, SourceDepthAndNode) {
   {
     Header h;
     h.DZ = 0.1;
-    SetupRun t(qxfDat(h, {material("", 1.5)}, {}, {layer(1, 0.1), layer(1, 0.2), layer(1, 0.3, {}, 1)}));
+    SetupRun t(
+        qxfDat(h, {material("", 1.5)}, {}, {layer(1, 0.1), layer(1, 0.2), layer(1, 0.3, {}, 1)}));
     gridOf(t);
     EXPECT_EQ(t.s.set.SRC_LAYER, 3);
     EXPECT_EQ(t.s.set.ZSRC, 45e-8);
@@ -169,8 +171,8 @@ TEST(QxfGrid, TimeStepStepsPerPeriodAndOutputInterval) {
 }
 
 TEST(QxfGrid, FarFieldGridSize) {
-  EXPECT_EQ(qxf::farGridExponent(1e-6, 1.0, 0.02e-6), 12);                // 1125 -> 4096 points
-  EXPECT_EQ(qxf::farGridExponent(1024e-6 / 22.5, 1.0, 1e-6), 11);        // exactly 1024 -> 2048
+  EXPECT_EQ(qxf::farGridExponent(1e-6, 1.0, 0.02e-6), 12);         // 1125 -> 4096 points
+  EXPECT_EQ(qxf::farGridExponent(1024e-6 / 22.5, 1.0, 1e-6), 11);  // exactly 1024 -> 2048
 }
 
 TEST(QxfGrid, NearestNodeTakesTheUpperOnATieAndNothingBeyondOneAndAHalfSteps) {

@@ -20,7 +20,9 @@ std::string joinLines(const std::vector<std::string>& v) {
   for (const auto& l : v) s += l + "\n";
   return s;
 }
-std::string simpleDat(const Header& h) { return qxfDat(h, {material("", 1.5)}, {}, {layer(1, 0.1)}); }
+std::string simpleDat(const Header& h) {
+  return qxfDat(h, {material("", 1.5)}, {}, {layer(1, 0.1)});
+}
 
 }  // namespace
 
@@ -41,14 +43,16 @@ TEST(QxfHeader, SideWallCharactersDigitsAndTitles) {
     char bcx, bcy;
     int npmlx, npmly;
   };
-  for (const Case& c : {Case{'1', '1', 0, 0}, Case{'0', '1', 4, 0}, Case{' ', 'x', 4, 4}, Case{'2', '0', 4, 4}}) {
+  for (const Case& c :
+       {Case{'1', '1', 0, 0}, Case{'0', '1', 4, 0}, Case{' ', 'x', 4, 4}, Case{'2', '0', 4, 4}}) {
     Header h;
     h.WDY = 0.2;
     h.BCX = c.bcx;
     h.BCY = c.bcy;
     h.DIGITS = 0;
     auto lines = splitLines(simpleDat(h));
-    for (int l : {0, 1, 3, 5, 7, 9, 11, 13, 15, 17}) lines[static_cast<std::size_t>(l)] = "  12345.6   7   -8e3  1";
+    for (int l : {0, 1, 3, 5, 7, 9, 11, 13, 15, 17})
+      lines[static_cast<std::size_t>(l)] = "  12345.6   7   -8e3  1";
     SetupRun t(joinLines(lines));
     t.run("z_grid");
     EXPECT_EQ(t.s.grid.NPMLX, c.npmlx) << c.bcx;
@@ -82,7 +86,8 @@ TEST(QxfHeader, RefusedHeadersNameLineAndField) {
   bad[4].replace(30, 10, "       1x2");
   std::vector<std::string> shortFile(lines.begin(), lines.begin() + 9);
   for (const Case& c : {Case{joinLines(bad), 5, "cannot read KDR from \"1x2\" (columns 31-40)"},
-                        Case{joinLines(shortFile), 10, "the file ends within the header"}, Case{"", 1, "ends within"}}) {
+                        Case{joinLines(shortFile), 10, "the file ends within the header"},
+                        Case{"", 1, "ends within"}}) {
     SetupRun t(c.dat);
     try {
       t.run();

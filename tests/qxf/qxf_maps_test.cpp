@@ -31,7 +31,7 @@ TEST(QxfMaps, StaggeredSampleOffsetsAgainstAnElementEdgeOnANode) {
   h.WDX = 0.4;
   h.NPML = 2;
   SetupRun t(qxfDat(h, {material("", 1.5), material("", 2.0)}, {element(2, 0, 1, 0, 0, 0.08, 0)},
-                 {layer(1, 0.1, {1})}));
+                    {layer(1, 0.1, {1})}));
   t.run("material_maps");
   const auto& md = t.s.media;
   const int IC = t.s.grid.IC, K = t.s.grid.FBZ1;
@@ -51,8 +51,9 @@ TEST(QxfMaps, SevenMapsUsedMaterialsAndIncidenceMedium) {
   Header h;
   h.NPML = 2;
   h.WDX = 0.2;
-  SetupRun t(qxfDat(h, {material("", 1.5), material("", 1.2), material("", 3.0), material("-Au", 0.3, 2.0)},
-                 {element(4, 0, 1, 0, 0, 0.04, 0)}, {layer(1, 0.04), layer(2, 0.04, {1})}));
+  SetupRun t(qxfDat(
+      h, {material("", 1.5), material("", 1.2), material("", 3.0), material("-Au", 0.3, 2.0)},
+      {element(4, 0, 1, 0, 0, 0.04, 0)}, {layer(1, 0.04), layer(2, 0.04, {1})}));
   t.run("material_maps");
   const auto& md = t.s.media;
   const auto& g = t.s.grid;
@@ -84,7 +85,9 @@ namespace {
 struct SlabCase {
   qxf::Grid g;
   qxf::Media md;
-  static std::int8_t code(long i, long j, long k) { return static_cast<std::int8_t>((i + 5 * j + 25 * k) % 127); }
+  static std::int8_t code(long i, long j, long k) {
+    return static_cast<std::int8_t>((i + 5 * j + 25 * k) % 127);
+  }
   SlabCase(qxf::Model m, int nx, int ny, int nz, int px, int py, int pz) {
     g.MODE_XZ = m == qxf::Model::XZ ? 1 : 6;
     g.MODE_YZ = m == qxf::Model::YZ ? 1 : 6;
@@ -107,7 +110,8 @@ struct SlabCase {
     for (long k = 0; k <= g.NZ; ++k)
       for (long j = g.yRange().lo; j <= g.yRange().hi; ++j)
         for (long i = g.xRange().lo; i <= g.xRange().hi; ++i) {
-          const bool inside = i >= g.RX0 && i <= g.RX1 && j >= g.RY0 && j <= g.RY1 && k >= g.RZ0 && k <= g.RZ1;
+          const bool inside =
+              i >= g.RX0 && i <= g.RX1 && j >= g.RY0 && j <= g.RY1 && k >= g.RZ0 && k <= g.RZ1;
           md.MATC(i, j, k) = inside ? code(i, j, k) : -1;
           md.MATEX(i, j, k) = inside ? static_cast<std::int8_t>(-code(i, j, k)) : 99;
         }
@@ -125,8 +129,9 @@ TEST(QxfMaps, SlabsRepeatTheNearestFluxBoxNode) {
     qxf::Model m;
     int px, py, pz;
   };
-  for (const Case& c : {Case{qxf::Model::D3, 2, 2, 2}, Case{qxf::Model::D3, 0, 2, 3}, Case{qxf::Model::D3, 0, 0, 0},
-                        Case{qxf::Model::XZ, 2, 0, 2}, Case{qxf::Model::YZ, 0, 3, 1}}) {
+  for (const Case& c :
+       {Case{qxf::Model::D3, 2, 2, 2}, Case{qxf::Model::D3, 0, 2, 3}, Case{qxf::Model::D3, 0, 0, 0},
+        Case{qxf::Model::XZ, 2, 0, 2}, Case{qxf::Model::YZ, 0, 3, 1}}) {
     SlabCase sc(c.m, 8, 9, 10, c.px, c.py, c.pz);
     qxf::PML_MAPS(sc.g, sc.md);
     const auto& g = sc.g;
@@ -156,8 +161,8 @@ TEST(QxfMaps, PeriodicEdgeCorrectionAndItsNotice) {
   h.BCX = '1';
   h.WDX = 0.2;
   h.NPML = 2;
-  SetupRun t(qxfDat(h, {material("", 1.5), material("", 2.0)}, {element(2, 0, 1, 0, 0, 0.02, 0, -0.1)},
-                 {layer(1, 0.04, {1})}));
+  SetupRun t(qxfDat(h, {material("", 1.5), material("", 2.0)},
+                    {element(2, 0, 1, 0, 0, 0.02, 0, -0.1)}, {layer(1, 0.04, {1})}));
   t.run("mnk_maps");
   const auto& g = t.s.grid;
   const auto& md = t.s.media;
@@ -185,7 +190,8 @@ TEST(QxfMaps, MnkFilesOfAnXzRunByteForByte) {
   h.WDX = 0.08;
   h.NPML = 2;
   h.DIGITS = 3;
-  SetupRun t(qxfDat(h, {material("", 1.5), material("", 2.0, 0.5)}, {}, {layer(1, 0.02), layer(2, 0.04)}));
+  SetupRun t(
+      qxfDat(h, {material("", 1.5), material("", 2.0, 0.5)}, {}, {layer(1, 0.02), layer(2, 0.04)}));
   t.run("mnk_maps");
   EXPECT_EQ(t.file("m_xz.out"),
             "         4         3    0.0600    0.0400         0         0\n"
@@ -207,8 +213,8 @@ TEST(QxfMaps, DispersiveCellNumbering) {
   Header h;
   h.WDX = 0.1;
   h.NPML = 2;
-  SetupRun t(qxfDat(h, {material("", 1.5), material("-Ag", 0.2, 3.0)}, {element(2, 0, 1, 0, 0, 1.0, 0)},
-                 {layer(1, 0.04), layer(1, 0.02, {1})}));
+  SetupRun t(qxfDat(h, {material("", 1.5), material("-Ag", 0.2, 3.0)},
+                    {element(2, 0, 1, 0, 0, 1.0, 0)}, {layer(1, 0.04), layer(1, 0.02, {1})}));
   t.run("dispersive_cells");
   const auto& g = t.s.grid;
   const auto& md = t.s.media;

@@ -13,15 +13,16 @@ TEST(QxfMaterials, ModelCodesFromTheWholeNameField) {
     std::string name;  // eight columns as typed
     int code;
   };
-  const std::vector<Case> cases = {{"        ", 0},  {"    SiO2", 1},   {"   -SiO2", -1}, {"SiO2    ", 13},
-                                   {"     -Ag", -2}, {"      Ag", 13},  {"      -W", -12}, {"     -Ti", -11},
-                                   {"     -Xy", 13}, {"-Ag     ", 13}};
+  const std::vector<Case> cases = {
+      {"        ", 0},  {"    SiO2", 1},   {"   -SiO2", -1},  {"SiO2    ", 13}, {"     -Ag", -2},
+      {"      Ag", 13}, {"      -W", -12}, {"     -Ti", -11}, {"     -Xy", 13}, {"-Ag     ", 13}};
   std::vector<std::string> mats;
   for (const Case& c : cases) mats.push_back(material(c.name, 1.5));
   SetupRun t(qxfDat(Header{}, mats, {}, {layer(1, 0.1)}));
   t.run("material_values");
   for (std::size_t m = 0; m < cases.size(); ++m) {
-    EXPECT_EQ(t.s.media.st.MAT_CODE(static_cast<int>(m) + 1), cases[m].code) << "'" << cases[m].name << "'";
+    EXPECT_EQ(t.s.media.st.MAT_CODE(static_cast<int>(m) + 1), cases[m].code)
+        << "'" << cases[m].name << "'";
     EXPECT_EQ(t.s.media.st.MAT_NAME(static_cast<int>(m) + 1), cases[m].name);
   }
 }
@@ -29,7 +30,8 @@ TEST(QxfMaterials, ModelCodesFromTheWholeNameField) {
 TEST(QxfMaterials, AbbeStepWithSinglePrecisionWeight) {
   Header h;
   h.LAMBDA = 0.6;
-  SetupRun t(qxfDat(h, {material("", 1.5, 0.25, 60.0), material("", 1.5, 0.25, 0.0)}, {}, {layer(1, 0.1), layer(2, 0.1)}));
+  SetupRun t(qxfDat(h, {material("", 1.5, 0.25, 60.0), material("", 1.5, 0.25, 0.0)}, {},
+                    {layer(1, 0.1), layer(2, 0.1)}));
   t.run("material_values");
   const float w = static_cast<float>((1.5 - 1) / 60.0 / 1.909654140472412);
   const double expect = 1.5 + static_cast<double>(w) * (1 / (0.6 * 0.6) - 2.896646738052368);
@@ -43,10 +45,11 @@ TEST(QxfMaterials, KindsOfUsedMaterialsAndValues) {
   // 1 background (kind 1), 2 lossy element (2), 3 dashed metal (-1),
   // 4 unused (0), 5 only on an element of subtype 0 (0, element loses it).
   SetupRun t(qxfDat(Header{},
-                 {material("", 1.5), material("", 1.2, 0.1), material("-Ag", 0.2, 3.0), material("", 2.0),
-                  material("", 1.7)},
-                 {element(2, 0, 1, 0, 0, 0.04, 0), element(3, 0, 1, 0, 0, 0.02, 0), element(5, 0, 0, 0, 0, 0.04, 0)},
-                 {layer(1, 0.1, {1, 2, 3})}));
+                    {material("", 1.5), material("", 1.2, 0.1), material("-Ag", 0.2, 3.0),
+                     material("", 2.0), material("", 1.7)},
+                    {element(2, 0, 1, 0, 0, 0.04, 0), element(3, 0, 1, 0, 0, 0.02, 0),
+                     element(5, 0, 0, 0, 0, 0.04, 0)},
+                    {layer(1, 0.1, {1, 2, 3})}));
   t.run("run_arrays");
   const auto& md = t.s.media;
   EXPECT_EQ(md.MAT_KIND(1), 1);

@@ -83,7 +83,8 @@ TEST(QxfMonitorKernels, PlaneWaveCellPowerAndMapQuantities) {
     int qty;
     double quantity;
   };
-  for (const Case& k : {Case{0, expect}, Case{1, expect}, Case{2, expect / 2}, Case{3, expect / 2}, Case{7, 0.0}}) {
+  for (const Case& k :
+       {Case{0, expect}, Case{1, expect}, Case{2, expect / 2}, Case{3, expect / 2}, Case{7, 0.0}}) {
     qxf::CellResult r;
     qxf::CELL_INTENSITY(f.in(k.qty), Model::D3, 1, 1, 1, r);
     EXPECT_NEAR(r.CELLPOW, expect, 1e-13 * expect) << k.qty;
@@ -148,9 +149,9 @@ TEST(QxfMonitorKernels, SharedFacesAndUpperEdges) {
 TEST(QxfMonitorKernels, XFaceOfOneProduct) {
   SmallField f;
   auto at = [](int i, int j, int k) { return i + 3 * j + 9 * k; };
-  f.F[2][at(0, 1, 1)] = 2.0;   // EZ at the lower node
-  f.F[4][at(1, 1, 1)] = 1.0;   // HY
-  f.F[7][at(1, 1, 1)] = 3.0;   // HYPREV
+  f.F[2][at(0, 1, 1)] = 2.0;  // EZ at the lower node
+  f.F[4][at(1, 1, 1)] = 1.0;  // HY
+  f.F[7][at(1, 1, 1)] = 3.0;  // HYPREV
   f.F[4][at(0, 1, 1)] = 0.5;
   f.F[7][at(0, 1, 1)] = 0.5;
   const auto c = f.in();
@@ -191,7 +192,8 @@ std::string slabRun(const RunSpec& u) {
   h.SRC_WY = 0.4;
   h.SRC_A1 = h.SRC_A2 = 1;
   return qxfDat(h, {material("glass", 1.5, u.film_k, 0, 1), material("film", 2.0, u.film_k, 0, 1)},
-                {element(2, 0, 1, 0, 0, 0.08, 0)}, {layer(0, 0.2, {}, 1), layer(1, 0.1, {1}), layer(0, 0.2)});
+                {element(2, 0, 1, 0, 0, 0.08, 0)},
+                {layer(0, 0.2, {}, 1), layer(1, 0.1, {1}), layer(0, 0.2)});
 }
 
 // Reference: the walk over the region box in cell order with the kernels
@@ -222,22 +224,29 @@ WalkSeries referenceWalk(const qxf::QxfState& s) {
         const int mt = M(i, j, k);
         double* hm = &w.HISTM[7 * static_cast<std::size_t>(mt)];
         if (m != Model::YZ) {
-          if (i == g.FBX1) w.HIST[1] -= F[0];
-          else if (i == g.FBX2) w.HIST[2] += F[1];
+          if (i == g.FBX1)
+            w.HIST[1] -= F[0];
+          else if (i == g.FBX2)
+            w.HIST[2] += F[1];
           if (i == g.FBX1 || M(i - 1, j, k) != mt) hm[1] += F[0];
           if (i == g.FBX2 || M(i + 1, j, k) != mt) hm[2] -= F[1];
         }
         if (m != Model::XZ) {
-          if (j == g.FBY1) w.HIST[3] -= F[2];
-          else if (j == g.FBY2) w.HIST[4] += F[3];
+          if (j == g.FBY1)
+            w.HIST[3] -= F[2];
+          else if (j == g.FBY2)
+            w.HIST[4] += F[3];
           if (j == g.FBY1 || M(i, j - 1, k) != mt) hm[3] += F[2];
           if (j == g.FBY2 || M(i, j + 1, k) != mt) hm[4] -= F[3];
         }
-        if (k == g.FBZ1) w.HIST[5] -= F[4];
-        else if (k == g.FBZ2) w.HIST[6] += F[5];
+        if (k == g.FBZ1)
+          w.HIST[5] -= F[4];
+        else if (k == g.FBZ2)
+          w.HIST[6] += F[5];
         if (k == g.FBZ1 || M(i, j, k - 1) != mt) hm[5] += F[4];
         if (k == g.FBZ2 || M(i, j, k + 1) != mt) hm[6] -= F[5];
-        if (qxf::sourceRegionLayer(g.PLANE_LAYER(k + 1), st.NL, d, st.THICK, g.ZCUM, s.set.ZSRC, s.set.SRC_LAYER)) {
+        if (qxf::sourceRegionLayer(g.PLANE_LAYER(k + 1), st.NL, d, st.THICK, g.ZCUM, s.set.ZSRC,
+                                   s.set.SRC_LAYER)) {
           double v = 0;
           if (m == Model::D3) v = F[1] - F[0] + F[3] - F[2] + F[5] - F[4];
           if (m == Model::XZ) v = F[1] - F[0] + F[5] - F[4];
@@ -265,7 +274,8 @@ TEST(QxfMonitorPass, BalanceSeriesEqualTheWalkInCellOrder) {
       const auto& mo = r.s.mon;
       for (int c = 1; c <= 6; ++c) EXPECT_EQ(mo.HIST(40, c), w.HIST[c]) << c;
       for (int m = 0; m <= r.s.media.st.NMAT; ++m)
-        for (int c = 1; c <= 6; ++c) EXPECT_EQ(mo.HISTM(40, c, m), w.HISTM[7 * m + c]) << m << " " << c;
+        for (int c = 1; c <= 6; ++c)
+          EXPECT_EQ(mo.HISTM(40, c, m), w.HISTM[7 * m + c]) << m << " " << c;
       EXPECT_EQ(mo.EIN_T(40), w.EIN);
       EXPECT_NE(w.EIN, 0.0);
       EXPECT_NE(w.HIST[6], 0.0);
@@ -299,7 +309,8 @@ TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
       r.steps(39);
       const auto& I = r.s.mon.ISUM;
       const auto& A = r.s.mon.ASUM;
-      const std::vector<double> ISUM0(I.data(), I.data() + I.size()), ASUM0(A.data(), A.data() + A.size());
+      const std::vector<double> ISUM0(I.data(), I.data() + I.size()),
+          ASUM0(A.data(), A.data() + A.size());
       r.steps(1);
       const qxf::Grid& g = r.s.grid;
       const Model m = g.model();
@@ -446,7 +457,8 @@ TEST(QxfMonitorRows, TableAndFileRowsByModelAndMaterials) {
   for (int n = 1; n <= 2; ++n)
     for (int c = 0; c <= 6; ++c) rm.MONAVG.push_back(10 * n + c);
   const std::string head = "     12    1.2346     -0.500000  1.23E+03 -1.23E-03";
-  const std::string fhead = "   1.234568E+00  -5.000000E-01   1.500000E+00   1.234500E+03  -1.234567E-03   0.000000E+00";
+  const std::string fhead =
+      "   1.234568E+00  -5.000000E-01   1.500000E+00   1.234500E+03  -1.234567E-03   0.000000E+00";
   auto t10 = [](std::initializer_list<int> v) {
     std::string s;
     for (int x : v) s += e(x, 10, 2);
@@ -463,22 +475,25 @@ TEST(QxfMonitorRows, TableAndFileRowsByModelAndMaterials) {
     std::string table, file;
   };
   const Case cases[] = {
-      {Model::D3, false, head + t10({0}) + " " + t10({1, 2, 3, 4, 5, 6}), fhead + f15({1, 2, 3, 4, 5, 6})},
+      {Model::D3, false, head + t10({0}) + " " + t10({1, 2, 3, 4, 5, 6}),
+       fhead + f15({1, 2, 3, 4, 5, 6})},
       {Model::XZ, false, head + t10({0}) + " " + t10({1, 2, 5, 6}), fhead + f15({1, 2, 5, 6})},
       {Model::YZ, false, head + t10({0}) + " " + t10({3, 4, 5, 6}), fhead + f15({3, 4, 5, 6})},
       {Model::D3, true,
-       head + t10({0}) + " " + t10({1, 2, 3, 4, 5, 6}) + " " + "   " + t10({10, 11, 12, 13, 14, 15, 16}) + "   " +
-           t10({20, 21, 22, 23, 24, 25, 26}),
+       head + t10({0}) + " " + t10({1, 2, 3, 4, 5, 6}) + " " + "   " +
+           t10({10, 11, 12, 13, 14, 15, 16}) + "   " + t10({20, 21, 22, 23, 24, 25, 26}),
        fhead + f15({1, 2, 3, 4, 5, 6}) + " " + f15({10, 11, 12, 13, 14, 15, 16}) + " " +
            f15({20, 21, 22, 23, 24, 25, 26})},
       {Model::XZ, true,
        head + " " + t10({0}) + t10({1, 2, 5, 6}) + " " + "   " + t10({10, 11, 12, 15, 16}) + "   " +
            t10({20, 21, 22, 25, 26}),
-       fhead + f15({1, 2, 5, 6}) + " " + " " + f15({10, 11, 12, 15, 16}) + " " + f15({20, 21, 22, 25, 26})},
+       fhead + f15({1, 2, 5, 6}) + " " + " " + f15({10, 11, 12, 15, 16}) + " " +
+           f15({20, 21, 22, 25, 26})},
       {Model::YZ, true,
        head + " " + t10({0}) + t10({3, 4, 5, 6}) + " " + "   " + t10({10, 13, 14, 15, 16}) + "   " +
            t10({20, 23, 24, 25, 26}),
-       fhead + f15({3, 4, 5, 6}) + " " + " " + f15({10, 13, 14, 15, 16}) + " " + f15({20, 23, 24, 25, 26})},
+       fhead + f15({3, 4, 5, 6}) + " " + " " + f15({10, 13, 14, 15, 16}) + " " +
+           f15({20, 23, 24, 25, 26})},
   };
   for (const Case& c : cases) {
     const qxf::MonitorRow& row = c.mats ? rm : r;
@@ -536,7 +551,8 @@ TEST(QxfMonitorFrames, XyPlanesOfTheSourceFlags) {
   Header h;
   h.WDX = h.WDY = 0.1;
   h.NPML = 2;
-  SetupRun t(qxfDat(h, {material("", 1.5)}, {}, {layer(0, 0.06, {}, 3), layer(1, 0.06, {}, 1), layer(0, 0.06, {}, 2)}));
+  SetupRun t(qxfDat(h, {material("", 1.5)}, {},
+                    {layer(0, 0.06, {}, 3), layer(1, 0.06, {}, 1), layer(0, 0.06, {}, 2)}));
   t.run("dispersive_cells");
   const qxf::Grid& g = t.s.grid;
   const auto planes = qxf::frameXyPlanes(g, 3, t.s.media.st.LAY_SRC, t.s.set.KSRC);
@@ -576,7 +592,8 @@ TEST(QxfMonitorSteps, OutputStepsAndFrames) {
     // The console and the report carry the title and one row per step.
     const auto rep = readLines(r.dir.file("qxf.out"));
     ASSERT_GE(rep.size(), static_cast<std::size_t>(n) + 1);
-    EXPECT_EQ(rep.back().substr(0, 7), std::string(7 - std::to_string(n).size(), ' ') + std::to_string(n));
+    EXPECT_EQ(rep.back().substr(0, 7),
+              std::string(7 - std::to_string(n).size(), ' ') + std::to_string(n));
     // Column 0 of the history is the sum of the others at every step.
     for (int J = 1; J <= n; ++J) {
       double t = 0;
@@ -664,10 +681,12 @@ TEST(QxfMonitorBalance, LosslessSlabClosesItsBalance) {
   h.DIST = 8;
   h.SRC_WX = 0.4;
   h.SRC_A1 = h.SRC_A2 = 1;
-  LoopRun r(qxfDat(h, {material("glass", 1.5)}, {}, {layer(0, 0.4, {}, 1), layer(1, 0.3), layer(0, 0.4)}));
+  LoopRun r(qxfDat(h, {material("glass", 1.5)}, {},
+                   {layer(0, 0.4, {}, 1), layer(1, 0.3), layer(0, 0.4)}));
   r.prepare();
   if (!r.s.pml.PMLB[4].built || !r.s.pml.PMLB[5].built)
-    GTEST_SKIP() << "the absorbing blocks of the z sides are not active: the slab needs open z boundaries";
+    GTEST_SKIP()
+        << "the absorbing blocks of the z sides are not active: the slab needs open z boundaries";
   const int n = r.s.set.NSTEP, NPER = r.s.set.NPER;
   r.steps(n);
   double ein = 0, t = 0, rf = 0, out = 0;

@@ -22,9 +22,9 @@
 #include "ref_planar.h"
 
 using namespace qxftest;
-using qxf::cplx;
 using qx::qxf_const::C0;
 using qx::qxf_const::PI;
+using qxf::cplx;
 
 namespace {
 
@@ -37,11 +37,11 @@ double maxAbs(const qxf::GridArray<cplx>& a) {
 // ---- Continuous waves on planar stacks (x-z, periodic x, absorbing z) -----------
 
 struct Stack {
-  std::vector<std::string> mats;                   // material 1 is the vacuum above
-  std::vector<std::pair<int, double>> layers;      // (material, thickness um) below the first
-  double lambda = 0.6;                              // um
-  double dz = 0.01;                                 // um
-  double n_max = 1;                                 // slowest medium, for the settling time
+  std::vector<std::string> mats;               // material 1 is the vacuum above
+  std::vector<std::pair<int, double>> layers;  // (material, thickness um) below the first
+  double lambda = 0.6;                         // um
+  double dz = 0.01;                            // um
+  double n_max = 1;                            // slowest medium, for the settling time
 };
 
 struct Amplitudes {
@@ -110,7 +110,7 @@ cplx builtinIndex(int model, double lambda_um) {
 TEST(QxfOpen, GlassAndFusedSilicaSlabsTransmitAndReflectTheAiryValues) {
   struct Case {
     const char* name;
-    double n;      // plain glass index, 0 for the built-in model
+    double n;  // plain glass index, 0 for the built-in model
     double d_um;
   };
   const double lam = 0.6;
@@ -136,7 +136,8 @@ TEST(QxfOpen, GlassAndFusedSilicaSlabsTransmitAndReflectTheAiryValues) {
 // the half-space runs on through the bottom block.
 double halfSpaceR(const std::string& name, cplx nk, double dz, double thick_um, double lam) {
   Stack st;
-  st.mats = {material("", 1.0), material(name, name.empty() ? nk.real() : 1.0, name.empty() ? -nk.imag() : 0.0)};
+  st.mats = {material("", 1.0),
+             material(name, name.empty() ? nk.real() : 1.0, name.empty() ? -nk.imag() : 0.0)};
   st.layers = {{2, thick_um}};
   st.lambda = lam;
   st.dz = dz;
@@ -206,7 +207,8 @@ TEST(QxfOpen, DISABLED_SilverSubstrateRunsOnThroughTheBottomBlockWithoutReflecti
 // Ex, Ey, Ez at the probe node per step, an x-z run, periodic x at the
 // angle theta, a pulse with a carrier from the plane source in vacuum of
 // `below` um beneath it.
-std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source, int steps, double pulse) {
+std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source, int steps,
+                               double pulse) {
   Header h;
   h.NPML = 16;
   h.BCX = '1';
@@ -244,7 +246,8 @@ std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source
 // at 60 degrees the pulse must be long enough that its spectrum has no
 // weight left near the grazing frequency 0.87 w0.
 double obliqueReflectionDb(double theta, double pulse, int steps, double ref_below) {
-  const auto got = obliquePulse(theta, 1.4, 50, steps, pulse), ref = obliquePulse(theta, ref_below, 50, steps, pulse);
+  const auto got = obliquePulse(theta, 1.4, 50, steps, pulse),
+             ref = obliquePulse(theta, ref_below, 50, steps, pulse);
   double diff = 0, peak = 0;
   for (std::size_t q = 0; q < got.size(); ++q) {
     diff = std::max(diff, std::abs(got[q] - ref[q]));
@@ -344,7 +347,8 @@ TEST(QxfOpen, ThreeDimensionalPulseDecaysBelowAMillionthThroughSixBlocks) {
   qxf::QxfState& s = r.s;
   auto snapshot = [&s] {
     std::vector<cplx> v;
-    for (const auto* a : {&s.fields.EX, &s.fields.EY, &s.fields.EZ}) v.insert(v.end(), a->data(), a->data() + a->size());
+    for (const auto* a : {&s.fields.EX, &s.fields.EY, &s.fields.EZ})
+      v.insert(v.end(), a->data(), a->data() + a->size());
     return v;
   };
   double peak = 0;
@@ -381,7 +385,8 @@ TEST(QxfOpen, BlockResultsDoNotDependOnTheThreadCount) {
     LoopRun r(dat);
     r.prepare();
     r.steps(300);
-    for (auto* a : {&r.s.fields.EX, &r.s.fields.EY, &r.s.fields.EZ, &r.s.fields.HX, &r.s.fields.HY, &r.s.fields.HZ})
+    for (auto* a : {&r.s.fields.EX, &r.s.fields.EY, &r.s.fields.EZ, &r.s.fields.HX, &r.s.fields.HY,
+                    &r.s.fields.HZ})
       out[t].insert(out[t].end(), a->data(), a->data() + a->size());
     for (qxf::Face f : qxf::ALL_FACES) {
       const auto& B = r.s.pml.block(f);
@@ -413,7 +418,8 @@ TEST(QxfOpen, DispersiveSubstratesThroughTheBlocksStayStableSlow) {
     h.SRC_WX = 100;
     h.SRC_A1 = 1;
     h.PULSE = 1.8;
-    LoopRun r(qxfDat(h, {material("", 1.0), material(name, 1.0)}, {}, {layer(1, 0.2), layer(2, 0.1)}));
+    LoopRun r(
+        qxfDat(h, {material("", 1.0), material(name, 1.0)}, {}, {layer(1, 0.2), layer(2, 0.1)}));
     r.prepare();
     qxf::QxfState& s = r.s;
     double early = 0, late = 0;

@@ -16,17 +16,17 @@
 
 namespace {
 
-using qxf::cplx;
-using qxf::Face;
-using qxf::Model;
 using qx::qxf_const::C0;
 using qx::qxf_const::EPS0;
 using qx::qxf_const::MU0;
+using qxf::cplx;
+using qxf::Face;
+using qxf::Model;
 
 // A grid of the model with t absorbing cells on the absorbing sides (x and
 // y sides periodic when their flag is set) around an interior of w cells.
-qxf::Grid makeGrid(Model m, int w, int t, bool periodic_x = false, bool periodic_y = false, int wl = -1,
-                   double d = 20e-9) {
+qxf::Grid makeGrid(Model m, int w, int t, bool periodic_x = false, bool periodic_y = false,
+                   int wl = -1, double d = 20e-9) {
   if (wl < 0) wl = w;
   qxf::Grid g;
   g.MODE_XZ = m == Model::XZ ? 1 : 0;
@@ -120,11 +120,12 @@ TEST(QxfPml, ProfileSpotValuesInSinglePrecision) {
     bool half;
     float depth;
   } rows[] = {
-      {R0 - 1, true, 0.5f},         {0, true, NPML - 0.5f},  {R1, true, 0.5f},    {99, true, NPML - 0.5f},
-      {R0, false, 0.0f},            {0, false, 16.0f},       {R1, false, 0.0f},   {100, false, 16.0f},
-      {R0, true, -1.0f},            {R1 - 1, true, -1.0f},   {50, false, -1.0f},
+      {R0 - 1, true, 0.5f}, {0, true, NPML - 0.5f}, {R1, true, 0.5f},   {99, true, NPML - 0.5f},
+      {R0, false, 0.0f},    {0, false, 16.0f},      {R1, false, 0.0f},  {100, false, 16.0f},
+      {R0, true, -1.0f},    {R1 - 1, true, -1.0f},  {50, false, -1.0f},
   };
-  for (const Row& r : rows) EXPECT_EQ(qxf::pmlDepth(r.n, r.half, R0, R1), r.depth) << r.n << " " << r.half;
+  for (const Row& r : rows)
+    EXPECT_EQ(qxf::pmlDepth(r.n, r.half, R0, R1), r.depth) << r.n << " " << r.half;
   // (0.5 / 16)^5 = 2^-25 exactly; (15.5 / 16)^5 from the single-precision quotient.
   EXPECT_EQ(qxf::pmlWeight(0.5f, NPML, 5), std::ldexp(1.0f, -25));
   const double q = static_cast<double>(15.5f / 16.0f);
@@ -133,7 +134,8 @@ TEST(QxfPml, ProfileSpotValuesInSinglePrecision) {
   EXPECT_EQ(qxf::pmlWeight(0.0f, NPML, 5), 0.0f);
   // The conductivity: the maximum times the single-precision weight, zero inside.
   const double smax = 1234.5;
-  EXPECT_EQ(qxf::pmlSigma(R0 - 1, true, R0, R1, smax, NPML, 5), smax * static_cast<double>(std::ldexp(1.0f, -25)));
+  EXPECT_EQ(qxf::pmlSigma(R0 - 1, true, R0, R1, smax, NPML, 5),
+            smax * static_cast<double>(std::ldexp(1.0f, -25)));
   EXPECT_EQ(qxf::pmlSigma(0, false, R0, R1, smax, NPML, 5), smax);
   EXPECT_EQ(qxf::pmlSigma(40, true, R0, R1, smax, NPML, 5), 0.0);
 }
@@ -150,8 +152,10 @@ TEST(QxfPml, MaximumConductivity) {
   // Along z each row takes its own cell height.
   qxf::Grid g = makeGrid(Model::XZ, 20, 8);
   g.DZK(3) = 10e-9;
-  EXPECT_EQ(qxf::partSigma(g, 8, 2, 3, false), A / (10e-9 * 8) * static_cast<double>(qxf::pmlWeight(5.0f, 8, 5)));
-  EXPECT_EQ(qxf::partSigma(g, 8, 2, 2, false), A / (20e-9 * 8) * static_cast<double>(qxf::pmlWeight(6.0f, 8, 5)));
+  EXPECT_EQ(qxf::partSigma(g, 8, 2, 3, false),
+            A / (10e-9 * 8) * static_cast<double>(qxf::pmlWeight(5.0f, 8, 5)));
+  EXPECT_EQ(qxf::partSigma(g, 8, 2, 2, false),
+            A / (20e-9 * 8) * static_cast<double>(qxf::pmlWeight(6.0f, 8, 5)));
   EXPECT_EQ(qxf::partSigma(g, 8, 1, 0, false), 0.0);  // absent y axis
 }
 
@@ -168,11 +172,41 @@ struct BoxCase {
 TEST(QxfPml, BlockBoxesPerKindOfRun) {
   const int w = 10, t = 4;
   const BoxCase cases[] = {
-      {"3-D", Model::D3, false, false, 0, 0, {Face::MinusX, Face::PlusX, Face::MinusY, Face::PlusY, Face::MinusZ, Face::PlusZ}},
-      {"x-z", Model::XZ, false, false, 0, 0, {Face::MinusX, Face::PlusX, Face::MinusZ, Face::PlusZ}},
-      {"y-z", Model::YZ, false, false, 0, 0, {Face::MinusY, Face::PlusY, Face::MinusZ, Face::PlusZ}},
-      {"3-D periodic x", Model::D3, true, false, 0, 0, {Face::MinusX, Face::PlusX, Face::MinusY, Face::PlusY, Face::MinusZ, Face::PlusZ}},
-      {"x-z clipped", Model::XZ, false, false, -7, 9, {Face::MinusX, Face::PlusX, Face::MinusZ, Face::PlusZ}},
+      {"3-D",
+       Model::D3,
+       false,
+       false,
+       0,
+       0,
+       {Face::MinusX, Face::PlusX, Face::MinusY, Face::PlusY, Face::MinusZ, Face::PlusZ}},
+      {"x-z",
+       Model::XZ,
+       false,
+       false,
+       0,
+       0,
+       {Face::MinusX, Face::PlusX, Face::MinusZ, Face::PlusZ}},
+      {"y-z",
+       Model::YZ,
+       false,
+       false,
+       0,
+       0,
+       {Face::MinusY, Face::PlusY, Face::MinusZ, Face::PlusZ}},
+      {"3-D periodic x",
+       Model::D3,
+       true,
+       false,
+       0,
+       0,
+       {Face::MinusX, Face::PlusX, Face::MinusY, Face::PlusY, Face::MinusZ, Face::PlusZ}},
+      {"x-z clipped",
+       Model::XZ,
+       false,
+       false,
+       -7,
+       9,
+       {Face::MinusX, Face::PlusX, Face::MinusZ, Face::PlusZ}},
   };
   for (const BoxCase& c : cases) {
     qxf::Grid g = makeGrid(c.model, w, t, c.px, c.py);
@@ -187,9 +221,9 @@ TEST(QxfPml, BlockBoxesPerKindOfRun) {
       Face f;
       int I0, I1, J0, J1, K0, K1;
     } ex[] = {
-        {Face::MinusX, 0, XA, yl, yh, 0, g.NZ},       {Face::PlusX, XB, g.NX, yl, yh, 0, g.NZ},
-        {Face::MinusY, xl, xh, 0, g.RY0, 0, g.NZ},    {Face::PlusY, xl, xh, g.RY1, g.NY, 0, g.NZ},
-        {Face::MinusZ, xl, xh, yl, yh, 0, g.RZ0},     {Face::PlusZ, xl, xh, yl, yh, g.RZ1, g.NZ},
+        {Face::MinusX, 0, XA, yl, yh, 0, g.NZ},    {Face::PlusX, XB, g.NX, yl, yh, 0, g.NZ},
+        {Face::MinusY, xl, xh, 0, g.RY0, 0, g.NZ}, {Face::PlusY, xl, xh, g.RY1, g.NY, 0, g.NZ},
+        {Face::MinusZ, xl, xh, yl, yh, 0, g.RZ0},  {Face::PlusZ, xl, xh, yl, yh, g.RZ1, g.NZ},
     };
     for (const Expect& e : ex) {
       const qxf::PmlBlock& B = r.pb.block(e.f);
@@ -215,7 +249,8 @@ TEST(QxfPml, BlockBoxesPerKindOfRun) {
       ASSERT_EQ(qxf::EPML(B, r.pb, in), qxf::PmlStatus::Ok);
       ASSERT_EQ(qxf::HPML(B, r.pb, in), qxf::PmlStatus::Ok);
       for (std::size_t n = 0; n < r.EX.size(); ++n)
-        ASSERT_EQ(std::abs(r.EX.data()[n]) + std::abs(r.EY.data()[n]) + std::abs(r.EZ.data()[n]), 0.0);
+        ASSERT_EQ(std::abs(r.EX.data()[n]) + std::abs(r.EY.data()[n]) + std::abs(r.EZ.data()[n]),
+                  0.0);
     }
   }
 }
@@ -261,8 +296,9 @@ TEST(QxfPml, DispersiveNumberingEqualsTheSetUpCounts) {
     h.WDX = 0.1;
     h.WDY = wdy;
     h.NPML = 2;
-    SetupRun t(qxfDat(h, {material("", 1.5), material("-Ag", 0.2, 3.0)}, {element(2, 0, 1, 0, 0, 1.0, 0)},
-                   {layer(1, 0.04), layer(2, 0.02, {1}), layer(1, 0.02)}));
+    SetupRun t(qxfDat(h, {material("", 1.5), material("-Ag", 0.2, 3.0)},
+                      {element(2, 0, 1, 0, 0, 1.0, 0)},
+                      {layer(1, 0.04), layer(2, 0.02, {1}), layer(1, 0.02)}));
     t.run("dispersive_cells");
     auto& s = t.s;
     const int NMAT = s.media.st.NMAT;
@@ -306,7 +342,8 @@ TEST(QxfPml, DispersiveNumberingEqualsTheSetUpCounts) {
               ASSERT_EQ(B.pnum(c)(i, j, k), n);
               const int pos[3] = {i, j, k};
               for (int p = 0; p < 2; ++p) {
-                const double sg = qxf::partSigma(s.grid, 2, qxf::partAxis(c, p), pos[qxf::partAxis(c, p)], false);
+                const double sg =
+                    qxf::partSigma(s.grid, 2, qxf::partAxis(c, p), pos[qxf::partAxis(c, p)], false);
                 EXPECT_EQ(pb.PMLPC[4 * c + 2 * p](2, n), cplx(0.2, 0.01) + sg * cplx(1e-3, 0));
                 EXPECT_EQ(pb.PMLPC[4 * c + 2 * p + 1](1, n), cplx(-0.2, 0.02) + sg * cplx(0, 2e-3));
               }
@@ -350,13 +387,13 @@ struct Probe {
 // to component src at the node src_at (every node of the row along the
 // first present lateral axis when line is set); returns component src at
 // each probe per step.
-std::vector<std::vector<double>> runPulse(const qxf::Grid& g, int npml, bool absorb, int src, Probe src_at, bool line,
-                                          const std::vector<Probe>& probes, int steps, double tau,
-                                          bool periodic_x, bool periodic_y) {
+std::vector<std::vector<double>> runPulse(const qxf::Grid& g, int npml, bool absorb, int src,
+                                          Probe src_at, bool line, const std::vector<Probe>& probes,
+                                          int steps, double tau, bool periodic_x, bool periodic_y) {
   HandRun r(g, npml);
   const Model m = g.model();
-  qxtest::YeeVacuum y(qxf::hasX(m) ? g.NX : 0, qxf::hasY(m) ? g.NY : 0, g.NZ, qxf::hasX(m), qxf::hasY(m),
-                      r.DT / (EPS0 * g.DZ), r.DT / (MU0 * g.DZ));
+  qxtest::YeeVacuum y(qxf::hasX(m) ? g.NX : 0, qxf::hasY(m) ? g.NY : 0, g.NZ, qxf::hasX(m),
+                      qxf::hasY(m), r.DT / (EPS0 * g.DZ), r.DT / (MU0 * g.DZ));
   if (absorb) {
     EXPECT_EQ(qxf::PML_SET(r.setupInputs(), r.pb), qxf::PmlStatus::Ok);
   }
@@ -371,7 +408,9 @@ std::vector<std::vector<double>> runPulse(const qxf::Grid& g, int npml, bool abs
     faces.push_back(f);
   }
   std::vector<std::vector<double>> out(probes.size());
-  auto yi = [&](const Probe& p) { return y.at(y.present[0] ? p.i : 0, y.present[1] ? p.j : 0, p.k); };
+  auto yi = [&](const Probe& p) {
+    return y.at(y.present[0] ? p.i : 0, y.present[1] ? p.j : 0, p.k);
+  };
   for (int n = 1; n <= steps; ++n) {
     y.stepE();
     const double s = pulse(n, tau);
@@ -396,7 +435,8 @@ std::vector<std::vector<double>> runPulse(const qxf::Grid& g, int npml, bool abs
       for (Face f : faces) EXPECT_EQ(qxf::HPML(r.pb.block(f), r.pb, in), qxf::PmlStatus::Ok);
       for (int c = 0; c < 3; ++c) fromGrid(*H[c], y, y.H[c]);
     }
-    for (std::size_t p = 0; p < probes.size(); ++p) out[p].push_back(y.E[src][yi(probes[p])].real());
+    for (std::size_t p = 0; p < probes.size(); ++p)
+      out[p].push_back(y.E[src][yi(probes[p])].real());
   }
   return out;
 }
@@ -421,15 +461,18 @@ TEST(QxfPml, NormalIncidencePulseReflectsBelowMinus40dB) {
     const auto got = runPulse(g, npml, true, src, {1, 1, ks}, true, probes, steps, tau, true, true);
     const int margin = 500;
     const qxf::Grid gr = makeGrid(m, w + 2 * margin, 0, true, true, 4);
-    const std::vector<Probe> rp = {{1, 1, probes[0].k - npml + margin}, {1, 1, probes[1].k - npml + margin}};
-    const auto ref = runPulse(gr, 0, false, src, {1, 1, ks - npml + margin}, true, rp, steps, tau, true, true);
+    const std::vector<Probe> rp = {{1, 1, probes[0].k - npml + margin},
+                                   {1, 1, probes[1].k - npml + margin}};
+    const auto ref =
+        runPulse(gr, 0, false, src, {1, 1, ks - npml + margin}, true, rp, steps, tau, true, true);
     for (std::size_t p = 0; p < probes.size(); ++p) {
       double diff = 0;
       for (int n = 0; n < steps; ++n) diff = std::max(diff, std::abs(got[p][n] - ref[p][n]));
       const double ratio = diff / peak(ref[p]);
       EXPECT_GT(peak(ref[p]), 0.1);
       RecordProperty("reflection_db", std::to_string(20 * std::log10(ratio)));
-      EXPECT_LT(20 * std::log10(ratio), -40.0) << (m == Model::XZ ? "x-z" : "y-z") << " probe " << p;
+      EXPECT_LT(20 * std::log10(ratio), -40.0)
+          << (m == Model::XZ ? "x-z" : "y-z") << " probe " << p;
     }
   }
 }
@@ -445,12 +488,14 @@ TEST(QxfPml, ObliquePulseReflectsBelowMinus40dB) {
   const int ic = g.NX / 2, ks = g.RZ0 + 20, kp = g.RZ0 + 4;
   std::vector<Probe> probes;
   for (double deg : {0.0, 30.0, 60.0})
-    probes.push_back({ic + static_cast<int>(std::lround(24 * std::tan(deg * 3.141592653589793 / 180))), 1, kp});
+    probes.push_back(
+        {ic + static_cast<int>(std::lround(24 * std::tan(deg * 3.141592653589793 / 180))), 1, kp});
   const auto got = runPulse(g, npml, true, 1, {ic, 1, ks}, false, probes, steps, tau, false, false);
   const qxf::Grid gr = makeGrid(Model::XZ, w + 2 * margin + 2 * npml, 0);
   std::vector<Probe> rp;
   for (const Probe& p : probes) rp.push_back({p.i + margin, 1, p.k + margin});
-  const auto ref = runPulse(gr, 0, false, 1, {ic + margin, 1, ks + margin}, false, rp, steps, tau, false, false);
+  const auto ref =
+      runPulse(gr, 0, false, 1, {ic + margin, 1, ks + margin}, false, rp, steps, tau, false, false);
   for (std::size_t p = 0; p < probes.size(); ++p) {
     double diff = 0;
     for (int n = 0; n < steps; ++n) diff = std::max(diff, std::abs(got[p][n] - ref[p][n]));

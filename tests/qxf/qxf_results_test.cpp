@@ -44,7 +44,9 @@ std::vector<Block> blocksOf(const std::string& path, bool* ended = nullptr) {
   return out;
 }
 
-long headerField(const Block& b, int k) { return std::stol(b.header.substr(static_cast<std::size_t>(10 * k), 10)); }
+long headerField(const Block& b, int k) {
+  return std::stol(b.header.substr(static_cast<std::size_t>(10 * k), 10));
+}
 
 }  // namespace
 
@@ -63,18 +65,29 @@ TEST(QxfFinalMaps, LevelScalingCases) {
       {"all zero", {0, 0, 0}, 6, 0, 0, {0, 0, 0}},
       {"constant negative", {-2.5, -2.5}, 6, 0, -2, {0, 0}},
       {"worked example", {-0.37, 0.02, 0.59}, 6, 6, -370000, {0, 390000, 960000}},
-      {"worked example scaled by 1e-5", {-3.7e-6, 2.0e-7, 5.9e-6}, 6, 11, -370000 + 1, {0, 390000 - 2, 960000 - 2}},
+      {"worked example scaled by 1e-5",
+       {-3.7e-6, 2.0e-7, 5.9e-6},
+       6,
+       11,
+       -370000 + 1,
+       {0, 390000 - 2, 960000 - 2}},
       {"spread 2000", {0, 2000}, 6, 3, 0, {0, 2000000}},
       {"spread 0.05", {0, 0.05}, 6, 7, 0, {0, 500000}},
       {"spread 1e-20 takes the logarithm", {0, 1e-20}, 6, 26, 0, {0, 1000000}},
       {"spread below 1e-20", {0, 0.9e-20}, 6, 0, 0, {0, 0}},
-      {"level base capped", {1.5, 2.0}, 9, 9, 1410065408, {1500000000 - 1410065408, 2000000000 - 1410065408}},
+      {"level base capped",
+       {1.5, 2.0},
+       9,
+       9,
+       1410065408,
+       {1500000000 - 1410065408, 2000000000 - 1410065408}},
       {"levels saturate", {1e9, 1e9 + 1}, 5, 5, 1410065408, {2147483647, 2147483647}},
       {"values above 1e10 keep the minimum 1e10", {1e12, 1e12 + 1}, 5, -6, 999999, {0, 0}},
       {"empty plane", {}, 6, 0, 1410065408, {}},
   };
   for (const Case& c : cases) {
-    const qxf::PlaneLevels p = qxf::planeLevels(c.v, static_cast<long>(c.v.size()), c.v.empty() ? 0 : 1, c.digits);
+    const qxf::PlaneLevels p =
+        qxf::planeLevels(c.v, static_cast<long>(c.v.size()), c.v.empty() ? 0 : 1, c.digits);
     EXPECT_EQ(p.E, c.E) << c.what;
     EXPECT_EQ(p.L0, c.L0) << c.what;
     EXPECT_EQ(p.levels, c.levels) << c.what;
@@ -117,7 +130,8 @@ TEST(QxfClosingTables, ContinuousWaveMeansOverTheLastPeriod) {
   };
   // NSTEP = 2 NPER + 3: steps NPER + 4 .. 2 NPER + 3; a run shorter than a
   // period: all its steps over NPER.
-  for (const Case& c : {Case{11, 4, (8 + 9 + 10 + 11) / 4.0}, Case{3, 4, (1 + 2 + 3) / 4.0}, Case{4, 4, 10 / 4.0}}) {
+  for (const Case& c : {Case{11, 4, (8 + 9 + 10 + 11) / 4.0}, Case{3, 4, (1 + 2 + 3) / 4.0},
+                        Case{4, 4, 10 / 4.0}}) {
     qxf::Monitors mo = seriesOf(c.NSTEP, 3);
     mo.NMON = 1;
     mo.MONLIST(1) = 3;
@@ -215,26 +229,31 @@ TEST(QxfClosingTables, ClosingRowsByModelAndMonitoredMaterials) {
        t2 + "      B_-x      B_+x      B_-y      B_+y      B_-z      B_+z",
        leadB + "   0.500000  0.050000  0.100000  0.150000  0.200000  0.250000  0.300000"},
       {"x-z", qxf::Model::XZ, false, lead + "   1.00E+00  1.00E-01  2.00E-01  5.00E-01  6.00E-01",
-       t2 + "      B_-x      B_+x      B_-z      B_+z", leadB + "  0.500000   0.050000  0.100000  0.250000  0.300000"},
+       t2 + "      B_-x      B_+x      B_-z      B_+z",
+       leadB + "  0.500000   0.050000  0.100000  0.250000  0.300000"},
       {"y-z", qxf::Model::YZ, false, lead + "   1.00E+00  3.00E-01  4.00E-01  5.00E-01  6.00E-01",
-       t2 + "      B_-y      B_+y      B_-z      B_+z", leadB + "   0.500000  0.150000  0.200000  0.250000  0.300000"},
+       t2 + "      B_-y      B_+y      B_-z      B_+z",
+       leadB + "   0.500000  0.150000  0.200000  0.250000  0.300000"},
       {"x-z, materials 2 and 5", qxf::Model::XZ, true,
        lead + "   1.00E+00  1.00E-01  2.00E-01  5.00E-01  6.00E-01" + " " + "   " +
-           "  2.00E-01  2.00E-02  4.00E-02  6.00E-02  8.00E-02" + "   " + "  1.00E+00  5.00E-01  2.50E-01  1.25E-01  6.25E-02",
-       t2 + "      B_-x      B_+x      B_-z      B_+z  Absorbed_M02    M02_-x    M02_+x    M02_-z    M02_+z"
-            " Absorbed_M05    M05_-x    M05_+x    M05_-z    M05_+z",
+           "  2.00E-01  2.00E-02  4.00E-02  6.00E-02  8.00E-02" + "   " +
+           "  1.00E+00  5.00E-01  2.50E-01  1.25E-01  6.25E-02",
+       t2 +
+           "      B_-x      B_+x      B_-z      B_+z  Absorbed_M02    M02_-x    M02_+x    M02_-z    M02_+z"
+           " Absorbed_M05    M05_-x    M05_+x    M05_-z    M05_+z",
        leadB + "   0.500000  0.050000  0.100000  0.250000  0.300000" + " " + "   " +
-           "  0.100000  0.010000  0.020000  0.030000  0.040000" + "   " + "  0.500000  0.250000  0.125000  0.062500  0.031250"},
+           "  0.100000  0.010000  0.020000  0.030000  0.040000" + "   " +
+           "  0.500000  0.250000  0.125000  0.062500  0.031250"},
       {"3-D, materials 2 and 5", qxf::Model::D3, true,
-       lead + "   1.00E+00  1.00E-01  2.00E-01  3.00E-01  4.00E-01  5.00E-01  6.00E-01" + " " + "   " +
-           "  2.00E-01  2.00E-02  4.00E-02  7.00E-01  7.00E-01  6.00E-02  8.00E-02" + "   " +
-           "  1.00E+00  5.00E-01  2.50E-01  7.00E-01  7.00E-01  1.25E-01  6.25E-02",
+       lead + "   1.00E+00  1.00E-01  2.00E-01  3.00E-01  4.00E-01  5.00E-01  6.00E-01" + " " +
+           "   " + "  2.00E-01  2.00E-02  4.00E-02  7.00E-01  7.00E-01  6.00E-02  8.00E-02" +
+           "   " + "  1.00E+00  5.00E-01  2.50E-01  7.00E-01  7.00E-01  1.25E-01  6.25E-02",
        t2 + "      B_-x      B_+x      B_-y      B_+y      B_-z      B_+z"
             "  Absorbed_M02    M02_-x    M02_+x    M02_-y    M02_+y    M02_-z    M02_+z"
             " Absorbed_M05    M05_-x    M05_+x    M05_-y    M05_+y    M05_-z    M05_+z",
-       leadB + "  0.500000   0.050000  0.100000  0.150000  0.200000  0.250000  0.300000" + " " + "   " +
-           "  0.100000  0.010000  0.020000  0.350000  0.350000  0.030000  0.040000" + "   " +
-           "  0.500000  0.250000  0.125000  0.350000  0.350000  0.062500  0.031250"},
+       leadB + "  0.500000   0.050000  0.100000  0.150000  0.200000  0.250000  0.300000" + " " +
+           "   " + "  0.100000  0.010000  0.020000  0.350000  0.350000  0.030000  0.040000" +
+           "   " + "  0.500000  0.250000  0.125000  0.350000  0.350000  0.062500  0.031250"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> rows = qxf::closingRows(c.m, closingSeries(c.mons));
@@ -242,7 +261,8 @@ TEST(QxfClosingTables, ClosingRowsByModelAndMonitoredMaterials) {
     EXPECT_EQ(rows[0], c.a) << c.what;
     EXPECT_EQ(rows[1], c.t) << c.what;
     EXPECT_EQ(rows[2], c.b) << c.what;
-    const std::size_t width = (c.m == qxf::Model::D3 ? 122 : 102) + (c.mons ? 1 + 2 * (c.m == qxf::Model::D3 ? 73 : 53) : 0);
+    const std::size_t width = (c.m == qxf::Model::D3 ? 122 : 102) +
+                              (c.mons ? 1 + 2 * (c.m == qxf::Model::D3 ? 73 : 53) : 0);
     for (const std::string& r : rows) EXPECT_EQ(r.size(), width) << c.what << "\n" << r;
   }
 }
@@ -252,8 +272,7 @@ namespace {
 // A prepared run of two used and reported materials (1 and 2) in the x-z,
 // y-z or three-dimensional model, its series set for a pulse of two steps.
 struct TablesRun : SetupRun {
-  explicit TablesRun(qxf::Model m, bool two_materials)
-      : SetupRun(input(m, two_materials)) {
+  explicit TablesRun(qxf::Model m, bool two_materials) : SetupRun(input(m, two_materials)) {
     run("monitor_start");
     s.set.WAVE_KIND = 1;
     s.set.NSTEP = 2;
@@ -276,7 +295,8 @@ struct TablesRun : SetupRun {
     h.WDX = m == qxf::Model::YZ ? 0 : 0.08;
     h.WDY = m == qxf::Model::XZ ? 0 : 0.08;
     h.NPML = 2;
-    std::vector<std::string> mats = {material("", 1.5, 0, 0, two ? 1 : 0), material("", 2.0, 0.1, 0, two ? 1 : 0)};
+    std::vector<std::string> mats = {material("", 1.5, 0, 0, two ? 1 : 0),
+                                     material("", 2.0, 0.1, 0, two ? 1 : 0)};
     return qxfDat(h, mats, {}, {layer(1, 0.04), layer(2, 0.04)});
   }
 };
@@ -294,28 +314,37 @@ TEST(QxfClosingTables, MaterialTableAndBalanceLineByteForByte) {
   const std::string V = "  5.0000E-01  2.5000E-01 -7.5000E-01  0.0000E+00";
   const std::string Z = "  0.0000E+00";
   const std::string z = "  0.000000";
-  const std::string row1 = "            n(01)=1.50000  k(01)=0.00000" + std::string(12, ' ') + "  0.125000";
-  const std::string row2 = "            n(02)=2.00000  k(02)=0.10000" + std::string(12, ' ') + "  0.000000";
+  const std::string row1 =
+      "            n(01)=1.50000  k(01)=0.00000" + std::string(12, ' ') + "  0.125000";
+  const std::string row2 =
+      "            n(02)=2.00000  k(02)=0.10000" + std::string(12, ' ') + "  0.000000";
   const Case cases[] = {
       {qxf::Model::XZ, false, {}, H, V},
       {qxf::Model::YZ, false, {}, H, V},
       {qxf::Model::D3, false, {}, H, V},
-      {qxf::Model::XZ, true,
-       {"", "                  n              k          Name    Absorbed_M      M_-x      M_+x      M_-z      M_+z",
+      {qxf::Model::XZ,
+       true,
+       {"",
+        "                  n              k          Name    Absorbed_M      M_-x      M_+x      M_-z      M_+z",
         row1 + z + z + z + z, row2 + z + z + z + " -0.062500"},
        H + " Absorbed_M01      M01_-x      M01_+x      M01_-z      M01_+z Absorbed_M02      M02_-x      M02_+x      M02_-z      M02_+z",
        V + "   1.2500E-01" + Z + Z + Z + Z + "   0.0000E+00" + Z + Z + Z + " -6.2500E-02"},
-      {qxf::Model::YZ, true,
-       {"", "                  n              k          Name    Absorbed_M      M_-y      M_+y      M_-z      M_+z",
+      {qxf::Model::YZ,
+       true,
+       {"",
+        "                  n              k          Name    Absorbed_M      M_-y      M_+y      M_-z      M_+z",
         row1 + z + z + z + z, row2 + z + z + z + " -0.062500"},
        H + " Absorbed_M01      M01_-y      M01_+y      M01_-z      M01_+z Absorbed_M02      M02_-y      M02_+y      M02_-z      M02_+z",
        V + "   1.2500E-01" + Z + Z + Z + Z + "   0.0000E+00" + Z + Z + Z + " -6.2500E-02"},
-      {qxf::Model::D3, true,
-       {"", "                  n              k          Name    Absorbed_M      M_-x      M_+x      M_-y      M_+y      M_-z      M_+z",
+      {qxf::Model::D3,
+       true,
+       {"",
+        "                  n              k          Name    Absorbed_M      M_-x      M_+x      M_-y      M_+y      M_-z      M_+z",
         row1 + z + z + z + z + z + z, row2 + z + z + z + z + z + " -0.062500"},
        H + " Absorbed_M01      M01_-x      M01_+x      M01_-y      M01_+y      M01_-z      M01_+z"
            " Absorbed_M02      M02_-x      M02_+x      M02_-y      M02_+y      M02_-z      M02_+z",
-       V + "   1.2500E-01" + Z + Z + Z + Z + Z + Z + "   0.0000E+00" + Z + Z + Z + Z + Z + " -6.2500E-02"},
+       V + "   1.2500E-01" + Z + Z + Z + Z + Z + Z + "   0.0000E+00" + Z + Z + Z + Z + Z +
+           " -6.2500E-02"},
   };
   for (const Case& c : cases) {
     TablesRun r(c.m, c.two);
@@ -339,7 +368,8 @@ TEST(QxfClosingTables, MaterialTableAndBalanceLineByteForByte) {
     EXPECT_EQ(r.file("qxf1.out"), c.head + "\n" + c.values + "\n");
     // The report has the same lines without the empty line before the balance.
     const std::string rep = r.file("qxf.out");
-    EXPECT_NE(rep.find(got[got.size() - 4] + "\n" + c.head + "\n" + c.values + "\n"), std::string::npos);
+    EXPECT_NE(rep.find(got[got.size() - 4] + "\n" + c.head + "\n" + c.values + "\n"),
+              std::string::npos);
   }
 }
 
@@ -394,9 +424,10 @@ TEST(QxfCwFarField, UniformAndTiltedPlanes) {
     qxf::Model m;
     int px, py;
   };
-  for (const Case& c : {Case{"x-z uniform", qxf::Model::XZ, 0, 0}, Case{"x-z tilted", qxf::Model::XZ, 2, 0},
-                        Case{"y-z tilted", qxf::Model::YZ, 0, -3}, Case{"3-D uniform", qxf::Model::D3, 0, 0},
-                        Case{"3-D tilted", qxf::Model::D3, 1, -2}}) {
+  for (const Case& c :
+       {Case{"x-z uniform", qxf::Model::XZ, 0, 0}, Case{"x-z tilted", qxf::Model::XZ, 2, 0},
+        Case{"y-z tilted", qxf::Model::YZ, 0, -3}, Case{"3-D uniform", qxf::Model::D3, 0, 0},
+        Case{"3-D tilted", qxf::Model::D3, 1, -2}}) {
     const int NFX = c.m == qxf::Model::YZ ? 1 : 16, NFY = c.m == qxf::Model::XZ ? 1 : 16;
     FarCase f(c.m, NFX, NFY, [&](int x, int y) {
       return std::polar(1.0, -TWO_PI * (c.px * x / 16.0 + c.py * y / 16.0));
@@ -450,7 +481,8 @@ TEST(QxfCwFarField, BlockTextsAndDegenerateGrids) {
   // An empty transform grid: a valid empty block.
   FarCase empty(qxf::Model::XZ, 0, 1, [](int, int) { return qxf::cplx(1, 0); });
   const qxf::FarBlock be = empty.block();
-  EXPECT_EQ(qxf::farBlockText(qxf::Model::XZ, be), "         0         0       2.0       2.0         0         0");
+  EXPECT_EQ(qxf::farBlockText(qxf::Model::XZ, be),
+            "         0         0       2.0       2.0         0         0");
 }
 
 // ---- Flow files ------------------------------------------------------------------
@@ -472,7 +504,8 @@ struct FlowCase {
     qxf::Monitors& mo = s.mon;
     mo.MONLIST.allocate(qx::Range(1, 5));
     mo.NMON = static_cast<int>(mons.size());
-    for (std::size_t k = 0; k < mons.size(); ++k) mo.MONLIST(static_cast<long>(k + 1)) = static_cast<std::int8_t>(mons[k]);
+    for (std::size_t k = 0; k < mons.size(); ++k)
+      mo.MONLIST(static_cast<long>(k + 1)) = static_cast<std::int8_t>(mons[k]);
     mo.FLOWT.allocate(qx::Range(0, 6), qx::Range(0, 5), qx::Range(1, std::max(NSTEP, 1)));
     mo.FLOWF.allocate(qx::Range(0, 6), qx::Range(0, 5), qx::Range(0, std::max(NLAM, 0)));
     for (int q = 0; q <= 6; ++q)
@@ -489,22 +522,27 @@ TEST(QxfFlowFiles, LayoutWithMaterialsTwoAndFive) {
   FlowCase f(qxf::Model::XZ, {2, 5}, 2, 1);
   qxf::FLOW_FILES(f.s);
   const std::string faces = "       Amp_B_-x       Amp_B_+x       Amp_B_-z       Amp_B_+z";
-  const std::string mats = "     Amp_M02_-x     Amp_M02_+x     Amp_M02_-z     Amp_M02_+z"
-                           "     Amp_M05_-x     Amp_M05_+x     Amp_M05_-z     Amp_M05_+z";
+  const std::string mats =
+      "     Amp_M02_-x     Amp_M02_+x     Amp_M02_-z     Amp_M02_+z"
+      "     Amp_M05_-x     Amp_M05_+x     Amp_M05_-z     Amp_M05_+z";
   const auto t = readLines(f.dir.file("flow_t.out"));
   ASSERT_EQ(t.size(), 3u);
   EXPECT_EQ(t[0], " Distance_(mic)     Amp_Source" + faces + mats);
   // Step 1: 1 x 0.5 um; FLOWT(q, m, 1) = q + 10 m + 0.5.
-  EXPECT_EQ(t[1], "   5.000000E-01   5.000000E-01   1.500000E+00   2.500000E+00   5.500000E+00   6.500000E+00"
-                  "   2.150000E+01   2.250000E+01   2.550000E+01   2.650000E+01"
-                  "   5.150000E+01   5.250000E+01   5.550000E+01   5.650000E+01");
+  EXPECT_EQ(
+      t[1],
+      "   5.000000E-01   5.000000E-01   1.500000E+00   2.500000E+00   5.500000E+00   6.500000E+00"
+      "   2.150000E+01   2.250000E+01   2.550000E+01   2.650000E+01"
+      "   5.150000E+01   5.250000E+01   5.550000E+01   5.650000E+01");
   const auto fl = readLines(f.dir.file("flow_f.out"));
   ASSERT_EQ(fl.size(), 3u);
   EXPECT_EQ(fl[0], "    Lamda_(mic)     Amp_Source" + faces + mats);
   // Band 1: 0.5 um; |FLOWF(q, m, 1)|^2 = (q + m)^2 + 1.
-  EXPECT_EQ(fl[2], "   5.000000E-01   1.000000E+00   2.000000E+00   5.000000E+00   2.600000E+01   3.700000E+01"
-                   "   1.000000E+01   1.700000E+01   5.000000E+01   6.500000E+01"
-                   "   3.700000E+01   5.000000E+01   1.010000E+02   1.220000E+02");
+  EXPECT_EQ(
+      fl[2],
+      "   5.000000E-01   1.000000E+00   2.000000E+00   5.000000E+00   2.600000E+01   3.700000E+01"
+      "   1.000000E+01   1.700000E+01   5.000000E+01   6.500000E+01"
+      "   3.700000E+01   5.000000E+01   1.010000E+02   1.220000E+02");
 }
 
 TEST(QxfFlowFiles, RowCountsAndHeadersByModel) {
@@ -513,29 +551,33 @@ TEST(QxfFlowFiles, RowCountsAndHeadersByModel) {
     int NSTEP, NLAM;
     std::size_t fields;
   };
-  for (const Case& c : {Case{qxf::Model::D3, 3, -1, 8}, Case{qxf::Model::YZ, 0, 2, 6}, Case{qxf::Model::XZ, 1, 0, 6}}) {
+  for (const Case& c : {Case{qxf::Model::D3, 3, -1, 8}, Case{qxf::Model::YZ, 0, 2, 6},
+                        Case{qxf::Model::XZ, 1, 0, 6}}) {
     FlowCase f(c.m, {}, c.NSTEP, c.NLAM);
     qxf::FLOW_FILES(f.s);
     const auto t = readLines(f.dir.file("flow_t.out"));
     const auto fl = readLines(f.dir.file("flow_f.out"));
     EXPECT_EQ(t.size(), static_cast<std::size_t>(1 + c.NSTEP));
-    EXPECT_EQ(fl.size(), static_cast<std::size_t>(1 + std::max(c.NLAM + 1, 0)));  // NLAM < 0: the header alone
+    EXPECT_EQ(fl.size(),
+              static_cast<std::size_t>(1 + std::max(c.NLAM + 1, 0)));  // NLAM < 0: the header alone
     for (const auto& l : t) EXPECT_EQ(l.size(), 15 * c.fields);
     for (const auto& l : fl) EXPECT_EQ(l.size(), 15 * c.fields);
   }
-  EXPECT_EQ(qxf::flowHeader(true, qxf::Model::YZ, {}),
-            " Distance_(mic)     Amp_Source       Amp_B_-y       Amp_B_+y       Amp_B_-z       Amp_B_+z");
-  EXPECT_EQ(qxf::flowHeader(false, qxf::Model::XZ, {100}).substr(90), "     Amp_M**_-x     Amp_M**_+x     Amp_M**_-z     Amp_M**_+z");
+  EXPECT_EQ(
+      qxf::flowHeader(true, qxf::Model::YZ, {}),
+      " Distance_(mic)     Amp_Source       Amp_B_-y       Amp_B_+y       Amp_B_-z       Amp_B_+z");
+  EXPECT_EQ(qxf::flowHeader(false, qxf::Model::XZ, {100}).substr(90),
+            "     Amp_M**_-x     Amp_M**_+x     Amp_M**_-z     Amp_M**_+z");
 }
 
 // ---- End records and whole runs -------------------------------------------------
 
 TEST(QxfResultPhase, EndRecordFilesByModel) {
-  const std::vector<std::string> xz = {"i_xz_t.out", "i_xz.out", "a_xz.out", "m_xz.out", "n_xz.out", "k_xz.out",
-                                       "mnt.out"};
+  const std::vector<std::string> xz = {"i_xz_t.out", "i_xz.out", "a_xz.out", "m_xz.out",
+                                       "n_xz.out",   "k_xz.out", "mnt.out"};
   EXPECT_EQ(qxf::endRecordFiles(qxf::Model::XZ, false), xz);
-  std::vector<std::string> yz = {"i_yz_t.out", "i_yz.out", "a_yz.out", "m_yz.out", "n_yz.out", "k_yz.out",
-                                 "mnt.out", "flow_t.out", "flow_f.out"};
+  std::vector<std::string> yz = {"i_yz_t.out", "i_yz.out", "a_yz.out",   "m_yz.out",  "n_yz.out",
+                                 "k_yz.out",   "mnt.out",  "flow_t.out", "flow_f.out"};
   EXPECT_EQ(qxf::endRecordFiles(qxf::Model::YZ, true), yz);
   const auto d3 = qxf::endRecordFiles(qxf::Model::D3, false);
   ASSERT_EQ(d3.size(), 29u);
@@ -573,7 +615,8 @@ TEST(QxfResultPhase, EndRecordsPerKindOfRunAndWave) {
     int WAVE_KIND, DFT_ON;
     qxf::Model m;
   };
-  for (const Case& c : {Case{"x-z cw", 0.2, 0, 0, 1, qxf::Model::XZ}, Case{"y-z pulse", 0, 0.2, 1, 1, qxf::Model::YZ},
+  for (const Case& c : {Case{"x-z cw", 0.2, 0, 0, 1, qxf::Model::XZ},
+                        Case{"y-z pulse", 0, 0.2, 1, 1, qxf::Model::YZ},
                         Case{"x-z pulse without spectra", 0.2, 0, 2, 0, qxf::Model::XZ},
                         Case{"both widths 0", 0, 0, 0, 0, qxf::Model::XZ},
                         Case{"3-D cw", 0.08, 0.12, 0, 0, qxf::Model::D3}}) {
@@ -590,7 +633,8 @@ TEST(QxfResultPhase, EndRecordsPerKindOfRunAndWave) {
     h.LAM1 = 0.5;
     h.LAM2 = 0.7;
     TempDir d;
-    writeFile(d.file("qxf.dat"), qxfDat(h, {material("", 1.5)}, {}, {layer(0, 0.04), layer(1, 0.06, {}, 1), layer(0, 0.04)}));
+    writeFile(d.file("qxf.dat"), qxfDat(h, {material("", 1.5)}, {},
+                                        {layer(0, 0.04), layer(1, 0.06, {}, 1), layer(0, 0.04)}));
     const RunResult r = runQxf(d, "bch");
     ASSERT_EQ(r.status, 0) << c.what << "\n" << r.console;
     const bool flows = c.WAVE_KIND != 0 && c.DFT_ON > 0;
@@ -626,8 +670,8 @@ TEST(QxfFinalMaps, PlaneSelectionAndBlockCounts) {
   h.NPML = 2;
   h.DIST = 0.05;
   TempDir d;
-  writeFile(d.file("qxf.dat"),
-            qxfDat(h, {material("", 1.5)}, {}, {layer(0, 0.06), layer(1, 0.08, {}, 1), layer(0, 0.06)}));
+  writeFile(d.file("qxf.dat"), qxfDat(h, {material("", 1.5)}, {},
+                                      {layer(0, 0.06), layer(1, 0.08, {}, 1), layer(0, 0.06)}));
   ASSERT_EQ(runQxf(d, "bch").status, 0);
   bool ended = false;
   const auto ixy = blocksOf(d.file("i_xy.out"), &ended);
@@ -646,7 +690,9 @@ TEST(QxfFinalMaps, PlaneSelectionAndBlockCounts) {
     const auto bl = blocksOf(d.file(n), &ended);
     ASSERT_EQ(bl.size(), 1u) << n;
     EXPECT_TRUE(ended) << n;
-    const long n1 = std::string(n).find("xz") != std::string::npos ? 4 : std::string(n).find("yz") != std::string::npos ? 8 : 4;
+    const long n1 = std::string(n).find("xz") != std::string::npos   ? 4
+                    : std::string(n).find("yz") != std::string::npos ? 8
+                                                                     : 4;
     EXPECT_EQ(headerField(bl[0], 0), n1) << n;
     EXPECT_EQ(headerField(bl[0], 2 * 0 + 1), static_cast<long>(bl[0].rows.size())) << n;
   }
@@ -671,9 +717,27 @@ TEST(QxfFinalMaps, DiagonalsWithUnequalWindowSizes) {
     std::vector<Node> z045, z135;
   };
   const Case cases[] = {
-      {"NWX 4, NWY 8", 0.08, 0.16, '0', 2, {{3, 5}, {4, 6}, {5, 7}, {6, 8}}, {{7, 5}, {6, 6}, {5, 7}, {4, 8}}},
-      {"NWX 8, NWY 4", 0.16, 0.08, '0', 2, {{5, 3}, {6, 4}, {7, 5}, {8, 6}}, {{5, 7}, {6, 6}, {7, 5}, {8, 4}}},
-      {"periodic x, NWX 8, NWY 4", 0.16, 0.08, '1', 4, {{3, 5}, {4, 6}, {5, 7}, {6, 8}}, {{3, 9}, {4, 8}, {5, 7}, {6, 6}}},
+      {"NWX 4, NWY 8",
+       0.08,
+       0.16,
+       '0',
+       2,
+       {{3, 5}, {4, 6}, {5, 7}, {6, 8}},
+       {{7, 5}, {6, 6}, {5, 7}, {4, 8}}},
+      {"NWX 8, NWY 4",
+       0.16,
+       0.08,
+       '0',
+       2,
+       {{5, 3}, {6, 4}, {7, 5}, {8, 6}},
+       {{5, 7}, {6, 6}, {7, 5}, {8, 4}}},
+      {"periodic x, NWX 8, NWY 4",
+       0.16,
+       0.08,
+       '1',
+       4,
+       {{3, 5}, {4, 6}, {5, 7}, {6, 8}},
+       {{3, 9}, {4, 8}, {5, 7}, {6, 6}}},
   };
   for (const Case& c : cases) {
     Header h;
@@ -708,7 +772,8 @@ TEST(QxfFinalMaps, DiagonalsWithUnequalWindowSizes) {
         const long L0 = headerField(b, 5);
         for (int row = 0; row < g.NWZ; ++row)
           for (int a = 0; a < 4; ++a) {
-            const double v = std::round((b.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(a)] + L0) * scale);
+            const double v = std::round(
+                (b.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(a)] + L0) * scale);
             const Node& n = want[static_cast<std::size_t>(a)];
             const double expect = 10000.0 * n.i + 100.0 * n.j + g.MAP_K1 + row;
             EXPECT_EQ(v, prefix == 'i' ? expect : -expect) << c.what << " " << name << " a=" << a;

@@ -14,9 +14,10 @@ TEST(QxfRun, BundledExamplesRunTheirSetUp) {
     const char* folder;
     std::vector<const char*> maps;
   };
-  for (const Case& c : {Case{"qxf-slab", {"m_xz.out", "n_xz.out", "k_xz.out"}},
-                        Case{"qxf-pulse", {"m_xz.out", "n_xz.out", "k_xz.out"}},
-                        Case{"qxf-lattice", {"m_xy.out", "m_xz.out", "m_yz.out", "m_z045.out", "k_z135.out"}}}) {
+  for (const Case& c :
+       {Case{"qxf-slab", {"m_xz.out", "n_xz.out", "k_xz.out"}},
+        Case{"qxf-pulse", {"m_xz.out", "n_xz.out", "k_xz.out"}},
+        Case{"qxf-lattice", {"m_xy.out", "m_xz.out", "m_yz.out", "m_z045.out", "k_z135.out"}}}) {
     TempDir d;
     fs::copy(std::string(QX_EXAMPLES) + "/" + c.folder + "/qxf.dat", d.file("qxf.dat"));
     const RunResult r = runQxf(d);
@@ -58,14 +59,16 @@ TEST(QxfRun, InputTheRunCannotUseIsRefusedWithOneMessage) {
     std::string text;
   };
   std::vector<Case> cases;
-  auto add = [&](const char* what, Header h, std::vector<std::string> mats, std::vector<std::string> elems,
-                 std::vector<std::string> layers, const std::string& text) {
+  auto add = [&](const char* what, Header h, std::vector<std::string> mats,
+                 std::vector<std::string> elems, std::vector<std::string> layers,
+                 const std::string& text) {
     cases.push_back({what, qxfDat(h, mats, elems, layers), text});
   };
   std::vector<std::string> many;
   for (int m = 1; m <= 128; ++m) many.push_back(material("", 1.5));
   add("material above 127", Header{}, many, {}, {layer(128, 0.1)}, "above 127");
-  add("material above the count", Header{}, {material("", 1.5)}, {}, {layer(2, 0.1)}, "is not a material of the list");
+  add("material above the count", Header{}, {material("", 1.5)}, {}, {layer(2, 0.1)},
+      "is not a material of the list");
   Header src;
   src.SRC_XC = 5;
   add("source outside", src, {material("", 1.5)}, {}, {layer(1, 0.1)}, "outside the grid");
@@ -109,13 +112,19 @@ TEST(QxfRun, OutputResetByKindOfRun) {
     std::vector<const char*> emptied, deleted;
   };
   const std::vector<Case> cases = {
-      {0.2, 0, {"i_xz_t.out", "i_xz.out", "a_xz.out", "m_xz.out", "n_xz.out", "k_xz.out"},
-       {"i_xy_t.out", "i_yz.out", "a_z135.out", "m_xy.out", "k_yz.out", "n_z045.out", "mnt.out", "flow_f.out"}},
-      {0, 0.2, {"i_yz_t.out", "a_yz.out", "m_yz.out", "k_yz.out"},
+      {0.2,
+       0,
+       {"i_xz_t.out", "i_xz.out", "a_xz.out", "m_xz.out", "n_xz.out", "k_xz.out"},
+       {"i_xy_t.out", "i_yz.out", "a_z135.out", "m_xy.out", "k_yz.out", "n_z045.out", "mnt.out",
+        "flow_f.out"}},
+      {0,
+       0.2,
+       {"i_yz_t.out", "a_yz.out", "m_yz.out", "k_yz.out"},
        {"i_xz.out", "i_xz_t.out", "m_xz.out", "n_xy.out", "m_z135.out", "flow_t.out"}},
-      {0.2, 0.2,
-       {"i_xy_t.out", "i_xy.out", "a_xy.out", "i_yz.out", "i_z045.out", "a_z135.out", "m_xy.out", "n_z135.out",
-        "k_yz.out"},
+      {0.2,
+       0.2,
+       {"i_xy_t.out", "i_xy.out", "a_xy.out", "i_yz.out", "i_z045.out", "a_z135.out", "m_xy.out",
+        "n_z135.out", "k_yz.out"},
        {"mnt.out", "flow_t.out", "flow_f.out"}},
   };
   for (const Case& c : cases) {
@@ -145,12 +154,24 @@ TEST(QxfRun, ViewerCommandTextsThroughTheRecordingSeam) {
   };
   const std::string b10(10, ' '), z = "0         ";
   const std::vector<Case> cases = {
-      {{}, 0, 0.2, 0, {"start qxmnt.exe qxf    1.00000", "start qxcnt.exe qxf_xz 1 " + z + " " + z}},
+      {{},
+       0,
+       0.2,
+       0,
+       {"start qxmnt.exe qxf    1.00000", "start qxcnt.exe qxf_xz 1 " + z + " " + z}},
       {{"bch"}, 1, 0.2, 0, {"start qxcnt.exe qxf_xz 1 " + b10 + " " + b10}},
       {{"bch"}, 0, 0.2, 0, {}},
-      {{"i_yz", "3"}, 0, 0.2, 0,
-       {"start qxmnt.exe qxf    1.00000", "start qxcnt.exe i_yz 1 3         " + std::string(" ") + b10}},
-      {{"xyz"}, 0, 0, 0.2, {"start qxmnt.exe qxf    1.00000", "start qxcnt.exe qxf_yz 1 " + b10 + " " + b10}},
+      {{"i_yz", "3"},
+       0,
+       0.2,
+       0,
+       {"start qxmnt.exe qxf    1.00000",
+        "start qxcnt.exe i_yz 1 3         " + std::string(" ") + b10}},
+      {{"xyz"},
+       0,
+       0,
+       0.2,
+       {"start qxmnt.exe qxf    1.00000", "start qxcnt.exe qxf_yz 1 " + b10 + " " + b10}},
       {{"bch"}, 2, 0.2, 0.2, {"start qxcnt.exe qxf_yz 1 " + b10 + " " + b10}},
   };
   for (const Case& c : cases) {

@@ -28,9 +28,12 @@ std::string fmt(const char* f, double v) {
 // Materials to layers: air 0.5 um, the slab (n = 1.5, thickness d), air 0.5 um.
 std::string structure(double d_um) {
   std::string t = "                   0  1.500000  0.000000  0.000000\n";
-  t += " mask elements: kind subtype angle px py a b xc yc p1 ..........................................\n";
-  t += " elements: material mask kind subtype angle px py a b xc yc p1 p2 ..........................................\n";
-  t += " layers: source background steps thickness elements ..........................................\n";
+  t +=
+      " mask elements: kind subtype angle px py a b xc yc p1 ..........................................\n";
+  t +=
+      " elements: material mask kind subtype angle px py a b xc yc p1 p2 ..........................................\n";
+  t +=
+      " layers: source background steps thickness elements ..........................................\n";
   for (const auto& [bg, thick] : std::vector<std::pair<int, double>>{{0, 0.5}, {1, d_um}, {0, 0.5}})
     t += "       0" + fmt("%4.0f", bg) + "   0" + fmt("%9.5f", thick) + "\n";
   return t + "c\n";
@@ -100,12 +103,14 @@ struct ProgramRun {
 
 // Runs exe on input (written as `name`) in a fresh folder; the transmitted
 // power of its summary file.
-ProgramRun transmitted(const char* exe, const char* name, const char* report, const char* summary, const std::string& input) {
+ProgramRun transmitted(const char* exe, const char* name, const char* report, const char* summary,
+                       const std::string& input) {
   qxtest::TempDir d;
   qxtest::writeFile(d.file(name), input);
   const std::string cmd = "cd '" + d.path() + "' && '" + exe + "' bch >stdout.txt 2>&1";
   const int st = std::system(cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << exe << "\n" << qxtest::readFile(d.file("stdout.txt"));
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << exe << "\n"
+                                                     << qxtest::readFile(d.file("stdout.txt"));
   ProgramRun r;
   r.report = qxtest::readFile(d.file(report));
   const auto lines = qxtest::readLines(d.file(summary));
@@ -148,5 +153,6 @@ TEST(QxfSlabSuite, LosslessSlabTransmissionMatchesAiryInQxfQxrQxb) {
   }
   // Marked parts: run once the programs they need are merged.
   if (!qxb_stepped) GTEST_SKIP() << "qxb part: this build of qxb has no z step loop";
-  if (!QXF_BLOCKS_AND_MONITORS_MERGED) GTEST_SKIP() << "qxf part: needs the absorbing blocks and the monitors";
+  if (!QXF_BLOCKS_AND_MONITORS_MERGED)
+    GTEST_SKIP() << "qxf part: needs the absorbing blocks and the monitors";
 }

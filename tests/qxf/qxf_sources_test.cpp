@@ -161,7 +161,8 @@ TEST(QxfSources, ObliquePlaneWaveBetweenBlochWallsHasAUniformAmplitude) {
   // Lateral wave number of the incidence medium in the walls' phase.
   const double kx = 2 * qx::qxf_const::PI / 0.6e-6 * 1.5 * std::sin(25 * qx::qxf_const::DEG);
   EXPECT_NEAR(std::fabs(std::arg(s.set.PHASEX)),
-              std::fabs(std::remainder(kx * (s.grid.NX - 1) * s.grid.DX, 2 * qx::qxf_const::PI)), 1e-6);
+              std::fabs(std::remainder(kx * (s.grid.NX - 1) * s.grid.DX, 2 * qx::qxf_const::PI)),
+              1e-6);
   const int k = 40 + 50;
   std::vector<double> amp(static_cast<std::size_t>(s.grid.NX), 0.0);  // Ex of i = 0..NX-1
   const int n = static_cast<int>((s.set.T0 + 2.5e-6 * 1.5 / qx::qxf_const::C0) / s.set.DT);
@@ -169,9 +170,11 @@ TEST(QxfSources, ObliquePlaneWaveBetweenBlochWallsHasAUniformAmplitude) {
     r.steps(1);
     if (s.step.TNOW < s.set.T0 + 2e-6 * 1.5 / qx::qxf_const::C0) continue;
     for (int i = 0; i < s.grid.NX; ++i)
-      amp[static_cast<std::size_t>(i)] = std::max(amp[static_cast<std::size_t>(i)], std::abs(s.fields.EX(i, 1, k).real()));
+      amp[static_cast<std::size_t>(i)] =
+          std::max(amp[static_cast<std::size_t>(i)], std::abs(s.fields.EX(i, 1, k).real()));
   }
-  const double mx = *std::max_element(amp.begin(), amp.end()), mn = *std::min_element(amp.begin(), amp.end());
+  const double mx = *std::max_element(amp.begin(), amp.end()),
+               mn = *std::min_element(amp.begin(), amp.end());
   ASSERT_GT(mx, 0);
   EXPECT_LT((mx - mn) / mx, 1e-2) << mn << " " << mx;
 }

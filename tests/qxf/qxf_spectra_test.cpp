@@ -37,14 +37,17 @@ TEST(QxfSpectra, RunningSpectraOfAConstantSeries) {
   const double cp = std::cos(psi), sp = std::sin(psi);
   const int nx = g.RX1 - g.RX0 + 1, nz = g.RZ1 - g.RZ0 + 1;
   const double vx = (cp + sp) * g.DY * g.DZ * nz, vz = (cp + sp) * g.DX * g.DY * nx;
-  for (int J = 1; J <= 3; ++J) qxf::FREQ(J, g, r.sp, s.step.inc, 0.0, s.media, s.fields, s.mon.FLOWT, s.mon.FLOWF);
+  for (int J = 1; J <= 3; ++J)
+    qxf::FREQ(J, g, r.sp, s.step.inc, 0.0, s.media, s.fields, s.mon.FLOWT, s.mon.FLOWF);
   for (int b = 0; b <= 2; ++b) {
     const double lam = s.set.LAM0 + b * s.set.DLAM;
     const double wb = qx::qxf_const::C0 * s.set.DT * 2 * qx::qxf_const::PI / lam;
     cplx sum = 0;
     for (int n = 1; n <= 3; ++n) sum += std::exp(cplx(0, -n * wb));
-    for (int q : {1, 2}) EXPECT_NEAR(std::abs(s.mon.FLOWF(q, 0, b) - vx * sum), 0, 1e-9 * std::abs(vx)) << q << b;
-    for (int q : {5, 6}) EXPECT_NEAR(std::abs(s.mon.FLOWF(q, 0, b) - vz * sum), 0, 1e-9 * std::abs(vz)) << q << b;
+    for (int q : {1, 2})
+      EXPECT_NEAR(std::abs(s.mon.FLOWF(q, 0, b) - vx * sum), 0, 1e-9 * std::abs(vx)) << q << b;
+    for (int q : {5, 6})
+      EXPECT_NEAR(std::abs(s.mon.FLOWF(q, 0, b) - vz * sum), 0, 1e-9 * std::abs(vz)) << q << b;
     for (int q : {3, 4}) EXPECT_EQ(s.mon.FLOWF(q, 0, b), cplx(0));
   }
   for (int J = 1; J <= 3; ++J) EXPECT_NEAR(s.mon.FLOWT(1, 0, J), 3 * vx, 1e-9 * std::abs(vx));
@@ -52,17 +55,22 @@ TEST(QxfSpectra, RunningSpectraOfAConstantSeries) {
 
 TEST(QxfLoop, MonitorTitlesByModelAndMonitoredMaterials) {
   using qxf::Model;
-  EXPECT_EQ(qxf::monitorConsoleTitle(Model::XZ, {}),
-            "   Step  Distance(um) Stability Region_En  Input_En Outflow_B       B_-x      B_+x      B_-z      B_+z ");
-  EXPECT_EQ(qxf::monitorConsoleTitle(Model::YZ, {3}),
-            "   Step  Distance(um) Stability Region_En  Input_En  Outflow_B      B_-y      B_+y      B_-z      B_+z"
-            "  Absorbed M03    M03_-y    M03_+y    M03_-z    M03_+z");
-  EXPECT_NE(qxf::monitorConsoleTitle(Model::D3, {100}).find("B_+z  Absorbed_M**    M**_-x    M**_+x    M**_-y"),
+  EXPECT_EQ(
+      qxf::monitorConsoleTitle(Model::XZ, {}),
+      "   Step  Distance(um) Stability Region_En  Input_En Outflow_B       B_-x      B_+x      B_-z      B_+z ");
+  EXPECT_EQ(
+      qxf::monitorConsoleTitle(Model::YZ, {3}),
+      "   Step  Distance(um) Stability Region_En  Input_En  Outflow_B      B_-y      B_+y      B_-z      B_+z"
+      "  Absorbed M03    M03_-y    M03_+y    M03_-z    M03_+z");
+  EXPECT_NE(qxf::monitorConsoleTitle(Model::D3, {100})
+                .find("B_+z  Absorbed_M**    M**_-x    M**_+x    M**_-y"),
             std::string::npos);
-  EXPECT_EQ(qxf::monitorFileTitle(Model::XZ, {}),
-            "       Distance      Stability     Amp_Source  Region_Energy   Input_Energy      Outflow_B"
-            "   Outflow_B_-x   Outflow_B_+x   Outflow_B_-z   Outflow_B_+z");
-  EXPECT_EQ(qxf::monitorFileTitle(Model::XZ, {1}).substr(150), "     Absorbed_M01  Inflow_M01_-x  Inflow_M01_+x  Inflow_M01_-z  Inflow_M01_+z");
+  EXPECT_EQ(
+      qxf::monitorFileTitle(Model::XZ, {}),
+      "       Distance      Stability     Amp_Source  Region_Energy   Input_Energy      Outflow_B"
+      "   Outflow_B_-x   Outflow_B_+x   Outflow_B_-z   Outflow_B_+z");
+  EXPECT_EQ(qxf::monitorFileTitle(Model::XZ, {1}).substr(150),
+            "     Absorbed_M01  Inflow_M01_-x  Inflow_M01_+x  Inflow_M01_-z  Inflow_M01_+z");
   EXPECT_EQ(qxf::monitorFileTitle(Model::D3, {2}).substr(180, 14), "    Absorbed_M");
 }
 
@@ -79,7 +87,8 @@ TEST(QxfLoop, BundledExamplesStepToTheEndOfTheLoop) {
     r.steps(n);
     EXPECT_NEAR(r.s.step.TNOW, n * r.s.set.DT, 1e-9 * n * r.s.set.DT) << ex;
     double m = 0;
-    for (std::size_t q = 0; q < r.s.fields.EX.size(); ++q) m = std::max(m, std::abs(r.s.fields.EX.data()[q]));
+    for (std::size_t q = 0; q < r.s.fields.EX.size(); ++q)
+      m = std::max(m, std::abs(r.s.fields.EX.data()[q]));
     EXPECT_GT(m, 0) << ex;
     EXPECT_TRUE(std::isfinite(m)) << ex;
     EXPECT_TRUE(fs::exists(r.dir.file("qxf1.out")));

@@ -62,39 +62,41 @@ inline std::string F10(double v) {
 inline std::vector<std::string> headerLines(const Header& h) {
   return {" test run",
           " run_mode nout npml bc courant - digits map_qty",
-          I10(h.RUN_MODE) + I10(h.NOUT) + I10(h.NPML) + std::string(8, ' ') + h.BCX + h.BCY + F10(h.COURANT) +
-              I10(0) + I10(h.DIGITS) + I10(h.MAP_QTY),
+          I10(h.RUN_MODE) + I10(h.NOUT) + I10(h.NPML) + std::string(8, ' ') + h.BCX + h.BCY +
+              F10(h.COURANT) + I10(0) + I10(h.DIGITS) + I10(h.MAP_QTY),
           " wave_kind pulse src_field kdr dist cyc_lim stop_exp",
-          I10(h.WAVE_KIND) + F10(h.PULSE) + I10(h.SRC_FIELD) + I10(h.KDR) + F10(h.DIST) + I10(h.CYC_LIM) +
-              I10(h.STOP_EXP),
+          I10(h.WAVE_KIND) + F10(h.PULSE) + I10(h.SRC_FIELD) + I10(h.KDR) + F10(h.DIST) +
+              I10(h.CYC_LIM) + I10(h.STOP_EXP),
           " tfsf",
           I10(h.TFSF) + I10(h.TFSF_MX) + I10(h.TFSF_MY) + I10(h.TFSF_MZ),
           " far field, spectra",
-          I10(h.FAR_ON) + I10(h.NANG) + F10(h.FAR_ANG0) + F10(h.FAR_PHI) + I10(h.DFT_ON) + I10(h.NLAM) +
-              F10(h.LAM1) + F10(h.LAM2),
+          I10(h.FAR_ON) + I10(h.NANG) + F10(h.FAR_ANG0) + F10(h.FAR_PHI) + I10(h.DFT_ON) +
+              I10(h.NLAM) + F10(h.LAM1) + F10(h.LAM2),
           " wdx wdy dx dz",
           F10(h.WDX) + F10(h.WDY) + F10(h.DX) + F10(h.DZ),
           " lambda theta phi psi",
           F10(h.LAMBDA) + F10(h.THETA) + F10(h.PHI) + F10(h.PSI),
           " source",
-          F10(h.SRC_WX) + F10(h.SRC_WY) + F10(h.SRC_A1) + F10(h.SRC_A2) + F10(h.SRC_XC) + F10(h.SRC_YC) +
-              I10(h.SRC_PROF) + I10(h.SRC_OPT),
+          F10(h.SRC_WX) + F10(h.SRC_WY) + F10(h.SRC_A1) + F10(h.SRC_A2) + F10(h.SRC_XC) +
+              F10(h.SRC_YC) + I10(h.SRC_PROF) + I10(h.SRC_OPT),
           " offsets and map planes",
           F10(h.XOFF) + F10(h.YOFF) + F10(h.MAP_XPOS) + F10(h.MAP_YPOS),
           " materials:      name rep         n      abbe         k"};
 }
 
 // Material line (8X,A8,I4,3F10.6); name right-justified unless it holds 8 characters.
-inline std::string material(const std::string& name, double n, double k = 0, double abbe = 0, int rep = 1) {
+inline std::string material(const std::string& name, double n, double k = 0, double abbe = 0,
+                            int rep = 1) {
   char b[96];
   std::snprintf(b, sizeof b, "        %8s%4d%10.6f%10.6f%10.6f", name.c_str(), rep, n, abbe, k);
   return b;
 }
 // Element line (5X,I4,I5,I3,I5,F8.2,8F10.4).
-inline std::string element(int mat, int kind, int sub, double px, double py, double a, double b, double xc = 0,
-                           double yc = 0, int mask = 0) {
+inline std::string element(int mat, int kind, int sub, double px, double py, double a, double b,
+                           double xc = 0, double yc = 0, int mask = 0) {
   char s[200];
-  std::snprintf(s, sizeof s, "     %4d%5d%3d%5d%8.2f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f", mat, mask,
+  std::snprintf(s, sizeof s,
+                "     %4d%5d%3d%5d%8.2f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f", mat, mask,
                 kind, sub, 0.0, px, py, a, b, xc, yc, 0.0, 0.0);
   return s;
 }
@@ -111,12 +113,16 @@ inline std::string layer(int bg, double thick, std::vector<int> elems = {}, int 
 }
 
 // Title lines whose dots fill the numeric columns, so that each ends its list.
-inline const char* MASK_TITLE = " mask elements: kind subtype angle px py a b xc yc p1 ..........................................";
-inline const char* ELEM_TITLE = " elements: material mask kind subtype angle px py a b xc yc p1 p2 ..........................................";
-inline const char* LAYER_TITLE = " layers: source background steps thickness elements ..........................................";
+inline const char* MASK_TITLE =
+    " mask elements: kind subtype angle px py a b xc yc p1 ..........................................";
+inline const char* ELEM_TITLE =
+    " elements: material mask kind subtype angle px py a b xc yc p1 p2 ..........................................";
+inline const char* LAYER_TITLE =
+    " layers: source background steps thickness elements ..........................................";
 
 inline std::string qxfDat(const Header& h, const std::vector<std::string>& mats,
-                          const std::vector<std::string>& elems, const std::vector<std::string>& layers) {
+                          const std::vector<std::string>& elems,
+                          const std::vector<std::string>& layers) {
   std::string out;
   for (const auto& l : headerLines(h)) out += l + "\n";
   for (const auto& l : mats) out += l + "\n";
@@ -139,7 +145,9 @@ struct SetupRun {
   }
   explicit SetupRun(const std::string& dat) : SetupRun() { writeFile(dir.file("qxf.dat"), dat); }
   // Runs the phase table through the phase `last` (all phases when null).
-  qx::PhaseStatus run(const char* last = nullptr) { return qx::runPhases(qxf::phaseTable(), s, s.ctl.timers, last); }
+  qx::PhaseStatus run(const char* last = nullptr) {
+    return qx::runPhases(qxf::phaseTable(), s, s.ctl.timers, last);
+  }
   std::string file(const std::string& name) const { return readFile(dir.file(name)); }
 };
 
@@ -149,7 +157,8 @@ struct RunResult {
 };
 
 inline RunResult runQxf(const TempDir& dir, const std::string& args = "") {
-  const std::string cmd = "cd '" + dir.path() + "' && '" + QXF_EXE + "' " + args + " > console.txt 2>&1";
+  const std::string cmd =
+      "cd '" + dir.path() + "' && '" + QXF_EXE + "' " + args + " > console.txt 2>&1";
   const int rc = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

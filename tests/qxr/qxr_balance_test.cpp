@@ -110,7 +110,7 @@ TEST(QxrBalance, LossySlabAbsorbsWhatTheTransferMatrixAbsorbs) {
     double theta;  // qxr's angle; > 90 is light from the bottom
     Pol pol;
   };
-  const Case cases[] = {{0, Pol::TE}, {30, Pol::TE}, {30, Pol::TM},
+  const Case cases[] = {{0, Pol::TE},   {30, Pol::TE},  {30, Pol::TM},
                         {180, Pol::TE}, {150, Pol::TE}, {150, Pol::TM}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(polName(c.pol)) + " theta " + std::to_string(c.theta));
@@ -135,7 +135,8 @@ TEST(QxrBalance, LossySlabAbsorbsWhatTheTransferMatrixAbsorbs) {
     // The material table shows the film's absorption in its row.
     const std::string out = run->console();
     std::smatch mt;
-    ASSERT_TRUE(std::regex_search(out, mt, std::regex("n\\(01\\)=2\\.00000  k\\(01\\)=0\\.05000 +(-?\\d\\.\\d{6})")));
+    ASSERT_TRUE(std::regex_search(
+        out, mt, std::regex("n\\(01\\)=2\\.00000  k\\(01\\)=0\\.05000 +(-?\\d\\.\\d{6})")));
     EXPECT_NEAR(std::stod(mt[1].str()), r.A, 1e-3);
   }
 }
@@ -148,8 +149,9 @@ TEST(QxrBalance, AbsorbingLastLayerLitFromBelow) {
   for (Pol pol : {Pol::TE, Pol::TM}) {
     for (double theta : {180.0, 150.0}) {
       SCOPED_TRACE(std::string(polName(pol)) + " theta " + std::to_string(theta));
-      auto run = fullRun(planarHeader(theta, pol), {material(2.0, 0.05, 1), material(1.5, 0, 1)},
-                         {element(1, 0, 1, 2.0, 0)}, {layer(0, 0.1), layer(2, 0.1), layer(2, 0.2, {1})});
+      auto run =
+          fullRun(planarHeader(theta, pol), {material(2.0, 0.05, 1), material(1.5, 0, 1)},
+                  {element(1, 0, 1, 2.0, 0)}, {layer(0, 0.1), layer(2, 0.1), layer(2, 0.2, {1})});
       ref::PlanarCase p;
       p.n_top = 1.0;
       p.n_bot = 1.5;
@@ -213,7 +215,8 @@ TEST(QxrBalance, AbsorbingLayerNextToAnInnerSourceSheetKeepsItsAbsorption) {
     bool up;
     Pol pol;
   };
-  for (const Case c : {Case{false, Pol::TE}, Case{false, Pol::TM}, Case{true, Pol::TE}, Case{true, Pol::TM}}) {
+  for (const Case c :
+       {Case{false, Pol::TE}, Case{false, Pol::TM}, Case{true, Pol::TE}, Case{true, Pol::TM}}) {
     SCOPED_TRACE(std::string(polName(c.pol)) + (c.up ? " sent up" : " sent down"));
     FullRun run;
     copyFolder(fixture("source_in_lossy_layer"), run.dir);
@@ -253,8 +256,9 @@ TEST(QxrBalance, SourceSheetOnASurfaceOfTheStackSendsItsPowerOut) {
   const Case cases[] = {{3, 20, Pol::TE}, {3, 20, Pol::TM}, {1, 160, Pol::TE}, {1, 160, Pol::TM}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(polName(c.pol)) + " source layer " + std::to_string(c.srcLayer));
-    auto run = fullRun(planarHeader(c.theta, c.pol), {material(2.0, 0.05, 1), material(1.5, 0, 1)}, {},
-                       {layer(0, 0.1, {}, c.srcLayer == 1), layer(1, 0.2), layer(2, 0.1, {}, c.srcLayer == 3)});
+    auto run = fullRun(
+        planarHeader(c.theta, c.pol), {material(2.0, 0.05, 1), material(1.5, 0, 1)}, {},
+        {layer(0, 0.1, {}, c.srcLayer == 1), layer(1, 0.2), layer(2, 0.1, {}, c.srcLayer == 3)});
     ASSERT_EQ(run->s().inc.SRC_LAYER, c.srcLayer);
     ASSERT_EQ(run->s().inc.SRC_IFACE, c.srcLayer == 3 ? 3 : 0);
     const double out = c.srcLayer == 3 ? run->orderTotal(3) : run->orderTotal(1);
@@ -290,7 +294,8 @@ TEST(QxrBalance, MaterialSumsCloseWithRidgesOneCellWide) {
     ASSERT_NE(s.maps.MATMAP(1, 1, 2), s.maps.MATMAP(s.grid.NX, 1, 2));
     int single = 0;
     for (int i = 2; i < s.grid.NX; ++i)
-      single += s.maps.MATMAP(i - 1, 1, 2) != s.maps.MATMAP(i, 1, 2) && s.maps.MATMAP(i + 1, 1, 2) != s.maps.MATMAP(i, 1, 2);
+      single += s.maps.MATMAP(i - 1, 1, 2) != s.maps.MATMAP(i, 1, 2) &&
+                s.maps.MATMAP(i + 1, 1, 2) != s.maps.MATMAP(i, 1, 2);
     ASSERT_GE(single, 2);
   }
   runAll(run);
@@ -333,9 +338,12 @@ TEST(QxrBalance, TablesAndSummaryRecords) {
   const long div = at("* Divergence(-)/absorptions(+) at Materials ...");
   ASSERT_GE(div, 0);
   EXPECT_EQ(report[div + 1], "                     an(00)    an(01)    an(02)");
-  EXPECT_TRUE(std::regex_match(report[div + 2], std::regex("    L =  1 /  3  ( +-?\\d\\.\\d{6}){3}")));
-  EXPECT_TRUE(std::regex_match(report[div + 4], std::regex("    L =  3 /  3  ( +-?\\d\\.\\d{6}){3}")));
-  EXPECT_TRUE(std::regex_match(report[div + 5], std::regex("    Total        ( +-?\\d\\.\\d{6}){3}")));
+  EXPECT_TRUE(
+      std::regex_match(report[div + 2], std::regex("    L =  1 /  3  ( +-?\\d\\.\\d{6}){3}")));
+  EXPECT_TRUE(
+      std::regex_match(report[div + 4], std::regex("    L =  3 /  3  ( +-?\\d\\.\\d{6}){3}")));
+  EXPECT_TRUE(
+      std::regex_match(report[div + 5], std::regex("    Total        ( +-?\\d\\.\\d{6}){3}")));
   EXPECT_EQ(report[div + 5].size(), 47u);
   const long out = div + 6;
   EXPECT_EQ(report[out], "* Outflows from analytic boundaries including absorbers ...");
@@ -348,7 +356,8 @@ TEST(QxrBalance, TablesAndSummaryRecords) {
             "          n              k          Name      Absorbed_M Inflow_M_-x Inflow_M_+x "
             "Inflow_M_-z Inflow_M_+z");
   EXPECT_TRUE(std::regex_match(
-      report[out + 5], std::regex("    n\\(01\\)=1\\.50000  k\\(01\\)=0\\.00000 {8}  ( +-?\\d\\.\\d{6}){5}")));
+      report[out + 5],
+      std::regex("    n\\(01\\)=1\\.50000  k\\(01\\)=0\\.00000 {8}  ( +-?\\d\\.\\d{6}){5}")));
   EXPECT_TRUE(std::regex_match(report[out + 6], std::regex("    n\\(02\\)=1\\.45000.*")));
   EXPECT_EQ(report[out + 7], "");
   const auto summary = readLines(run->dir.file("qxr1.out"));
@@ -373,7 +382,8 @@ TEST(QxrBalance, BalanceLineWithoutReportedMaterials) {
   EXPECT_EQ(summary[0], " Transmitted   Reflected    Absorbed       Total");
   EXPECT_EQ(summary[1].size(), 48u);
   const std::string out = run->console();
-  EXPECT_NE(out.find("* Material boundary inflows ...\n          n              k          Name      "
-                     "Absorbed_M Inflow_M_-x Inflow_M_+x Inflow_M_-z Inflow_M_+z\n\n Transmitted"),
-            std::string::npos);
+  EXPECT_NE(
+      out.find("* Material boundary inflows ...\n          n              k          Name      "
+               "Absorbed_M Inflow_M_-x Inflow_M_+x Inflow_M_-z Inflow_M_+z\n\n Transmitted"),
+      std::string::npos);
 }

@@ -41,7 +41,8 @@ struct FarState {
     s.fft.FFTSAVE.allocate(qx::Range(NX), qx::Range(NY));
     s.fft.FARBUF.allocate(qx::Range(s.grid.FX), qx::Range(s.grid.FY));
     s.fft.FARSAVE.allocate(qx::Range(s.grid.FX), qx::Range(s.grid.FY));
-    s.field.INTENSITY_MAP.allocate(qx::Range(NX == 1 ? 1 : 4 * NX), qx::Range(NY == 1 ? 1 : 4 * NY));
+    s.field.INTENSITY_MAP.allocate(qx::Range(NX == 1 ? 1 : 4 * NX),
+                                   qx::Range(NY == 1 ? 1 : 4 * NY));
     s.fft.PLAN_FAR = qx::Transform2D::plan(s.fft.FARBUF, qx::Transform2D::Forward);
   }
   struct Window {
@@ -186,7 +187,8 @@ TEST(QxrFarField, OneOrderWritesTheBottomBlockOnly) {
   s.harm.NH = 1;
   s.harm.HARM_M.allocate(qx::Range(1));
   s.harm.HARM_N.allocate(qx::Range(1));
-  for (auto* a : {&s.orders.ORD_B1, &s.orders.ORD_B2, &s.orders.ORD_B3}) a->allocate(qx::Range(-1, 1), qx::Range(0, 1));
+  for (auto* a : {&s.orders.ORD_B1, &s.orders.ORD_B2, &s.orders.ORD_B3})
+    a->allocate(qx::Range(-1, 1), qx::Range(0, 1));
   for (auto* a : {&s.sv.HFLD_EX, &s.sv.HFLD_EY, &s.sv.HFLD_EZ}) a->allocate(qx::Range(2));
   s.sv.AMP_V1.allocate(qx::Range(3));
   s.sv.AMP_V2.allocate(qx::Range(3));
@@ -255,7 +257,8 @@ TEST(QxrFarField, GratingPeaksSitWhereTheGratingEquationPutsThem) {
     // Every order that carries more than a tenth of the strongest one's
     // power shows a peak within two steps of its direction.
     double strongest = 0;
-    for (int m = -s.harm.MX; m <= s.harm.MX; ++m) strongest = std::max(strongest, s.orders.ORD_POWER(m, 0, side == 0 ? 3 : 1));
+    for (int m = -s.harm.MX; m <= s.harm.MX; ++m)
+      strongest = std::max(strongest, s.orders.ORD_POWER(m, 0, side == 0 ? 3 : 1));
     int shown = 0;
     for (int m = -s.harm.MX; m <= s.harm.MX; ++m) {
       if (s.orders.ORD_POWER(m, 0, side == 0 ? 3 : 1) < strongest / 10) continue;
@@ -306,7 +309,8 @@ TEST(QxrFarField, BlockFormsOfTheYzAndThreeDimensionalRuns) {
     h.DX = 0.02;
     h.DZ = 0.05;
     soltest::SolvedRun run;
-    writeFile(run.dir.file("qxr.dat"), qxrDat(h, {material(1.5)}, {}, {layer(0, 0.1), layer(1, 0.1)}));
+    writeFile(run.dir.file("qxr.dat"),
+              qxrDat(h, {material(1.5)}, {}, {layer(0, 0.1), layer(1, 0.1)}));
     run.rs = std::make_unique<ReadState>(run.dir.path());
     qxr::QxrState& s = run.s();
     runFront(s);

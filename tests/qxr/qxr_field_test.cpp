@@ -37,9 +37,9 @@ struct SmallState {
     s.grid.DX = 0.1e-6;
     s.grid.DY = NY == 1 ? 1.0 : 0.1e-6;
     qx::Range ox(-MX, MX), oy = MY == 0 ? qx::Range(0, 1) : qx::Range(-MY, MY);
-    for (auto* a : {&s.orders.ORD_A1, &s.orders.ORD_A2, &s.orders.ORD_A3, &s.orders.ORD_B1, &s.orders.ORD_B2, &s.orders.ORD_B3,
-                    &s.rs.ORDW_A1, &s.rs.ORDW_A2, &s.rs.ORDW_A3, &s.rs.ORDW_B1, &s.rs.ORDW_B2,
-                    &s.rs.ORDW_B3})
+    for (auto* a : {&s.orders.ORD_A1, &s.orders.ORD_A2, &s.orders.ORD_A3, &s.orders.ORD_B1,
+                    &s.orders.ORD_B2, &s.orders.ORD_B3, &s.rs.ORDW_A1, &s.rs.ORDW_A2, &s.rs.ORDW_A3,
+                    &s.rs.ORDW_B1, &s.rs.ORDW_B2, &s.rs.ORDW_B3})
       a->allocate(ox, oy);
     s.fft.FFTWORK.allocate(qx::Range(NX), qx::Range(NY));
     s.fft.FFTSAVE.allocate(qx::Range(NX), qx::Range(NY));
@@ -84,9 +84,12 @@ std::vector<std::string> fieldLines(const std::string& console) {
   std::string l;
   bool on = false;
   while (std::getline(in, l)) {
-    if (l == "* Intensity distributions...") on = true;
-    else if (l.rfind("* Divergence", 0) == 0) on = false;
-    else if (on) out.push_back(l);
+    if (l == "* Intensity distributions...")
+      on = true;
+    else if (l.rfind("* Divergence", 0) == 0)
+      on = false;
+    else if (on)
+      out.push_back(l);
   }
   return out;
 }
@@ -183,10 +186,18 @@ TEST(QxrFieldLoops, ConcurrentPlaneTransformsGiveTheSerialLoopsField) {
       }
     qxr::QxrState& s = got.s;
     qxr::PlaneOrderSpectra sp;
-    sp.fwd[0][0] = &s.orders.ORD_B1; sp.fwd[0][1] = &s.orders.ORD_B2; sp.fwd[0][2] = &s.orders.ORD_B3;
-    sp.fwd[1][0] = &s.orders.ORD_A1; sp.fwd[1][1] = &s.orders.ORD_A2; sp.fwd[1][2] = &s.orders.ORD_A3;
-    sp.bwd[0][0] = &s.rs.ORDW_B1; sp.bwd[0][1] = &s.rs.ORDW_B2; sp.bwd[0][2] = &s.rs.ORDW_B3;
-    sp.bwd[1][0] = &s.rs.ORDW_A1; sp.bwd[1][1] = &s.rs.ORDW_A2; sp.bwd[1][2] = &s.rs.ORDW_A3;
+    sp.fwd[0][0] = &s.orders.ORD_B1;
+    sp.fwd[0][1] = &s.orders.ORD_B2;
+    sp.fwd[0][2] = &s.orders.ORD_B3;
+    sp.fwd[1][0] = &s.orders.ORD_A1;
+    sp.fwd[1][1] = &s.orders.ORD_A2;
+    sp.fwd[1][2] = &s.orders.ORD_A3;
+    sp.bwd[0][0] = &s.rs.ORDW_B1;
+    sp.bwd[0][1] = &s.rs.ORDW_B2;
+    sp.bwd[0][2] = &s.rs.ORDW_B3;
+    sp.bwd[1][0] = &s.rs.ORDW_A1;
+    sp.bwd[1][1] = &s.rs.ORDW_A2;
+    sp.bwd[1][2] = &s.rs.ORDW_A3;
     qxr::FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
     qx::FArray<cplx, 2> extra(qx::Range(N * NY + 3), qx::Range(5));
     for (const int nwork : {1, 3, 6}) {
@@ -201,7 +212,8 @@ TEST(QxrFieldLoops, ConcurrentPlaneTransformsGiveTheSerialLoopsField) {
                                   s.grid.JC, N, NY, qx::qxr_const::Z0);
       for (int q = 0; q < 3; ++q) {
         const qxr::FieldStore& a = *store[q];
-        const qxr::FieldStore& b = q == 0 ? r.field.FLD_A : (q == 1 ? r.field.FLD_B : r.field.FLD_C);
+        const qxr::FieldStore& b =
+            q == 0 ? r.field.FLD_A : (q == 1 ? r.field.FLD_B : r.field.FLD_C);
         ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(cplx)))
             << "grid " << N << " x " << NY << ", " << nwork << " work arrays, store " << q;
       }
@@ -299,7 +311,8 @@ TEST(QxrField, PlanarStackFieldFollowsTheTransferMatrixField) {
   h.DZ = 0.02;
   h.PSI = 90;
   h.MAP3 = 2;
-  auto run = fieldRun(h, {material(2.0, 0.1), material(1.5)}, {layer(0, 0.1), layer(1, 0.2), layer(2, 0.1)});
+  auto run = fieldRun(h, {material(2.0, 0.1), material(1.5)},
+                      {layer(0, 0.1), layer(1, 0.2), layer(2, 0.1)});
   qxr::QxrState& s = run->s();
   ASSERT_EQ(s.slices.NZ, 20);
   const double k0 = 2 * qx::qxr_const::PI / 0.6328;  // 1/um
@@ -341,7 +354,8 @@ TEST(QxrField, PlanarStackFieldFollowsTheTransferMatrixField) {
     SCOPED_TRACE(d);
     EXPECT_NEAR(s.field.I_MAP(5, 1, d) / (scale * expected(d)), 1.0, 1e-5);
     // A uniform stack gives the same value in every column.
-    EXPECT_NEAR(s.field.I_MAP(1, 1, d), s.field.I_MAP(s.grid.NX, 1, d), 1e-9 * s.field.I_MAP(1, 1, d));
+    EXPECT_NEAR(s.field.I_MAP(1, 1, d), s.field.I_MAP(s.grid.NX, 1, d),
+                1e-9 * s.field.I_MAP(1, 1, d));
   }
 }
 
@@ -366,7 +380,8 @@ TEST(QxrField, PlanesOfTheWalkAndTheirTimingLines) {
   // plane; the layers of two or more slices get their last plane one slice
   // above their lower surface (the bottom layer: the lower surface).
   {
-    auto run = fieldRun(h, {material(2.0), material(1.5)}, {layer(0, 0.1), layer(1, 0.04), layer(2, 0.15)});
+    auto run = fieldRun(h, {material(2.0), material(1.5)},
+                        {layer(0, 0.1), layer(1, 0.04), layer(2, 0.15)});
     qxr::QxrState& s = run->s();
     ASSERT_EQ(s.slices.NZ, 2 + 1 + 3);
     // Planes 0..8: 0 | 1 (top), 2 | 3 (top of the film) | 4 (top of layer 3),
@@ -388,9 +403,9 @@ TEST(QxrField, PlanesOfTheWalkAndTheirTimingLines) {
 TEST(QxrField, SameFilesWithOneAndEightThreads) {
   // The three-dimensional lattice of pillars, every phase, in two folders.
   std::string files[2][32];
-  const char* names[] = {"i_xz.out", "a_xz.out", "i_yz.out",   "a_yz.out",   "i_xy.out",
-                         "a_xy.out", "m_xy.out", "i_z045.out", "a_z135.out", "n_z045.out",
-                         "k_yz.out", "i_far.out", "qxr1.out",  "qxr2.out",   "eps.out"};
+  const char* names[] = {"i_xz.out", "a_xz.out",  "i_yz.out",   "a_yz.out",   "i_xy.out",
+                         "a_xy.out", "m_xy.out",  "i_z045.out", "a_z135.out", "n_z045.out",
+                         "k_yz.out", "i_far.out", "qxr1.out",   "qxr2.out",   "eps.out"};
   double matflow[2] = {0, 0};
   const int saved = omp_get_max_threads();
   for (int r = 0; r < 2; ++r) {

@@ -62,7 +62,7 @@ TEST(QxrHarmonics, TruncationKeepsTheSuperellipseOfOrders) {
     int r = 0;
     for (int n = -3; n <= 3; ++n)
       for (int m = -3; m <= 3; ++m) {
-        const bool keep = c.trc == 0 ? true
+        const bool keep = c.trc == 0   ? true
                           : c.trc == 2 ? std::abs(m) + std::abs(n) <= 3
                                        : m * m + n * n <= 9;
         EXPECT_EQ(s.harm.HMASK(++k), keep ? 1 : 0) << "m = " << m << ", n = " << n;
@@ -76,9 +76,8 @@ TEST(QxrHarmonics, TruncationKeepsTheSuperellipseOfOrders) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 1],
               "    Matrix size (1D)=" + fmtI("%4ld", c.nh) + ",   Truncation rate=" + c.rate);
-    EXPECT_EQ(lines[lines.size() - 2],
-              "    Harmonics factor hm/trc= 1.5/" + fmt("%4.2f", c.trc) +
-                  ",   Harmonics number (x/y)=   3/   3");
+    EXPECT_EQ(lines[lines.size() - 2], "    Harmonics factor hm/trc= 1.5/" + fmt("%4.2f", c.trc) +
+                                           ",   Harmonics number (x/y)=   3/   3");
   }
 }
 
@@ -119,7 +118,8 @@ TEST(QxrHarmonics, RunHeaderOfASmallSlab) {
   EXPECT_EQ(lines[3], "    Harmonics factor hm/trc= 1.0/0.00,   Harmonics number (x/y)=   1/   0");
   EXPECT_EQ(lines[4], "    Matrix size (1D)=   3,   Truncation rate=1.000");
   EXPECT_EQ(lines[5], "* Structural matrixes...");
-  EXPECT_TRUE(std::regex_match(lines.back(), std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.")))
+  EXPECT_TRUE(
+      std::regex_match(lines.back(), std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.")))
       << lines.back();
   // The console carries the same lines.
   EXPECT_EQ(r.console, readFile(dir.file("qxr.out")));
@@ -189,11 +189,14 @@ TEST(QxrHarmonics, PolarisationIsATransverseUnitVector) {
     auto& s = f.s();
     SCOPED_TRACE("theta " + std::to_string(c.theta));
     const double n = s.inc.NINC.real();
-    EXPECT_NEAR(std::abs(s.inc.KX0 * s.inc.KX0 + s.inc.KY0 * s.inc.KY0 + s.inc.KZ0 * s.inc.KZ0), n * n, 1e-12);
+    EXPECT_NEAR(std::abs(s.inc.KX0 * s.inc.KX0 + s.inc.KY0 * s.inc.KY0 + s.inc.KZ0 * s.inc.KZ0),
+                n * n, 1e-12);
     EXPECT_EQ(s.inc.KX0.imag(), 0.0);
     const qxr::cplx dot = s.inc.KX0 * s.inc.POL1 + s.inc.KY0 * s.inc.POL2 + s.inc.KZ0 * s.inc.POL3;
     EXPECT_NEAR(std::abs(dot), 0.0, 1e-12);
-    EXPECT_NEAR(std::abs(s.inc.POL1 * s.inc.POL1 + s.inc.POL2 * s.inc.POL2 + s.inc.POL3 * s.inc.POL3), 1.0, 1e-12);
+    EXPECT_NEAR(
+        std::abs(s.inc.POL1 * s.inc.POL1 + s.inc.POL2 * s.inc.POL2 + s.inc.POL3 * s.inc.POL3), 1.0,
+        1e-12);
     if (c.theta == 0) {
       EXPECT_EQ(s.inc.POL3, qxr::cplx(0, 0));
       EXPECT_NEAR(s.inc.POL1.real(), std::cos(c.psi * qx::qxr_const::PI / 180), 1e-15);
@@ -227,13 +230,14 @@ TEST(QxrHarmonics, CountBeforeTheResetMatchesTheMask) {
     int MX, MY;
     double TRC;
   };
-  const Case cases[] = {{5, 0, 1.0}, {0, 4, 2.0}, {3, 3, 0.0}, {7, 5, 1.0},
+  const Case cases[] = {{5, 0, 1.0}, {0, 4, 2.0},  {3, 3, 0.0}, {7, 5, 1.0},
                         {9, 9, 2.5}, {12, 4, 0.3}, {6, 6, 40.0}};
   for (const Case& c : cases) {
     qx::FArray<std::int8_t, 1> mask;
     mask.allocate(qx::Range(1, (2L * c.MX + 1) * (2L * c.MY + 1)));
     const int NH = qxr::HARMONIC_MASK(c.MX, c.MY, c.TRC, mask);
-    EXPECT_EQ(qxr::KEPT_HARMONICS(c.MX, c.MY, c.TRC, 1000000), NH) << c.MX << " " << c.MY << " " << c.TRC;
+    EXPECT_EQ(qxr::KEPT_HARMONICS(c.MX, c.MY, c.TRC, 1000000), NH)
+        << c.MX << " " << c.MY << " " << c.TRC;
     if (NH > 10) EXPECT_GT(qxr::KEPT_HARMONICS(c.MX, c.MY, c.TRC, 10), 10);
   }
   // A long axis passes the limit at once, without a mask of 2^42 entries.

@@ -33,7 +33,9 @@ std::unique_ptr<FullRun> exampleRun(const std::string& name, Before&& before,
                                     const std::vector<std::string>& stale = {}) {
   auto run = std::make_unique<FullRun>();
   copyFolder(std::string(QX_EXAMPLES) + "/" + name, run->dir);
-  for (const std::string& f : stale) writeFile(run->dir.file(f), "        1         1  0.000000  0.000000         0         0\n 5\n c\n");
+  for (const std::string& f : stale)
+    writeFile(run->dir.file(f),
+              "        1         1  0.000000  0.000000         0         0\n 5\n c\n");
   run->rs = std::make_unique<ReadState>(run->dir.path());
   qxr::QxrState& s = run->s();
   EXPECT_EQ(runTable(s, "OUTPUT_RESET", "FIELD_RECONSTRUCTION"), qx::PhaseStatus::Next)
@@ -89,9 +91,8 @@ TEST(QxrMapLevels, ExponentsAndBasesFollowTheSpanOfTheFilledCells) {
   // D = 2500 gives E = 3, D = 0.5 gives 6, D = 3.7e-4 gives 9 (DIGITS 6);
   // a span of 10 gives DIGITS - 1; below 1e-20 the exponent is 0; a span
   // of 1e-35 would need 10^42 and takes the largest single-precision power.
-  const Case cases[] = {{0, 2500, 6, 3},    {1, 1.5, 6, 6},      {0, 3.7e-4, 6, 9},
-                        {0, 10, 7, 6},      {0.5, 0.5, 7, 0},    {2, 2 + 1e-21, 7, 0},
-                        {0, 1e-15, 30, 38}};
+  const Case cases[] = {{0, 2500, 6, 3},  {1, 1.5, 6, 6},       {0, 3.7e-4, 6, 9}, {0, 10, 7, 6},
+                        {0.5, 0.5, 7, 0}, {2, 2 + 1e-21, 7, 0}, {0, 1e-15, 30, 38}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hi);
     LevelState ls(4, 3, c.digits);
@@ -99,7 +100,8 @@ TEST(QxrMapLevels, ExponentsAndBasesFollowTheSpanOfTheFilledCells) {
     for (int d = 0; d <= 3; ++d)
       for (int i = 1; i <= 4; ++i) s.field.I_MAP(i, 1, d) = c.lo + (c.hi - c.lo) * ((i + d) % 2);
     // Entries outside the filled cells take no part.
-    s.field.I_MAP(0, 1, 1) = s.field.I_MAP(2, 1, -1) = s.field.I_MAP(2, 1, 4) = s.field.I_MAP(2, 0, 2) = 1e30;
+    s.field.I_MAP(0, 1, 1) = s.field.I_MAP(2, 1, -1) = s.field.I_MAP(2, 1, 4) =
+        s.field.I_MAP(2, 0, 2) = 1e30;
     ls.levels();
     EXPECT_EQ(s.layers.EXP_I, c.exp);
     EXPECT_EQ(s.field.I_MAP(0, 1, 1), 1e30);
@@ -230,7 +232,8 @@ TEST(QxrMaps, LatticeOfPillarsWritesAllPlanes) {
   EXPECT_EQ(f["m_z045.out"][0].substr(0, 40), "        32         7  0.848528  0.350000");
   // Block b (0..2) of an xy file, its row j and column i (1..N).
   auto xy = [&](const std::string& name, int b, int i, int j) {
-    return numbers(f[name][static_cast<std::size_t>(b * (N + 1) + j)])[static_cast<std::size_t>(i - 1)];
+    return numbers(
+        f[name][static_cast<std::size_t>(b * (N + 1) + j)])[static_cast<std::size_t>(i - 1)];
   };
   // Row d = 1 of the vertical maps lies in the z index of the first xy
   // block: z045 takes its cells (i, i), z135 (i, N+1-i), xz row JCUT,
@@ -283,7 +286,8 @@ TEST(QxrMaps, EndRecordsGoToTheFilesInTheirOrder) {
   const std::vector<std::string> both = {"i_xz", "a_xz", "m_xz", "n_xz", "k_xz", "i_yz", "a_yz",
                                          "m_yz", "n_yz", "k_yz", "i_xy", "a_xy", "m_xy"};
   const std::vector<std::string> second = {"n_xy", "k_xy", "i_z045", "i_z135", "a_z045"};
-  const std::vector<std::string> none = {"m_z045", "m_z135", "n_z045", "n_z135", "k_z045", "k_z135", "eps"};
+  const std::vector<std::string> none = {"m_z045", "m_z135", "n_z045", "n_z135",
+                                         "k_z045", "k_z135", "eps"};
   for (const auto& f : both) EXPECT_EQ(marks(f + ".out"), 2) << f;
   for (const auto& f : second) EXPECT_EQ(marks(f + ".out"), 1) << f;
   for (const auto& f : none) EXPECT_EQ(marks(f + ".out"), 0) << f;

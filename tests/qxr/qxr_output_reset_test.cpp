@@ -78,9 +78,10 @@ TEST(QxrOutputReset, CreatesTheFilesInAnEmptyFolder) {
   s.harm.MY = 0;
   qxr::OUTPUT_RESET(s);
   std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    names.insert(e.path().filename().string());
   const std::set<std::string> expect = {"qxr1.out", "qxr2.out", "i_far.out", "eps.out", "i_xz.out",
-                                        "a_xz.out", "m_xz.out", "n_xz.out", "k_xz.out"};
+                                        "a_xz.out", "m_xz.out", "n_xz.out",  "k_xz.out"};
   EXPECT_EQ(names, expect);
 }
 
@@ -110,13 +111,16 @@ TEST(QxrOutputReset, EndStageClosesEveryFileOfTheRunsPlanesAndEpsOut) {
     std::set<std::string> expect = {"qxr.out", "qxr1.out", "qxr2.out", "i_far.out", "eps.out"};
     for (const auto& f : mapNames(c.planes)) expect.insert(f);
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      names.insert(e.path().filename().string());
     EXPECT_EQ(names, expect);
     for (const auto& f : mapNames(c.planes)) EXPECT_EQ(readFile(dir.file(f)), " c\n") << f;
     EXPECT_EQ(readFile(dir.file("eps.out")), " c\n");
-    for (const char* f : {"qxr1.out", "qxr2.out", "i_far.out"}) EXPECT_EQ(fs::file_size(dir.file(f)), 0u) << f;
+    for (const char* f : {"qxr1.out", "qxr2.out", "i_far.out"})
+      EXPECT_EQ(fs::file_size(dir.file(f)), 0u) << f;
     const std::string report = readFile(dir.file("qxr.out"));
-    EXPECT_TRUE(std::regex_match(report, std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.\n")))
+    EXPECT_TRUE(
+        std::regex_match(report, std::regex("  It took [ 0-9]{5}\\.[0-9]{2}seconds to run\\.\n")))
         << report;
     EXPECT_EQ(console.str(), report);
   }

@@ -33,7 +33,9 @@ cplx dft(const qxr::QxrState& s, int m, int n, F f) {
   cplx sum = 0;
   for (int j = 1; j <= s.grid.NY; ++j)
     for (int i = 1; i <= s.grid.NX; ++i) {
-      const double ph = -2 * PI * (double(m) * (i - s.grid.IC) / s.grid.NX + double(n) * (j - s.grid.JC) / s.grid.NY);
+      const double ph =
+          -2 * PI *
+          (double(m) * (i - s.grid.IC) / s.grid.NX + double(n) * (j - s.grid.JC) / s.grid.NY);
       sum += f(i, j) * cplx(std::cos(ph), std::sin(ph));
     }
   return sum / double(s.grid.NX * s.grid.NY);
@@ -214,12 +216,10 @@ TEST(QxrPermittivity, MarginRampAndItsCornerSplit) {
       {1, 6, 2.0},     {2, 6, 2 * q2},  {3, 6, 2 * q1},  {4, 6, 0},  // low-x ramp
       {10, 6, 2 * q1}, {12, 6, 2.0},                                 // high-x ramp
       {6, 1, 3.0},     {6, 3, 3 * q1},  {6, 12, 3.0},    {6, 6, 0},  // y ramps, window
-      {1, 1, 2.0},   // corner, j >= i: the x ramp alone
-      {2, 1, 3.0},   // corner, j < i: the y ramp alone
-      {3, 2, 3 * q2},
-      {11, 1, 2 * q2},  // i + j = NX lies on the high side
-      {10, 1, 3.0},
-      {1, 10, 2.0},  {1, 11, 3 * q2},  {1, 12, 3.0}, {12, 12, 3.0},
+      {1, 1, 2.0},                       // corner, j >= i: the x ramp alone
+      {2, 1, 3.0},                       // corner, j < i: the y ramp alone
+      {3, 2, 3 * q2},  {11, 1, 2 * q2},  // i + j = NX lies on the high side
+      {10, 1, 3.0},    {1, 10, 2.0},    {1, 11, 3 * q2}, {1, 12, 3.0}, {12, 12, 3.0},
   };
   for (const auto& c : cells) EXPECT_EQ(s.maps.MRG_EXT(c.i, c.j, 1), c.v) << c.i << ", " << c.j;
   // No cell carries the sum of both ramps.
@@ -342,14 +342,14 @@ TEST(QxrPermittivity, EpsOutBlockLayoutByKindOfRun) {
     bool allRows, allCols;  // every row (every value) shows order 0 along y (x)
   };
   const Case cases[] = {
-      {"x-z, MY = 0", 1, 0.5, 0, 1, 0, "         5         2         4         4        -7         0", 2,
-       5, true, false},
-      {"x-z, MY = 1", 1, 0.5, 0.5, 1, 1, "         5         2         4         4        -7         0",
-       2, 5, true, false},
-      {"y-z, MX = 0", 2, 0, 1, 0, 3, "         2        13        12        12        -7         0", 13,
-       2, false, true},
-      {"y-z, MX = 1", 1, 0.3, 2, 1, 3, "         2        13        12        12        -7         0",
+      {"x-z, MY = 0", 1, 0.5, 0, 1, 0,
+       "         5         2         4         4        -7         0", 2, 5, true, false},
+      {"x-z, MY = 1", 1, 0.5, 0.5, 1, 1,
+       "         5         2         4         4        -7         0", 2, 5, true, false},
+      {"y-z, MX = 0", 2, 0, 1, 0, 3, "         2        13        12        12        -7         0",
        13, 2, false, true},
+      {"y-z, MX = 1", 1, 0.3, 2, 1, 3,
+       "         2        13        12        12        -7         0", 13, 2, false, true},
       {"three-dimensional", -4, 0.5, 0.5, 2, 2,
        "         9         9         8         8        -7         0", 9, 9, false, false},
   };
@@ -372,11 +372,11 @@ TEST(QxrPermittivity, EpsOutBlockLayoutByKindOfRun) {
       for (int r = 0; r < c.rows; ++r) {
         std::string expect;
         for (int v = 0; v < c.values; ++v) {
-          const bool centre =
-              (c.allRows || r == c.rows / 2) && (c.allCols || v == c.values / 2);
+          const bool centre = (c.allRows || r == c.rows / 2) && (c.allCols || v == c.values / 2);
           expect += std::string(" ") + (centre ? level : "0");
         }
-        EXPECT_EQ(ls[at + 1 + static_cast<std::size_t>(r)], expect) << "block " << b + 1 << ", row " << r;
+        EXPECT_EQ(ls[at + 1 + static_cast<std::size_t>(r)], expect)
+            << "block " << b + 1 << ", row " << r;
       }
     }
     EXPECT_EQ(ls.back(), " c");

@@ -99,16 +99,16 @@ TEST(QxrPhysics, SlabOnSubstrateMatchesAiryAndTransferMatrix) {
     double n, k;
   };
   const Case cases[] = {
-      {0, Pol::TE, 2.0, 0.0},  {0, Pol::TM, 2.0, 0.0},  {35, Pol::TE, 2.0, 0.0},
-      {35, Pol::TM, 2.0, 0.0}, {0, Pol::TE, 2.0, 0.1},  {35, Pol::TE, 2.0, 0.1},
+      {0, Pol::TE, 2.0, 0.0},  {0, Pol::TM, 2.0, 0.0},   {35, Pol::TE, 2.0, 0.0},
+      {35, Pol::TM, 2.0, 0.0}, {0, Pol::TE, 2.0, 0.1},   {35, Pol::TE, 2.0, 0.1},
       {35, Pol::TM, 2.0, 0.1}, {60, Pol::TM, 1.3, 0.02},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(polName(c.pol)) + " theta " + std::to_string(c.theta) + " k " +
                  std::to_string(c.k));
     // Air layer, the slab (0.25 um), a glass layer; air above, glass below.
-    const auto run = solveRun(planarHeader(c.theta, c.pol), {material(c.n, c.k), material(1.5)},
-                              {}, {layer(0, 0.1), layer(1, 0.25), layer(2, 0.1)});
+    const auto run = solveRun(planarHeader(c.theta, c.pol), {material(c.n, c.k), material(1.5)}, {},
+                              {layer(0, 0.1), layer(1, 0.25), layer(2, 0.1)});
     ASSERT_EQ(run->rc, 0) << run->console();
     ref::PlanarCase p;
     p.n_top = 1.0;
@@ -141,8 +141,8 @@ TEST(QxrPhysics, BareInterfaceMatchesFresnel) {
   for (Pol pol : {Pol::TE, Pol::TM}) {
     for (double theta : {0.0, 30.0, brewster, 70.0}) {
       SCOPED_TRACE(std::string(polName(pol)) + " theta " + std::to_string(theta));
-      const auto run = solveRun(planarHeader(theta, pol), {material(1.5)}, {},
-                                {layer(0, 0.1), layer(1, 0.1)});
+      const auto run =
+          solveRun(planarHeader(theta, pol), {material(1.5)}, {}, {layer(0, 0.1), layer(1, 0.1)});
       ASSERT_EQ(run->rc, 0) << run->console();
       const double R = ref::fresnelR(1.0, 1.5, theta, pol);
       EXPECT_NEAR(run->R(0), R, SHIFT);
@@ -171,8 +171,8 @@ TEST(QxrPhysics, GoldFilmOnGlassMatchesTransferMatrix) {
   for (Pol pol : {Pol::TE, Pol::TM}) {
     for (double theta : {0.0, 45.0}) {
       SCOPED_TRACE(std::string(polName(pol)) + " theta " + std::to_string(theta));
-      const auto run = solveRun(planarHeader(theta, pol), {namedMaterial("-Au"), material(1.5)},
-                                {}, {layer(0, 0.1), layer(1, 0.02), layer(2, 0.1)});
+      const auto run = solveRun(planarHeader(theta, pol), {namedMaterial("-Au"), material(1.5)}, {},
+                                {layer(0, 0.1), layer(1, 0.02), layer(2, 0.1)});
       ASSERT_EQ(run->rc, 0) << run->console();
       const double n = run->s().st.MAT_N(1), k = run->s().st.MAT_K(1);
       ASSERT_GT(k, 2.0);  // a metal at 0.6328 um
@@ -229,8 +229,8 @@ TEST(QxrPhysics, AbsorbingLastLayerLitFromBelowKeepsItsAbsorption) {
 
 TEST(QxrPhysics, LamellarGratingTEMatchesCoupledWaveReference) {
   for (double hm : {12.0, 25.0}) {
-    const auto run = solveRun(gratingHeader(hm, Pol::TE), GRATING_MATS, GRATING_ELEMS,
-                              GRATING_LAYERS);
+    const auto run =
+        solveRun(gratingHeader(hm, Pol::TE), GRATING_MATS, GRATING_ELEMS, GRATING_LAYERS);
     ASSERT_EQ(run->rc, 0) << run->console();
     auto& s = run->s();
     SCOPED_TRACE("MX = " + std::to_string(s.harm.MX));
@@ -260,8 +260,8 @@ TEST(QxrPhysics, LamellarGratingTMConvergesToTheInverseRuleResult) {
   std::vector<double> errors;
   double fill = 0;
   for (double hm : {6.0, 12.0, 25.0, 50.0}) {
-    const auto run = solveRun(gratingHeader(hm, Pol::TM), GRATING_MATS, GRATING_ELEMS,
-                              GRATING_LAYERS);
+    const auto run =
+        solveRun(gratingHeader(hm, Pol::TM), GRATING_MATS, GRATING_ELEMS, GRATING_LAYERS);
     ASSERT_EQ(run->rc, 0) << run->console();
     auto& s = run->s();
     SCOPED_TRACE("MX = " + std::to_string(s.harm.MX));
@@ -277,7 +277,8 @@ TEST(QxrPhysics, LamellarGratingTMConvergesToTheInverseRuleResult) {
     c.rule = ref::TmRule::Inverse;
     const ref::GratingResult conv = ref::gratingRTA(c);
     double e = 0;
-    for (int m = -2; m <= 2; ++m) e = std::max({e, std::fabs(run->R(m) - conv.r(m)), std::fabs(run->T(m) - conv.t(m))});
+    for (int m = -2; m <= 2; ++m)
+      e = std::max({e, std::fabs(run->R(m) - conv.r(m)), std::fabs(run->T(m) - conv.t(m))});
     errors.push_back(e);
   }
   for (std::size_t k = 1; k < errors.size(); ++k) EXPECT_LT(errors[k], errors[k - 1]);
@@ -317,7 +318,8 @@ TEST(QxrPhysics, GratingAlongYAndCrossedRunAgreeWithTheXGrating) {
   h3.DX = 0.008;
   Header h2 = h3;
   h2.PX = 0;
-  const auto run3 = solveRun(h3, GRATING_MATS, {element(1, 0, 1, 1.0, 0.5, 0, 1.0)}, GRATING_LAYERS);
+  const auto run3 =
+      solveRun(h3, GRATING_MATS, {element(1, 0, 1, 1.0, 0.5, 0, 1.0)}, GRATING_LAYERS);
   const auto run2 = solveRun(h2, GRATING_MATS, {element(1, 0, 1, 0, 0.5, 0, 1.0)}, GRATING_LAYERS);
   ASSERT_EQ(run3->rc, 0) << run3->console();
   ASSERT_EQ(run2->rc, 0) << run2->console();
@@ -342,7 +344,8 @@ TEST(QxrPhysics, CrossedGratingKeepsTheSymmetriesOfTheLattice) {
   h.DX = 0.016;
   h.DZ = 0.05;
   const std::vector<std::string> mats = {material(2.0), material(1.5)};
-  const std::vector<std::string> elems = {element(1, 0, 1, 2.0, 2.0), element(0, 0, 2, 0.5, 0.5, 1.0, 1.0)};
+  const std::vector<std::string> elems = {element(1, 0, 1, 2.0, 2.0),
+                                          element(0, 0, 2, 0.5, 0.5, 1.0, 1.0)};
   const std::vector<std::string> layers = {layer(0, 0.1), layer(0, 0.2, {1, 2}), layer(2, 0.1)};
   h.PSI = 0;
   const auto rx = solveRun(h, mats, elems, layers);
@@ -387,7 +390,8 @@ TEST(QxrPhysics, LightFromBelowGivesTheSameZeroOrderTransmission) {
       auto& s = run->s();
       const double fill = soltest::paintedCells(s, 2, 1) / static_cast<double>(s.grid.NX);
       ref::GratingCase c = gratingCase(pol, s.harm.MX, fill);
-      c.layers = {{0.1, 1.0, 1.0, 0}, {0.2, 1.0, 1.5, fill}, {0.1, 2.0, 2.0, 0}, {0.1, 1.5, 1.5, 0}};
+      c.layers = {
+          {0.1, 1.0, 1.0, 0}, {0.2, 1.0, 1.5, fill}, {0.1, 2.0, 2.0, 0}, {0.1, 1.5, 1.5, 0}};
       c.from_bottom = below;
       const ref::GratingResult r = ref::gratingRTA(c);
       // From below the transmitted light leaves through the top (-z).
@@ -415,9 +419,10 @@ TEST(QxrPhysics, SourceSheetInUniformGlassSendsNothingBack) {
     int source;
     bool down;
   };
-  const Case cases[] = {{0, Pol::TE, 2, true},    {20, Pol::TE, 2, true},  {20, Pol::TM, 2, true},
-                        {180, Pol::TE, 2, false}, {160, Pol::TM, 2, false}, {180, Pol::TE, 1, false},
-                        {0, Pol::TM, 3, true},    {30, Pol::TE, 1, true},   {150, Pol::TE, 3, false}};
+  const Case cases[] = {
+      {0, Pol::TE, 2, true},    {20, Pol::TE, 2, true},   {20, Pol::TM, 2, true},
+      {180, Pol::TE, 2, false}, {160, Pol::TM, 2, false}, {180, Pol::TE, 1, false},
+      {0, Pol::TM, 3, true},    {30, Pol::TE, 1, true},   {150, Pol::TE, 3, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(polName(c.pol)) + " theta " + std::to_string(c.theta) + " source " +
                  std::to_string(c.source));
@@ -473,8 +478,9 @@ TEST(QxrPhysics, SourceSheetAboveAGratingBalancesItsPower) {
   // above it (the sheet is transparent to the light coming back), within
   // the 1e-4 that the half-space shift moves them.
   Header h = gratingHeader(12, Pol::TE);
-  const auto src = solveRun(h, GRATING_MATS, GRATING_ELEMS,
-                            {layer(0, 0.1), layer(0, 0.1, {}, 1), layer(0, 0.2, {1}), layer(1, 0.1)});
+  const auto src =
+      solveRun(h, GRATING_MATS, GRATING_ELEMS,
+               {layer(0, 0.1), layer(0, 0.1, {}, 1), layer(0, 0.2, {1}), layer(1, 0.1)});
   const auto top = solveRun(h, GRATING_MATS, GRATING_ELEMS,
                             {layer(0, 0.1), layer(0, 0.1), layer(0, 0.2, {1}), layer(1, 0.1)});
   ASSERT_EQ(src->rc, 0) << src->console();

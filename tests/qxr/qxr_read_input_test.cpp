@@ -30,9 +30,9 @@ struct OrderCase {
 TEST(QxrReadInput, HighestOrdersAndGridShape) {
   // DX_REQ = 1/16 um: the first exponent over a width of 1 um is 4.
   const OrderCase cases[] = {
-      {2.0, 1.0, 0.0, 0.5, 5, 0, 32, 1},    // aX = 4: odd order 5, grid enlarged to 2^5
-      {-2.0, 1.0, 0.0, 0.5, 4, 0, 32, 1},   // even order 4
-      {-0.2, 1.0, 0.0, 0.5, 0, 0, 16, 1},   // aX = -0.4: no x harmonics, grid kept, y absent
+      {2.0, 1.0, 0.0, 0.5, 5, 0, 32, 1},      // aX = 4: odd order 5, grid enlarged to 2^5
+      {-2.0, 1.0, 0.0, 0.5, 4, 0, 32, 1},     // even order 4
+      {-0.2, 1.0, 0.0, 0.5, 0, 0, 16, 1},     // aX = -0.4: no x harmonics, grid kept, y absent
       {1.0, 1.0, 1.0, 0.6328, 1, 1, 16, 16},  // both axes, order 1 each
   };
   for (const auto& c : cases) {
@@ -158,7 +158,8 @@ TEST(QxrReadInput, SliceCounts) {
     SCOPED_TRACE("thickness " + std::to_string(c.thick));
     const int n1 = c.dz > 0 ? static_cast<int>(std::ceil(0.2 / c.dz)) : 1;
     ASSERT_EQ(s.slices.NZ, n1 + c.n);
-    for (int k = n1 + 1; k <= s.slices.NZ; ++k) EXPECT_DOUBLE_EQ(s.slices.SLICE_DZ(k), c.thick * 1e-6 / c.n);
+    for (int k = n1 + 1; k <= s.slices.NZ; ++k)
+      EXPECT_DOUBLE_EQ(s.slices.SLICE_DZ(k), c.thick * 1e-6 / c.n);
     EXPECT_DOUBLE_EQ(s.slices.ZCUM(2), 0.2e-6 + c.thick * 1e-6);
     EXPECT_EQ(s.slices.ZCUM(0), 0.0);
     EXPECT_DOUBLE_EQ(s.slices.ZCUM(-1), -c.dz * 1e-6);
@@ -177,10 +178,10 @@ TEST(QxrReadInput, SourceLayerAndIncidenceMedium) {
     int src, iface;
   };
   const Case cases[] = {
-      {30, 0, 0, 0, 0},     // from the top half-space
-      {120, 0, 0, 3, 2},    // from the bottom half-space
-      {30, 1, 1, 2, 2},     // two source layers: the lower one
-      {120, 1, 0, 1, 0},    // source layer, light towards -z
+      {30, 0, 0, 0, 0},   // from the top half-space
+      {120, 0, 0, 3, 2},  // from the bottom half-space
+      {30, 1, 1, 2, 2},   // two source layers: the lower one
+      {120, 1, 0, 1, 0},  // source layer, light towards -z
   };
   for (const auto& c : cases) {
     Header h;
@@ -191,8 +192,10 @@ TEST(QxrReadInput, SourceLayerAndIncidenceMedium) {
     SCOPED_TRACE("theta " + std::to_string(c.theta));
     EXPECT_EQ(s.inc.SRC_LAYER, c.src);
     EXPECT_EQ(s.inc.SRC_IFACE, c.iface);
-    const qxr::cplx expect = c.src == 0 ? s.inc.N_TOP : c.src == 3 ? s.inc.N_BOT
-                             : c.src == 1 ? qxr::cplx(1.5, 0) : qxr::cplx(2.0, -0.1);
+    const qxr::cplx expect = c.src == 0   ? s.inc.N_TOP
+                             : c.src == 3 ? s.inc.N_BOT
+                             : c.src == 1 ? qxr::cplx(1.5, 0)
+                                          : qxr::cplx(2.0, -0.1);
     EXPECT_EQ(s.inc.NINC, expect);
   }
 }

@@ -39,7 +39,8 @@ int countBlocks(const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k + 1 < lines.size();) {
     std::istringstream h(lines[k]);
     long n1 = 0, n2 = 0;
-    if (!(h >> n1 >> n2) || n2 < 0 || k + 1 + static_cast<std::size_t>(n2) >= lines.size()) return -1;
+    if (!(h >> n1 >> n2) || n2 < 0 || k + 1 + static_cast<std::size_t>(n2) >= lines.size())
+      return -1;
     for (long r = 1; r <= n2; ++r) {
       std::istringstream row(lines[k + static_cast<std::size_t>(r)]);
       long v, count = 0;
@@ -142,9 +143,9 @@ TEST(QxrRun, ZeroZWaveNumberLineFollowsTheRunHeader) {
 }
 
 TEST(QxrRun, SameFilesWithOneAndEightThreads) {
-  for (const std::string& folder : {std::string(QX_FIXTURES) + "/qxr/margin",
-                                   std::string(QX_EXAMPLES) + "/pillars",
-                                   std::string(QX_FIXTURES) + "/qxr/triangle"}) {
+  for (const std::string& folder :
+       {std::string(QX_FIXTURES) + "/qxr/margin", std::string(QX_EXAMPLES) + "/pillars",
+        std::string(QX_FIXTURES) + "/qxr/triangle"}) {
     SCOPED_TRACE(folder);
     TempDir one, eight;
     copyFolder(folder, one);
@@ -191,14 +192,13 @@ namespace {
 
 struct Refusal {
   const char* name;
-  std::string text;  // contents of "qxr.dat"
-  int line;          // line named in the message
-  const char* what;  // part of the message
+  std::string text;         // contents of "qxr.dat"
+  int line;                 // line named in the message
+  const char* what;         // part of the message
   bool unreadable = false;  // the header cannot be read: the report stays empty
 };
 
-std::string withHeader(const Header& h,
-                       std::vector<std::string> layers = {layer(1, 0.1)},
+std::string withHeader(const Header& h, std::vector<std::string> layers = {layer(1, 0.1)},
                        std::vector<std::string> mats = {material(1.5)}) {
   return qxrDat(h, mats, {}, layers);
 }

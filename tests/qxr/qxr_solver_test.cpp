@@ -107,10 +107,10 @@ const std::vector<std::string> G_LAYERS = {layer(0, 0.1), layer(0, 0.2, {1}), la
 TEST(QxrModeStore, AppendKeepsNonzeroEntriesColumnByColumn) {
   const int n = 3;
   std::vector<cplx> a(9, 0.0);
-  a[0] = cplx(1, 2);                  // (1,1)
-  a[5] = cplx(-3, 0);                 // (3,2)
-  a[7] = cplx(0, 0.25);               // (2,3)
-  a[8] = cplx(NaN, 1);                // (3,3): not a number, dropped
+  a[0] = cplx(1, 2);     // (1,1)
+  a[5] = cplx(-3, 0);    // (3,2)
+  a[7] = cplx(0, 0.25);  // (2,3)
+  a[8] = cplx(NaN, 1);   // (3,3): not a number, dropped
   qxr::ModeStore st;
   std::int64_t start = 0;
   EXPECT_EQ(qxr::STORE_APPEND(st, a.data(), n, n, start), 3);
@@ -213,11 +213,10 @@ TEST(QxrLayerModes, BranchOfThePropagationConstant) {
   };
   const double mz = -0.0;
   const Case cases[] = {
-      {cplx(-4, 0), cplx(0, 2)},    // lossless propagating mode: towards +z
-      {cplx(-4, mz), cplx(0, 2)},   // whatever the sign of the zero
-      {cplx(4, 0), cplx(2, 0)},     // evanescent
-      {cplx(4, mz), cplx(2, 0)},
-      {cplx(0, 0), cplx(0, 0)},
+      {cplx(-4, 0), cplx(0, 2)},   // lossless propagating mode: towards +z
+      {cplx(-4, mz), cplx(0, 2)},  // whatever the sign of the zero
+      {cplx(4, 0), cplx(2, 0)},    // evanescent
+      {cplx(4, mz), cplx(2, 0)},   {cplx(0, 0), cplx(0, 0)},
       {cplx(-3, -4), cplx(1, -2)},  // lossy: real part positive
       {cplx(-3, 4), cplx(1, 2)},
   };
@@ -269,7 +268,8 @@ TEST(QxrLayerModes, HomogeneousLayerHasIdentityModesInClosedForm) {
     for (int r = 1; r <= n; ++r) EXPECT_EQ(s.sv.MODE_W(r, j), cplx(r == j ? 1.0 : 0.0));
   // gamma^2 = kx^2 + ky^2 - eps for both polarisations, in harmonic order.
   for (int i = 1; i <= NH; ++i) {
-    const cplx kz2 = s.layers.CONV_EPS(i, i, L) - s.harm.KX(i) * s.harm.KX(i) - s.harm.KY(i) * s.harm.KY(i);
+    const cplx kz2 =
+        s.layers.CONV_EPS(i, i, L) - s.harm.KX(i) * s.harm.KX(i) - s.harm.KY(i) * s.harm.KY(i);
     for (int j : {i, NH + i}) {
       const cplx g = s.sv.EIG_VAL(j, L);
       EXPECT_NEAR(std::abs(g * g + kz2), 0.0, 1e-12);
@@ -351,7 +351,8 @@ TEST(QxrLayerModes, MixedLayerSolvesItsEigenproblem) {
       cplx qw = 0;
       for (int k = 1; k <= n; ++k) qw += Q(r, k) * s.sv.MODE_W(k, j);
       QW[(j - 1) * n + (r - 1)] = qw;
-      worstV = std::max(worstV, std::abs(s.sv.MODE_V(r, j) - qw / g) / std::max(1.0, std::abs(qw / g)));
+      worstV =
+          std::max(worstV, std::abs(s.sv.MODE_V(r, j) - qw / g) / std::max(1.0, std::abs(qw / g)));
     }
   }
   for (int j = 1; j <= n; ++j) {
@@ -430,13 +431,15 @@ TEST(QxrIncidentBeam, SampledBeamCarriesUnitPowerAndEmptyProfileIsRefused) {
   qxr::INCIDENT_BEAM(s, 0);
   // The z power of the kept harmonics with the final amplitudes is 1.
   const cplx I(0, 1);
-  const cplx Hx0 = I * (s.inc.POL2 * s.inc.KZ0 - s.inc.POL3 * s.inc.KY0), Hy0 = I * (s.inc.POL3 * s.inc.KX0 - s.inc.POL1 * s.inc.KZ0);
+  const cplx Hx0 = I * (s.inc.POL2 * s.inc.KZ0 - s.inc.POL3 * s.inc.KY0),
+             Hy0 = I * (s.inc.POL3 * s.inc.KX0 - s.inc.POL1 * s.inc.KZ0);
   double Pz = 0;
   for (int k = 1; k <= s.harm.NH; ++k) {
     const cplx a = s.orders.INC_SPEC(k - 1 - s.harm.MX, 0);
     const cplx Ex = s.inc.POL1 * a, Ey = s.inc.POL2 * a, Hx = Hx0 * a, Hy = Hy0 * a;
     const cplx C = s.layers.CONV_INV(k, k, 0), q = s.harm.KZ(k, 0) / s.inc.KZ0;
-    const cplx Ez = I * C * (s.harm.KY(k) * Hx - s.harm.KX(k) * Hy), Hz = I * (s.harm.KY(k) * Ex - s.harm.KX(k) * Ey);
+    const cplx Ez = I * C * (s.harm.KY(k) * Hx - s.harm.KX(k) * Hy),
+               Hz = I * (s.harm.KY(k) * Ex - s.harm.KX(k) * Ey);
     Pz += 0.5 * (std::fabs((C * q).real()) * (std::norm(Hx) + std::norm(Hy) + std::norm(Hz)) +
                  std::fabs(q.real()) * (std::norm(Ex) + std::norm(Ey) + std::norm(Ez)));
   }
@@ -495,8 +498,10 @@ TEST(QxrIncidentBeam, SampledSpectrumIsTheSameForEveryThreadCount) {
       }
       ASSERT_EQ(v.size(), first.size());
       for (std::size_t k = 0; k < v.size(); ++k) {
-        EXPECT_EQ(v[k].real(), first[k].real()) << "dx " << c.dx << " threads " << threads << " entry " << k;
-        EXPECT_EQ(v[k].imag(), first[k].imag()) << "dx " << c.dx << " threads " << threads << " entry " << k;
+        EXPECT_EQ(v[k].real(), first[k].real())
+            << "dx " << c.dx << " threads " << threads << " entry " << k;
+        EXPECT_EQ(v[k].imag(), first[k].imag())
+            << "dx " << c.dx << " threads " << threads << " entry " << k;
       }
     }
   }
@@ -541,8 +546,9 @@ TEST(QxrLayerSolution, ProgressLinesFollowTheSweepDirection) {
   }
   // Without a source layer: FRM0 counts down, FRMR up.
   for (double theta : {0.0, 180.0}) {
-    const auto run = solveRun(smallHeader(theta), {material(1.5), material(2.1)}, {},
-                              {layer(1, 0.1), layer(2, 0.08), layer(1, 0.2), layer(2, 0.08), layer(1, 0.1)});
+    const auto run =
+        solveRun(smallHeader(theta), {material(1.5), material(2.1)}, {},
+                 {layer(1, 0.1), layer(2, 0.08), layer(1, 0.2), layer(2, 0.08), layer(1, 0.1)});
     ASSERT_EQ(run->rc, 0);
     const auto prog = grep(run->console(), "^    L = +\\d / +5 +\\d\\.\\d{6}$");
     ASSERT_EQ(prog.size(), 5u);
@@ -556,13 +562,12 @@ TEST(QxrLayerSolution, ReportLinesOfASuccessfulSolution) {
   Prepared p("gold_film");
   ASSERT_EQ(qxr::LAYER_SOLUTION(p.s()), 0);
   const auto ls = lines(p.console());
-  auto at = [&](const std::string& l) {
-    return std::find(ls.begin(), ls.end(), l) - ls.begin();
-  };
+  auto at = [&](const std::string& l) { return std::find(ls.begin(), ls.end(), l) - ls.begin(); };
   const long heading = at("* Structural matrixes...");
   ASSERT_LT(heading, static_cast<long>(ls.size()));
   const std::regex timeLine("^    L =  \\d /   3   Homogeneous index layer  +\\d+\\.\\d\\dsec$");
-  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(std::regex_match(ls[heading + k], timeLine)) << ls[heading + k];
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_TRUE(std::regex_match(ls[heading + k], timeLine)) << ls[heading + k];
   EXPECT_EQ(ls[heading + 4], "* Compressed memory rates...");
   // A planar stack with ky = 0: every matrix holds one entry per row.
   for (int k = 5; k <= 7; ++k) EXPECT_EQ(ls[heading + k].substr(16), "   0.166667");
@@ -625,7 +630,8 @@ TEST(QxrLayerSolution, ResultsDoNotDependOnTheThreadCount) {
     ASSERT_EQ(run->rc, 0);
     std::vector<double> v;
     for (int n = -run->s().harm.MY; n <= run->s().harm.MY; ++n)
-      for (int m = -run->s().harm.MX; m <= run->s().harm.MX; ++m) v.push_back(run->T(m, n)), v.push_back(run->R(m, n));
+      for (int m = -run->s().harm.MX; m <= run->s().harm.MX; ++m)
+        v.push_back(run->T(m, n)), v.push_back(run->R(m, n));
     if (first.empty()) {
       first = v;
     } else {
@@ -653,7 +659,8 @@ TEST(QxrEfficiencies, OrderLinesListOrdersWithPowerMFastestThenTheTotalRow) {
   const auto ls = lines(run->console());
   const auto head = std::find(ls.begin(), ls.end(), "* Diffractive power distributions...");
   ASSERT_NE(head, ls.end());
-  const std::regex orderLine("^( {3}[ -]\\d){2}  ( [ -]\\d\\.\\d\\dE[+-]\\d\\d){4}   [ -]\\d\\.\\d\\dE[+-]\\d\\d$");
+  const std::regex orderLine(
+      "^( {3}[ -]\\d){2}  ( [ -]\\d\\.\\d\\dE[+-]\\d\\d){4}   [ -]\\d\\.\\d\\dE[+-]\\d\\d$");
   std::vector<std::pair<int, int>> listed;
   auto it = head + 1;
   for (; it != ls.end() && std::regex_match(*it, orderLine); ++it)
@@ -661,7 +668,8 @@ TEST(QxrEfficiencies, OrderLinesListOrdersWithPowerMFastestThenTheTotalRow) {
   std::vector<std::pair<int, int>> expected;
   for (int n = -1; n <= 1; ++n)
     for (int m = -1; m <= 1; ++m)
-      if (std::fabs(run->R(m, n)) > 1e-6 || std::fabs(run->A(m, n)) > 1e-6 || std::fabs(run->T(m, n)) > 1e-6)
+      if (std::fabs(run->R(m, n)) > 1e-6 || std::fabs(run->A(m, n)) > 1e-6 ||
+          std::fabs(run->T(m, n)) > 1e-6)
         expected.emplace_back(m, n);
   EXPECT_EQ(listed, expected);
   EXPECT_GE(listed.size(), 5u);
@@ -705,7 +713,7 @@ TEST(QxrEfficiencies, LowestOrderFileLayouts) {
     s.harm.MX = c.MX;
     s.harm.MY = c.MY;
     s.orders.ORD_POWER.allocate(c.MX ? qx::Range(-c.MX, c.MX) : qx::Range(0, 1),
-                         c.MY ? qx::Range(-c.MY, c.MY) : qx::Range(0, 1), qx::Range(1, 5));
+                                c.MY ? qx::Range(-c.MY, c.MY) : qx::Range(0, 1), qx::Range(1, 5));
     for (int n = -c.MY; n <= c.MY; ++n)
       for (int m = -c.MX; m <= c.MX; ++m) {
         s.orders.ORD_POWER(m, n, 1) = 0.1 + 0.01 * m + 0.001 * n;
@@ -745,7 +753,8 @@ TEST(QxrLayerSolution, LayerTimeLinesNameTheKindOfLayer) {
   const auto at = std::find(ls.begin(), ls.end(), "* Structural matrixes...");
   ASSERT_NE(at, ls.end());
   ASSERT_GE(ls.end() - at, 4);
-  const std::regex homogeneous("^    L =  [13] /   3   Homogeneous index layer  [ 0-9]{5}\\.\\d\\dsec$");
+  const std::regex homogeneous(
+      "^    L =  [13] /   3   Homogeneous index layer  [ 0-9]{5}\\.\\d\\dsec$");
   const std::regex mixed("^    L =  2 /   3   Mixed index layer        [ 0-9]{5}\\.\\d\\dsec$");
   EXPECT_TRUE(std::regex_match(at[1], homogeneous)) << at[1];
   EXPECT_TRUE(std::regex_match(at[2], mixed)) << at[2];
@@ -773,16 +782,18 @@ TEST(QxrEfficiencies, OrderLineRecordsTheFivePowersOfItsOrder) {
       if (!(std::fabs(run->R(m, n)) > 1e-6 || std::fabs(run->A(m, n)) > 1e-6 ||
             std::fabs(run->T(m, n)) > 1e-6))
         continue;
-      expect.push_back(fmtI("%5ld", m) + fmtI("%5ld", n) + "  " + e(10, s.orders.ORD_POWER(m, n, 1)) +
-                       e(10, s.orders.ORD_POWER(m, n, 2)) + e(10, s.orders.ORD_POWER(m, n, 3)) +
-                       e(10, s.orders.ORD_POWER(m, n, 4)) + e(12, s.orders.ORD_POWER(m, n, 5)));
+      expect.push_back(fmtI("%5ld", m) + fmtI("%5ld", n) + "  " +
+                       e(10, s.orders.ORD_POWER(m, n, 1)) + e(10, s.orders.ORD_POWER(m, n, 2)) +
+                       e(10, s.orders.ORD_POWER(m, n, 3)) + e(10, s.orders.ORD_POWER(m, n, 4)) +
+                       e(12, s.orders.ORD_POWER(m, n, 5)));
     }
   ASSERT_GE(expect.size(), 3u);
   const auto ls = lines(run->console());
   const auto head = std::find(ls.begin(), ls.end(), "* Diffractive power distributions...");
   ASSERT_NE(head, ls.end());
   ASSERT_GT(ls.end() - head, static_cast<long>(expect.size()) + 2);
-  for (std::size_t k = 0; k < expect.size(); ++k) EXPECT_EQ(head[1 + static_cast<long>(k)], expect[k]);
+  for (std::size_t k = 0; k < expect.size(); ++k)
+    EXPECT_EQ(head[1 + static_cast<long>(k)], expect[k]);
   EXPECT_EQ(head[1 + static_cast<long>(expect.size())],
             "    m    n     Ref(-z)      Absp   Trn(+z)       R+T       R+A+T    Guided");
 }

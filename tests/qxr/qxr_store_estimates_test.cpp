@@ -15,7 +15,8 @@ void layers(qxr::QxrState& s, std::vector<int> kinds) {
   s.st.NL = NL;
   s.layers.LAYER_KIND.allocate(qx::Range(NL));
   for (int L = 1; L <= NL; ++L) s.layers.LAYER_KIND(L) = kinds[L - 1];
-  for (auto* t : {&s.stores.TUNE1, &s.stores.TUNE2, &s.stores.TUNE3, &s.stores.TUNE4}) t->allocate(qx::Range(NL));
+  for (auto* t : {&s.stores.TUNE1, &s.stores.TUNE2, &s.stores.TUNE3, &s.stores.TUNE4})
+    t->allocate(qx::Range(NL));
   s.slices.ZCUM.allocate(qx::Range(-1, NL + 1));
   for (int L = 1; L <= NL; ++L) s.slices.ZCUM(L) = s.slices.ZCUM(L - 1) + 0.1e-6;
   s.inc.LAMBDA = 0.6328e-6;
@@ -83,7 +84,8 @@ TEST(QxrStoreEstimates, TuningPass) {
     EXPECT_EQ(s.stores.TUNE2(1), f32(0.2) / 1.5 + f32(0.32));
     EXPECT_NEAR(s.stores.TUNE2(1), 0.4533, 1e-4);
     EXPECT_EQ(s.stores.TUNE1(2), 1.0);
-    EXPECT_EQ(s.stores.CS_CAP, static_cast<long long>(36 * 3 * ((s.stores.TUNE2(1) + 2.0) / 3)) + 36 * 3);
+    EXPECT_EQ(s.stores.CS_CAP,
+              static_cast<long long>(36 * 3 * ((s.stores.TUNE2(1) + 2.0) / 3)) + 36 * 3);
   }
   // A homogeneous layer before two mixed ones: the run up to the next
   // homogeneous layer (layer 4) is graded (values of the tuning formula).

@@ -52,12 +52,14 @@ inline std::vector<std::string> headerLines(const Header& h) {
   return {
       " test run",
       "        hm       trc    margin   fullmap    digits      map3      tune",
-      fmt("%10.5f", h.HM) + fmt("%10.5f", h.TRC) + fmt("%10.5f", h.MARGIN) + fmtI("%10ld", h.FULLMAP) +
-          fmtI("%10ld", h.DIGITS) + fmtI("%10ld", h.MAP3) + fmtI("%10ld", h.TUNE),
+      fmt("%10.5f", h.HM) + fmt("%10.5f", h.TRC) + fmt("%10.5f", h.MARGIN) +
+          fmtI("%10ld", h.FULLMAP) + fmtI("%10ld", h.DIGITS) + fmtI("%10ld", h.MAP3) +
+          fmtI("%10ld", h.TUNE),
       "        px        py        dx        dz",
       fmt("%10.5f", h.PX) + fmt("%10.5f", h.PY) + fmt("%10.5f", h.DX) + fmt("%10.5f", h.DZ),
       "    lambda     theta       phi       psi",
-      fmt("%10.5f", h.LAMBDA) + fmt("%10.5f", h.THETA) + fmt("%10.5f", h.PHI) + fmt("%10.5f", h.PSI),
+      fmt("%10.5f", h.LAMBDA) + fmt("%10.5f", h.THETA) + fmt("%10.5f", h.PHI) +
+          fmt("%10.5f", h.PSI),
       "        wx        wy        x0        y0",
       fmt("%10.5f", h.WX) + fmt("%10.5f", h.WY) + fmt("%10.5f", h.X0) + fmt("%10.5f", h.Y0),
       "      xoff      yoff      xcut      ycut",
@@ -87,9 +89,12 @@ inline std::string layer(int bg, double thick, std::vector<int> elems = {}, int 
   return s;
 }
 
-inline const char* MASK_TITLE = " mask elements: kind subtype angle px py a b xc yc p1 ..........................";
-inline const char* ELEM_TITLE = " elements: material mask kind subtype angle px py a b xc yc p1 p2 ...............";
-inline const char* LAYER_TITLE = " layers: source background steps thickness elements ............................";
+inline const char* MASK_TITLE =
+    " mask elements: kind subtype angle px py a b xc yc p1 ..........................";
+inline const char* ELEM_TITLE =
+    " elements: material mask kind subtype angle px py a b xc yc p1 p2 ...............";
+inline const char* LAYER_TITLE =
+    " layers: source background steps thickness elements ............................";
 
 inline std::string qxrDat(const Header& h, const std::vector<std::string>& mats,
                           const std::vector<std::string>& elems,
@@ -105,15 +110,16 @@ inline std::string qxrDat(const Header& h, const std::vector<std::string>& mats,
   return out;
 }
 
-using qxtest::TempDir;
 using qxtest::readFile;
 using qxtest::readLines;
+using qxtest::TempDir;
 using qxtest::writeFile;
 
 // Copy of a fixture or example folder into a fresh folder.
 inline void copyFolder(const std::string& from, const TempDir& to) {
   for (const auto& e : fs::directory_iterator(from))
-    fs::copy(e.path(), fs::path(to.path()) / e.path().filename(), fs::copy_options::overwrite_existing);
+    fs::copy(e.path(), fs::path(to.path()) / e.path().filename(),
+             fs::copy_options::overwrite_existing);
 }
 
 struct RunResult {

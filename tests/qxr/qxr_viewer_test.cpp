@@ -26,7 +26,8 @@ struct Recording {
 };
 
 std::vector<std::string> startViewer(const TempDir& dir, int mx, int my,
-                                     std::vector<std::string> words, qxr::QxrState* keep = nullptr) {
+                                     std::vector<std::string> words,
+                                     qxr::QxrState* keep = nullptr) {
   Recording rec;
   qxr::QxrState local;
   qxr::QxrState& s = keep ? *keep : local;
@@ -65,7 +66,10 @@ TEST(QxrViewer, CommandLineFromTheWords) {
       {1, 4, {}, "start qxcnt.exe qxr_yz 1 " + zero + " " + zero},
       // "i_yz" alone: the two missing words are blank (44 characters).
       {5, 5, {"i_yz"}, "start qxcnt.exe i_yz 1 " + std::string(21, ' ')},
-      {5, 5, {"i_xz", "3", "abc"}, "start qxcnt.exe i_xz 1 3" + std::string(9, ' ') + " abc" + std::string(7, ' ')},
+      {5,
+       5,
+       {"i_xz", "3", "abc"},
+       "start qxcnt.exe i_xz 1 3" + std::string(9, ' ') + " abc" + std::string(7, ' ')},
       {5, 5, {"qxr_yz", "7"}, "start qxcnt.exe qxr_yz 1 7" + std::string(9, ' ') + " " + B10},
       // Words are compared exactly and by their first 10 characters.
       {1, 0, {"I_XZ"}, "start qxcnt.exe qxr_xz 1 " + B10 + " " + B10},

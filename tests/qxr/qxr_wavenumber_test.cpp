@@ -48,7 +48,8 @@ TEST(QxrWavenumber, LosslessEvanescentOrdersDecay) {
   int evanescent = 0;
   for (int L = 0; L <= s.st.NL + 1; ++L)
     for (int r = 1; r <= s.harm.NH; ++r) {
-      const cplx q = s.layers.CONV_EPS(r, r, L) - s.harm.KX(r) * s.harm.KX(r) - s.harm.KY(r) * s.harm.KY(r);
+      const cplx q =
+          s.layers.CONV_EPS(r, r, L) - s.harm.KX(r) * s.harm.KX(r) - s.harm.KY(r) * s.harm.KY(r);
       const cplx kz = s.harm.KZ(r, L);
       if (q.real() < 0) {
         ++evanescent;

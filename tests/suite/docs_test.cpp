@@ -50,7 +50,8 @@ std::vector<fs::path> examplesOf(const std::string& program) {
 std::set<std::string> exampleLines(const std::string& program) {
   std::set<std::string> lines;
   for (const fs::path& d : examplesOf(program))
-    for (const std::string& l : qxtest::readLines((d / (program + ".dat")).string())) lines.insert(l);
+    for (const std::string& l : qxtest::readLines((d / (program + ".dat")).string()))
+      lines.insert(l);
   return lines;
 }
 
@@ -113,13 +114,16 @@ std::set<std::string> writtenFiles(const std::string& program) {
   std::set<std::string> files;
   for (const fs::path& ex : examplesOf(program)) {
     qxtest::TempDir d("qx_docs");
-    for (const auto& e : fs::directory_iterator(ex)) fs::copy(e.path(), d.file(e.path().filename().string()));
+    for (const auto& e : fs::directory_iterator(ex))
+      fs::copy(e.path(), d.file(e.path().filename().string()));
     const std::string cmd = "cd '" + d.path() + "' && '" + exeOf(program) + "' >console.txt 2>&1";
     const int st = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0)
-        << program << " on " << ex.filename() << ":\n" << qxtest::readFile(d.file("console.txt"));
+        << program << " on " << ex.filename() << ":\n"
+        << qxtest::readFile(d.file("console.txt"));
     for (const auto& e : fs::directory_iterator(d.path()))
-      if (e.is_regular_file() && fs::file_size(e.path()) > 0) files.insert(e.path().filename().string());
+      if (e.is_regular_file() && fs::file_size(e.path()) > 0)
+        files.insert(e.path().filename().string());
   }
   return files;
 }
@@ -139,9 +143,11 @@ TEST(Docs, EveryInputLineShownIsALineOfABundledExample) {
   const auto shown = shownInputLines();
   ASSERT_FALSE(shown.empty());
   for (const Shown& s : shown) {
-    ASSERT_TRUE(lines.count(s.program)) << s.page << ":" << s.number << ": block tagged input-" << s.program;
+    ASSERT_TRUE(lines.count(s.program))
+        << s.page << ":" << s.number << ": block tagged input-" << s.program;
     EXPECT_TRUE(lines[s.program].count(s.line))
-        << s.page << ":" << s.number << " is no line of a bundled " << s.program << " example:\n[" << s.line << "]";
+        << s.page << ":" << s.number << " is no line of a bundled " << s.program << " example:\n["
+        << s.line << "]";
   }
 }
 

@@ -70,12 +70,14 @@ std::string qxbHeader() {
 
 // Runs `exe` on `input` (written as `name`) in a fresh folder; the
 // transmitted power of the summary file `summary`.
-double transmitted(const char* exe, const char* name, const char* summary, const std::string& input) {
+double transmitted(const char* exe, const char* name, const char* summary,
+                   const std::string& input) {
   qxtest::TempDir d;
   qxtest::writeFile(d.file(name), input);
   const std::string cmd = "cd '" + d.path() + "' && '" + exe + "' >stdout.txt 2>&1";
   const int st = std::system(cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << exe << "\n" << qxtest::readFile(d.file("stdout.txt"));
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << exe << "\n"
+                                                     << qxtest::readFile(d.file("stdout.txt"));
   const auto lines = qxtest::readLines(d.file(summary));
   if (lines.size() < 2 || lines[1].size() < 12) {
     ADD_FAILURE() << exe << ": no summary values";

@@ -15,9 +15,8 @@
 
 namespace qxtest {
 
-inline std::vector<std::complex<double>> angularPropagate(const std::vector<std::complex<double>>& f,
-                                                          double dx, double lambda, double n,
-                                                          double z) {
+inline std::vector<std::complex<double>> angularPropagate(
+    const std::vector<std::complex<double>>& f, double dx, double lambda, double n, double z) {
   using C = std::complex<double>;
   const long N = static_cast<long>(f.size());
   const long c = N / 2 + 1;
@@ -37,11 +36,13 @@ inline std::vector<std::complex<double>> angularPropagate(const std::vector<std:
     for (long k = 1; k <= N; ++k) s += f[static_cast<std::size_t>(k - 1)] * tw[idx(i, k)];
     const double a = static_cast<double>(i - c) * lambda / (static_cast<double>(N) * dx);
     const double q = n * n - a * a;
-    F[static_cast<std::size_t>(i - 1)] = q >= 0 ? s * std::polar(1.0, -k0 * z * std::sqrt(q)) : C(0);
+    F[static_cast<std::size_t>(i - 1)] =
+        q >= 0 ? s * std::polar(1.0, -k0 * z * std::sqrt(q)) : C(0);
   }
   for (long k = 1; k <= N; ++k) {
     C s = 0;
-    for (long i = 1; i <= N; ++i) s += F[static_cast<std::size_t>(i - 1)] * std::conj(tw[idx(i, k)]);
+    for (long i = 1; i <= N; ++i)
+      s += F[static_cast<std::size_t>(i - 1)] * std::conj(tw[idx(i, k)]);
     out[static_cast<std::size_t>(k - 1)] = s / static_cast<double>(N);
   }
   return out;

@@ -106,8 +106,8 @@ Modes layerModes(const GratingLayer& L, const std::vector<double>& kx, Pol pol, 
   std::vector<double> rwork(2 * n);
   int info = 0, one = 1, lwork = 64 * n;
   cplx vl;
-  zgeev_("N", "V", &n, Om.a.data(), &n, w.data(), &vl, &one, m.W.a.data(), &n, work.data(),
-         &lwork, rwork.data(), &info, 1, 1);
+  zgeev_("N", "V", &n, Om.a.data(), &n, w.data(), &vl, &one, m.W.a.data(), &n, work.data(), &lwork,
+         rwork.data(), &info, 1, 1);
   if (info != 0) throw std::runtime_error("reference solver: eigen-solution failed");
   for (int j = 0; j < n; ++j) {
     cplx g = std::sqrt(w[j]);

@@ -33,7 +33,7 @@ struct PlanarCase {
   cplx n_top = 1.0, n_bot = 1.0;
   std::vector<Film> films;  // from the top down
   double lambda_um = 0.6328;
-  double theta_deg = 0;     // angle in the incidence medium, 0..90
+  double theta_deg = 0;  // angle in the incidence medium, 0..90
   Pol pol = Pol::TE;
   bool from_bottom = false;
   // qxr's model of the half-spaces: both half-space indices raised by

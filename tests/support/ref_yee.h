@@ -30,8 +30,12 @@ struct YeeVacuum {
       H[c].assign(size, cplx(0, 0));
     }
   }
-  long at(int i, int j, int k) const { return i + static_cast<long>(n[0] + 1) * (j + static_cast<long>(n[1] + 1) * k); }
-  long stride(int a) const { return a == 0 ? 1 : a == 1 ? n[0] + 1 : static_cast<long>(n[0] + 1) * (n[1] + 1); }
+  long at(int i, int j, int k) const {
+    return i + static_cast<long>(n[0] + 1) * (j + static_cast<long>(n[1] + 1) * k);
+  }
+  long stride(int a) const {
+    return a == 0 ? 1 : a == 1 ? n[0] + 1 : static_cast<long>(n[0] + 1) * (n[1] + 1);
+  }
 
   // dE_c/dt = (dH_b/da - dH_a/db) / eps0 with (c, a, b) cyclic.
   void stepE() {

@@ -578,8 +578,8 @@ TEST(QxfFarRun, ObliquePulsePeaksAtItsTransmittedAndSpecularAngles) {
   ASSERT_EQ(rows.size(), 145u);
   const double fwd = peakNear(rows, 0, 85);
   EXPECT_NEAR(std::fabs(std::remainder(fwd, 360.0)), theta, step) << fwd;
-  const double spec = 180 - std::remainder(fwd, 360.0);
-  EXPECT_NEAR(std::remainder(peakNear(rows, 180, 85) - spec, 360.0), 0.0, step);
+  const double specular = 180 - std::remainder(fwd, 360.0);
+  EXPECT_NEAR(std::remainder(peakNear(rows, 180, 85) - specular, 360.0), 0.0, step);
   EXPECT_GT(dAt(rows, fwd), 30 * dAt(rows, -fwd));
 }
 

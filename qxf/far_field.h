@@ -90,6 +90,11 @@ void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const
 void faceCurrentsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
                    std::vector<double>& v0, std::vector<double>& v1);
 
+// One half step of face f: the currents of the E side (magnetic = false:
+// M = E x n into FF_U) or the H side (J = n x H into FF_W), accumulated
+// over all angles; nothing when the far field is off.
+void accumulateFace(QxfState& s, Face f, bool magnetic_side);
+
 // The twelve face routines of the model's faces.
 void MSUR1(QxfState& s);
 void MSUR2(QxfState& s);

@@ -323,4 +323,20 @@ FaceCall faceCall(const QxfState& s) {
   return c;
 }
 
+void accumulateFace(QxfState& s, Face f, bool magnetic_side) {
+  FarField& ff = s.far;
+  std::array<qx::FArray<float, 2>, 3>& acc = magnetic_side ? ff.FF_W : ff.FF_U;
+  if (acc[0].size() == 0) return;
+  const FarBox b = farBoxOf(ff);
+  FaceCall c = faceCall(s);
+  c.box = &b;
+  if (magnetic_side)
+    faceCurrentsH(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
+  else
+    faceCurrentsE(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
+  const int d = faceAxis(f);
+  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), acc[(d + 1) % 3],
+                  acc[(d + 2) % 3]);
+}
+
 }  // namespace qxf

@@ -70,17 +70,7 @@ void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const
   dispatchModel(m, [&](auto tag) { gatherE<decltype(tag)::value>(f, b, step, fl, v0, v1); });
 }
 
-void MSUR(QxfState& s, Face f) {
-  FarField& ff = s.far;
-  if (ff.FF_U[0].size() == 0) return;
-  const FarBox b = farBoxOf(ff);
-  FaceCall c = faceCall(s);
-  c.box = &b;
-  faceCurrentsE(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
-  const int d = faceAxis(f);
-  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), ff.FF_U[(d + 1) % 3],
-                  ff.FF_U[(d + 2) % 3]);
-}
+void MSUR(QxfState& s, Face f) { accumulateFace(s, f, false); }
 
 void MSUR1(QxfState& s) { MSUR(s, Face::MinusX); }
 void MSUR2(QxfState& s) { MSUR(s, Face::PlusX); }

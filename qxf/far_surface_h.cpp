@@ -83,17 +83,7 @@ void faceCurrentsH(Model m, Face f, const FarBox& b, const double step[3], const
   dispatchModel(m, [&](auto tag) { gatherH<decltype(tag)::value>(f, b, step, fl, v0, v1); });
 }
 
-void JSUR(QxfState& s, Face f) {
-  FarField& ff = s.far;
-  if (ff.FF_W[0].size() == 0) return;
-  const FarBox b = farBoxOf(ff);
-  FaceCall c = faceCall(s);
-  c.box = &b;
-  faceCurrentsH(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
-  const int d = faceAxis(f);
-  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), ff.FF_W[(d + 1) % 3],
-                  ff.FF_W[(d + 2) % 3]);
-}
+void JSUR(QxfState& s, Face f) { accumulateFace(s, f, true); }
 
 void JSUR1(QxfState& s) { JSUR(s, Face::MinusX); }
 void JSUR2(QxfState& s) { JSUR(s, Face::PlusX); }

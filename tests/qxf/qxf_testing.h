@@ -3,6 +3,8 @@
 // of the built program.
 #pragma once
 
+#include "structure_text.h"
+
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -125,13 +127,7 @@ inline std::string qxfDat(const Header& h, const std::vector<std::string>& mats,
                           const std::vector<std::string>& layers) {
   std::string out;
   for (const auto& l : headerLines(h)) out += l + "\n";
-  for (const auto& l : mats) out += l + "\n";
-  out += std::string(MASK_TITLE) + "\n" + ELEM_TITLE + "\n";
-  for (const auto& l : elems) out += l + "\n";
-  out += std::string(LAYER_TITLE) + "\n";
-  for (const auto& l : layers) out += l + "\n";
-  out += "c\n";
-  return out;
+  return out + qxtest::structureSection(mats, MASK_TITLE, ELEM_TITLE, elems, LAYER_TITLE, layers);
 }
 
 // A state of a run in a fresh folder, its console captured.

@@ -3,6 +3,8 @@
 // stretches of the phase table on a state read from a folder.
 #pragma once
 
+#include "structure_text.h"
+
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -101,13 +103,7 @@ inline std::string qxrDat(const Header& h, const std::vector<std::string>& mats,
                           const std::vector<std::string>& layers) {
   std::string out;
   for (const auto& l : headerLines(h)) out += l + "\n";
-  for (const auto& l : mats) out += l + "\n";
-  out += std::string(MASK_TITLE) + "\n" + ELEM_TITLE + "\n";
-  for (const auto& l : elems) out += l + "\n";
-  out += std::string(LAYER_TITLE) + "\n";
-  for (const auto& l : layers) out += l + "\n";
-  out += "c\n";
-  return out;
+  return out + qxtest::structureSection(mats, MASK_TITLE, ELEM_TITLE, elems, LAYER_TITLE, layers);
 }
 
 using qxtest::readFile;

@@ -12,7 +12,8 @@ namespace qxtest {
 
 inline std::string structureSection(const std::vector<std::string>& mats, const char* mask_title,
                                     const char* elem_title, const std::vector<std::string>& elems,
-                                    const char* layer_title, const std::vector<std::string>& layers) {
+                                    const char* layer_title,
+                                    const std::vector<std::string>& layers) {
   std::string out;
   for (const auto& l : mats) out += l + "\n";
   out += std::string(mask_title) + "\n" + elem_title + "\n";

@@ -1,16 +1,22 @@
 // Field updates of qxf on a three-dimensional 200^3 grid (vacuum, one
 // material), complex and real fields: cell-updates per second of one step
-// (E_CAL then H_CAL), printed beside the memory-bandwidth bound measured
-// in the same process by a streaming copy: each step reads and writes the
-// six complex field components once, 192 bytes per cell (96 for real
-// fields stored as complex), so the bound is bandwidth / 192.
+// (E_CAL then H_CAL), each beside the memory-bandwidth bound measured in
+// the same process by a streaming copy over the bytes of one step.  A step
+// reads and writes the six field components once: 192 bytes per cell for
+// complex fields, 96 for the real fields of a run whose periodic phases
+// are 1.  After the runs a table prints both kinds side by side (the best
+// repetition of each), the ratio real / complex and the machine load.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "constants.h"
@@ -35,8 +41,6 @@ struct StepState {
       g.ZK(k) = k * g.DZ;
     }
     const qx::Range r(0, N);
-    qxf::Fields& f = s.fields;
-    for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ}) a->allocate(r, r, r);
     qxf::Media& md = s.media;
     for (auto* a : {&md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ})
       a->allocate(r, r, r);
@@ -55,14 +59,25 @@ struct StepState {
     for (auto* a : {&md.POLE_C1, &md.POLE_C2, &md.POLE_S1, &md.POLE_S2}) a->allocate(1, 1, 1);
     s.set.DT = 0.5 * g.DX / qx::qxf_const::C0 / std::sqrt(3.0);
     qxf::EH_COEF(0, md.MAT_KIND, md.st.MAT_CODE, s.set.DT, 5e14, g.DX, g.DY, g.DZ, md);
-    qxf::prepareUpdates(g, md, f, s.set.DT, s.step);
-    // A field to push around: a smooth bump in Ex.
-    for (int k = 1; k < N; ++k)
-      for (int j = 1; j < N; ++j)
-        for (int i = 0; i < N; ++i)
-          f.EX(i, j, k) = std::exp(
-              -((i - 100.0) * (i - 100.0) + (j - 100.0) * (j - 100.0) + (k - 100.0) * (k - 100.0)) /
-              200.0);
+    qxf::prepareUpdates(g, md, s.set.DT, s.step);
+  }
+  // Fields of the kind, allocated (by the threads of the run) when the kind
+  // changes, with a field to push around: a smooth bump in Ex.
+  void use(bool real) {
+    qxf::Fields& f = s.fields;
+    if (!f.CX.EX.empty() && !real) return;
+    if (!f.RE.EX.empty() && real) return;
+    const qx::Range r(0, N);
+    s.step.REAL_FIELDS = real;
+    f.allocate(real, r, r, r);
+    f.visit([](auto& F) {
+      for (int k = 1; k < N; ++k)
+        for (int j = 1; j < N; ++j)
+          for (int i = 0; i < N; ++i)
+            F.EX(i, j, k) = std::exp(-((i - 100.0) * (i - 100.0) + (j - 100.0) * (j - 100.0) +
+                                       (k - 100.0) * (k - 100.0)) /
+                                     200.0);
+    });
   }
 };
 
@@ -73,32 +88,53 @@ StepState& state() {
 
 double cellsPerStep() { return static_cast<double>(N + 1) * (N + 1) * (N + 1); }
 
+// Best rates of the runs, by kind (0 complex, 1 real).
+struct Best {
+  double step = 0, bound = 0, gbs = 0;
+};
+Best best[2];
+int threadsUsed = 0;
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
 void BM_QxfStep(benchmark::State& bs) {
   StepState& st = state();
-  st.s.step.REAL_FIELDS = bs.range(0) == 0;
+  const bool real = bs.range(0) == 0;
   omp_set_num_threads(static_cast<int>(bs.range(1)));
+  threadsUsed = static_cast<int>(bs.range(1));
+  st.use(real);
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : bs) {
     qxf::E_CAL(st.s.grid, st.s.step, st.s.media, st.s.fields);
     qxf::H_CAL(st.s.grid, st.s.step, st.s.media, st.s.fields);
   }
+  const double t = seconds(t0, std::chrono::steady_clock::now());
+  Best& b = best[real ? 1 : 0];
+  if (t > 0) b.step = std::max(b.step, cellsPerStep() * 1e-6 * bs.iterations() / t);
   bs.counters["Mcell_updates/s"] =
       benchmark::Counter(cellsPerStep() * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_QxfStep)
-    ->ArgsProduct({{0, 1}, {8}})
+    ->ArgsProduct({{1, 0}, {8}})
     ->ArgNames({"complex", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
 
-// Streaming copy over the bytes of one complex step (192 bytes per cell):
-// six arrays of complex values copied into six others.
+// Streaming copy over the bytes of one step: six arrays of the kind's
+// values (complex: two doubles per cell, real: one) copied into six others,
+// so one copy moves the 192 (96) bytes per cell of a step.
 void BM_StreamBound(benchmark::State& bs) {
-  omp_set_num_threads(static_cast<int>(bs.range(0)));
-  const std::size_t n = static_cast<std::size_t>(cellsPerStep()) * 2 * 6;  // doubles
+  const bool real = bs.range(0) == 0;
+  omp_set_num_threads(static_cast<int>(bs.range(1)));
+  const std::size_t w = real ? 1 : 2;
+  const std::size_t n = static_cast<std::size_t>(cellsPerStep()) * w * 6;  // doubles
   static std::vector<double> a, b;
   a.assign(n, 1.0);
   b.assign(n, 0.0);
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : bs) {
     const long chunks = 1024;
     const std::size_t c = n / chunks;
@@ -107,19 +143,53 @@ void BM_StreamBound(benchmark::State& bs) {
       std::memcpy(b.data() + q * c, a.data() + q * c, c * sizeof(double));
     benchmark::DoNotOptimize(b.data());
   }
-  // One copy moves 2 n doubles: the traffic of one complex step of 192 B per cell.
+  const double t = seconds(t0, std::chrono::steady_clock::now());
+  Best& r = best[real ? 1 : 0];
+  if (t > 0) {
+    r.bound = std::max(r.bound, cellsPerStep() * 1e-6 * bs.iterations() / t);
+    r.gbs = std::max(r.gbs, 2.0 * n * sizeof(double) * 1e-9 * bs.iterations() / t);
+  }
   bs.counters["Mcell_updates/s bound"] =
       benchmark::Counter(cellsPerStep() * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
   bs.counters["GB/s"] = benchmark::Counter(2.0 * n * sizeof(double) * 1e-9,
                                            benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_StreamBound)
-    ->Arg(8)
-    ->ArgName("threads")
+    ->ArgsProduct({{1, 0}, {8}})
+    ->ArgNames({"complex", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
 
+std::string loadAverage() {
+  std::ifstream f("/proc/loadavg");
+  std::string a, b, c;
+  if (!(f >> a >> b >> c)) return "unknown";
+  return a + " " + b + " " + c;
+}
+
+void printSummary() {
+  if (best[0].step <= 0 && best[1].step <= 0) return;
+  std::printf("\nqxf step, %d^3 cells, %d threads, load average %s\n", N + 1, threadsUsed,
+              loadAverage().c_str());
+  std::printf("%-36s %12s %12s\n", "", "complex", "real");
+  std::printf("%-36s %12.1f %12.1f\n", "M cell-updates/s", best[0].step, best[1].step);
+  std::printf("%-36s %12d %12d\n", "bytes per cell-step", 192, 96);
+  std::printf("%-36s %12.1f %12.1f\n", "stream copy GB/s", best[0].gbs, best[1].gbs);
+  std::printf("%-36s %12.1f %12.1f\n", "bound M cell-updates/s", best[0].bound, best[1].bound);
+  auto pct = [](const Best& b) { return b.bound > 0 ? 100.0 * b.step / b.bound : 0.0; };
+  std::printf("%-36s %11.0f%% %11.0f%%\n", "of the bound", pct(best[0]), pct(best[1]));
+  if (best[0].step > 0)
+    std::printf("%-36s %25.2f\n", "real / complex", best[1].step / best[0].step);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  printSummary();
+  return 0;
+}

@@ -26,13 +26,13 @@ long at(int ax, long v) {
   return v;
 }
 
-template <Model M>
-double re(const GridArray<cplx>& a, const long p[3]) {
-  return a(at<M>(0, p[0]), at<M>(1, p[1]), at<M>(2, p[2])).real();
+template <Model M, class T>
+double re(const GridArray<T>& a, const long p[3]) {
+  return realOf(a(at<M>(0, p[0]), at<M>(1, p[1]), at<M>(2, p[2])));
 }
 
-template <Model M>
-void gatherE(Face f, const FarBox& b, const double step[3], const Fields& fl,
+template <Model M, class T>
+void gatherE(Face f, const FarBox& b, const double step[3], const FieldArrays<T>& fl,
              std::vector<double>& v0, std::vector<double>& v1) {
   const int d = faceAxis(f), c0 = (d + 1) % 3, c1 = (d + 2) % 3;
   const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
@@ -40,7 +40,7 @@ void gatherE(Face f, const FarBox& b, const double step[3], const Fields& fl,
   const int m = facePlus(f) ? hi[d] : lo[d];
   const double sg = facePlus(f) ? 1.0 : -1.0;
   const double A = step[std::min(c0, c1)] * step[std::max(c0, c1)];
-  const GridArray<cplx>* E[3] = {&fl.EX, &fl.EY, &fl.EZ};
+  const GridArray<T>* E[3] = {&fl.EX, &fl.EY, &fl.EZ};
   long no, ni;
   faceCells(f, b, no, ni);
   v0.resize(static_cast<std::size_t>(no * ni));
@@ -67,7 +67,9 @@ void gatherE(Face f, const FarBox& b, const double step[3], const Fields& fl,
 
 void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
                    std::vector<double>& v0, std::vector<double>& v1) {
-  dispatchModel(m, [&](auto tag) { gatherE<decltype(tag)::value>(f, b, step, fl, v0, v1); });
+  fl.visit([&](const auto& F) {
+    dispatchModel(m, [&](auto tag) { gatherE<decltype(tag)::value>(f, b, step, F, v0, v1); });
+  });
 }
 
 void MSUR(QxfState& s, Face f) { accumulateFace(s, f, false); }

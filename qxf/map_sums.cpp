@@ -48,8 +48,8 @@ struct PassBox {
   long nxe, nxr, nyr, nye;
 };
 
-template <Model M>
-PassBox passBox(const CellInputs& c, const Grid& g) {
+template <Model M, class T>
+PassBox passBox(const CellInputsOf<T>& c, const Grid& g) {
   PassBox b{g.RX0,  g.RX1,  g.RY0,  g.RY1, g.RZ0, g.RZ1, g.FBX1, g.FBX2, g.FBY1,
             g.FBY2, g.FBZ1, g.FBZ2, 0,     0,     0,     0,      0,      0};
   b.XE = hasX(M) ? std::min(b.RX1 + 1, c.NX) : b.RX1;
@@ -70,9 +70,10 @@ struct PassMaps {
 };
 
 // Balance events of flux-box node (i, j, k) with its six face powers F.
-template <Model M>
-void balanceEvents(const CellInputs& c, const PassBox& b, int i, int j, int k, const double F[6],
-                   bool source, std::vector<MonitorEvent>& ev, std::vector<double>* ein = nullptr) {
+template <Model M, class T>
+void balanceEvents(const CellInputsOf<T>& c, const PassBox& b, int i, int j, int k,
+                   const double F[6], bool source, std::vector<MonitorEvent>& ev,
+                   std::vector<double>* ein = nullptr) {
   if (hasX(M)) {
     if (i == b.FBX1)
       ev.push_back({1, 0, -F[0]});
@@ -118,8 +119,8 @@ void balanceEvents(const CellInputs& c, const PassBox& b, int i, int j, int k, c
 }
 
 // Energy pass: per plane the sum of CELLPOW in cell order.
-template <Model M>
-void energyPlanes(const CellInputs& c, const Grid& g, MonitorScratch& sc) {
+template <Model M, class T>
+void energyPlanes(const CellInputsOf<T>& c, const Grid& g, MonitorScratch& sc) {
   const PassBox b = passBox<M>(c, g);
   const int nk = b.RZ1 - b.RZ0 + 1;
   sc.plane_energy.assign(static_cast<std::size_t>(std::max(nk, 0)), 0.0);
@@ -143,35 +144,41 @@ void energyPlanes(const CellInputs& c, const Grid& g, MonitorScratch& sc) {
 // planes k0..k1 in turn, so that the rows of plane k - 1 and k + 1 that a
 // row of plane k needs are still in the cache.  Per row the face products,
 // face powers and the node field are formed into contiguous rows of doubles
-// (the complex values read as pairs), with the arithmetic of the cell
-// kernels; only the root and scale chains of the cell power run in long
-// double, one node at a time.  Per block the -z face powers and the y-face
-// products of the plane below are carried from one plane to the next, and
-// within a plane the x-face products and the +y face powers of a row are
-// those the next row needs.
+// (the complex values read as pairs, real fields with imaginary parts 0), with the arithmetic of
+// the cell kernels; only the root and scale chains of the cell power run in long double, one node
+// at a time.  Per block the -z face powers and the y-face products of the plane below are carried
+// from one plane to the next, and within a plane the x-face products and the +y face powers of a
+// row are those the next row needs.
 constexpr int ROW_BLOCK = 8;
-
-inline const double* re(const cplx* p) { return reinterpret_cast<const double*>(p); }
 
 // out[s] = v or 0 - v with v = Re(E(b) m), m the mean of H, P at a and b,
 // for the nodes a = s, b = s - d (node offsets relative to the pointers).
-template <bool NEG>
+// W: doubles per element (2 complex, 1 real: imaginary parts 0).
+template <int W>
+inline double imAt(const double* p, long q) {
+  if constexpr (W == 2)
+    return p[q + 1];
+  else
+    return 0.0;
+}
+
+template <bool NEG, int W>
 inline void faceProducts(const double* __restrict E, const double* __restrict H,
                          const double* __restrict P, long d, long n, double* __restrict out) {
 #pragma omp simd
   for (long s = 0; s < n; ++s) {
-    const long a = 2 * s, b = 2 * (s - d);
+    const long a = W * s, b = W * (s - d);
     double mr = H[a];
-    double mi = H[a + 1];
+    double mi = imAt<W>(H, a);
     mr += P[a];
-    mi += P[a + 1];
+    mi += imAt<W>(P, a);
     mr += H[b];
-    mi += H[b + 1];
+    mi += imAt<W>(H, b);
     mr += P[b];
-    mi += P[b + 1];
+    mi += imAt<W>(P, b);
     mr = mr / 4.0;
     mi = mi / 4.0;
-    const double v = E[b] * mr - E[b + 1] * mi;
+    const double v = E[b] * mr - imAt<W>(E, b) * mi;
     out[s] = NEG ? 0.0 - v : v;
   }
 }
@@ -180,13 +187,15 @@ inline void faceProducts(const double* __restrict E, const double* __restrict H,
 // the node RX0 - 1 (a copy of RX0 when RX0 has no lower neighbour), out[1
 // + s] the node RX0 + s.  base is the node RX0 of the row, d the offset of
 // the lower neighbour along the face normal.
-template <bool NEG>
-inline void slotProducts(const cplx* E, const cplx* H, const cplx* P, long base, long d, bool lower,
+template <bool NEG, class T>
+inline void slotProducts(const T* E, const T* H, const T* P, long base, long d, bool lower,
                          long nxr, double* out) {
+  constexpr int W = fieldWidth<T>();
   if (lower)
-    faceProducts<NEG>(re(E + base - 1), re(H + base - 1), re(P + base - 1), d, nxr + 1, out);
+    faceProducts<NEG, W>(doubles(E + base - 1), doubles(H + base - 1), doubles(P + base - 1), d,
+                         nxr + 1, out);
   else {
-    faceProducts<NEG>(re(E + base), re(H + base), re(P + base), d, nxr, out + 1);
+    faceProducts<NEG, W>(doubles(E + base), doubles(H + base), doubles(P + base), d, nxr, out + 1);
     out[0] = out[1];
   }
 }
@@ -207,17 +216,19 @@ struct NodeRows {
 
 // The node field and its six products for n nodes from the pointers' node
 // on; dx, dy, dz: offsets of the lower neighbours.
-inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz, long n,
+template <class T>
+inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
                       const NodeRows& o, long o0) {
-  const double* __restrict EX = re(c.EX + base);
-  const double* __restrict EY = re(c.EY + base);
-  const double* __restrict EZ = re(c.EZ + base);
-  const double* __restrict HX = re(c.HX + base);
-  const double* __restrict HY = re(c.HY + base);
-  const double* __restrict HZ = re(c.HZ + base);
-  const double* __restrict PX = re(c.HXPREV + base);
-  const double* __restrict PY = re(c.HYPREV + base);
-  const double* __restrict PZ = re(c.HZPREV + base);
+  constexpr int W = fieldWidth<T>();
+  const double* __restrict EX = doubles(c.EX + base);
+  const double* __restrict EY = doubles(c.EY + base);
+  const double* __restrict EZ = doubles(c.EZ + base);
+  const double* __restrict HX = doubles(c.HX + base);
+  const double* __restrict HY = doubles(c.HY + base);
+  const double* __restrict HZ = doubles(c.HZ + base);
+  const double* __restrict PX = doubles(c.HXPREV + base);
+  const double* __restrict PY = doubles(c.HYPREV + base);
+  const double* __restrict PZ = doubles(c.HZPREV + base);
   double* __restrict exr = o.exr + o0;
   double* __restrict exi = o.exi + o0;
   double* __restrict eyr = o.eyr + o0;
@@ -236,22 +247,27 @@ inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz,
   double* __restrict p4 = o.p4 + o0;
   double* __restrict p5 = o.p5 + o0;
   double* __restrict p6 = o.p6 + o0;
-  const long DX = 2 * dx, DY = 2 * dy, DZ = 2 * dz;
+  const long DX = W * dx, DY = W * dy, DZ = W * dz;
 #pragma omp simd
   for (long s = 0; s < n; ++s) {
-    const long a = 2 * s;
-    const double Exr = (EX[a] + EX[a - DX]) / 2.0, Exi = (EX[a + 1] + EX[a + 1 - DX]) / 2.0;
-    const double Eyr = (EY[a] + EY[a - DY]) / 2.0, Eyi = (EY[a + 1] + EY[a + 1 - DY]) / 2.0;
-    const double Ezr = (EZ[a] + EZ[a - DZ]) / 2.0, Ezi = (EZ[a + 1] + EZ[a + 1 - DZ]) / 2.0;
+    const long a = W * s;
+    const double Exr = (EX[a] + EX[a - DX]) / 2.0,
+                 Exi = (imAt<W>(EX, a) + imAt<W>(EX, a - DX)) / 2.0;
+    const double Eyr = (EY[a] + EY[a - DY]) / 2.0,
+                 Eyi = (imAt<W>(EY, a) + imAt<W>(EY, a - DY)) / 2.0;
+    const double Ezr = (EZ[a] + EZ[a - DZ]) / 2.0,
+                 Ezi = (imAt<W>(EZ, a) + imAt<W>(EZ, a - DZ)) / 2.0;
+    // Part m (0 real, 1 imaginary) of the mean of H and P over four nodes.
     auto mean8 = [a](const double* H, const double* P, long u, long v, long w, int m) {
-      double t = H[a + m];
-      t += P[a + m];
-      t += H[a + m - u];
-      t += P[a + m - u];
-      t += H[a + m - v];
-      t += P[a + m - v];
-      t += H[a + m - w];
-      t += P[a + m - w];
+      auto at = [m](const double* q, long e) { return m == 0 ? q[e] : imAt<W>(q, e); };
+      double t = at(H, a);
+      t += at(P, a);
+      t += at(H, a - u);
+      t += at(P, a - u);
+      t += at(H, a - v);
+      t += at(P, a - v);
+      t += at(H, a - w);
+      t += at(P, a - w);
       return t / 8.0;
     };
     const double Hxr = mean8(HX, PX, DY, DZ, DY + DZ, 0), Hxi = mean8(HX, PX, DY, DZ, DY + DZ, 1);
@@ -279,7 +295,8 @@ inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz,
 }
 
 // CELLQ of a node for MAP_QTY 1..3 from its node field.
-inline double mapQuantity(const CellInputs& c, const NodeRows& o, long s, long n, double dzk) {
+template <class T>
+inline double mapQuantity(const CellInputsOf<T>& c, const NodeRows& o, long s, long n, double dzk) {
   using LD = long double;
   auto sq = [](double r, double i) { return cplx(r * r - i * i, r * i + i * r); };
   const double nr = c.MAT_N[c.MATC[n]];
@@ -295,9 +312,9 @@ inline double mapQuantity(const CellInputs& c, const NodeRows& o, long s, long n
   return static_cast<double>(cf * mod);
 }
 
-template <Model M>
+template <Model M, class T>
 struct RowPass {
-  const CellInputs& c;
+  const CellInputsOf<T>& c;
   const PassBox& b;
   const PassMaps& maps;
   MonitorScratch& sc;
@@ -308,7 +325,7 @@ struct RowPass {
       *pow;
   NodeRows nr;
 
-  RowPass(const CellInputs& c_, const PassBox& b_, const PassMaps& m_, MonitorScratch& sc_,
+  RowPass(const CellInputsOf<T>& c_, const PassBox& b_, const PassMaps& m_, MonitorScratch& sc_,
           PlaneWork& w)
       : c(c_), b(b_), maps(m_), sc(sc_) {
     L = b.nxr + 1;
@@ -331,7 +348,9 @@ struct RowPass {
     Y0prev = take(L * (ROW_BLOCK + 1));
   }
 
-  long lowY(int q) const { return c.ym<M>(q) != q ? c.sj : 0; }
+  static constexpr int W = fieldWidth<T>();
+
+  long lowY(int q) const { return c.template ym<M>(q) != q ? c.sj : 0; }
   long lowZ(int r) const { return c.zm(r) != r ? c.sk : 0; }
 
   // X-face products of row (j, k) at the faces p = RX0..XE into x0[s], x1[s], s = p - RX0.
@@ -339,24 +358,28 @@ struct RowPass {
     const long base = c.at(b.RX0, j, k);
     const long n = b.nxe;
     if (xlow) {
-      faceProducts<true>(re(c.EZ + base), re(c.HY + base), re(c.HYPREV + base), 1, n, x0);
-      faceProducts<false>(re(c.EY + base), re(c.HZ + base), re(c.HZPREV + base), 1, n, x1);
+      faceProducts<true, W>(doubles(c.EZ + base), doubles(c.HY + base), doubles(c.HYPREV + base), 1,
+                            n, x0);
+      faceProducts<false, W>(doubles(c.EY + base), doubles(c.HZ + base), doubles(c.HZPREV + base),
+                             1, n, x1);
     } else {
-      faceProducts<true>(re(c.EZ + base), re(c.HY + base), re(c.HYPREV + base), 0, 1, x0);
-      faceProducts<false>(re(c.EY + base), re(c.HZ + base), re(c.HZPREV + base), 0, 1, x1);
+      faceProducts<true, W>(doubles(c.EZ + base), doubles(c.HY + base), doubles(c.HYPREV + base), 0,
+                            1, x0);
+      faceProducts<false, W>(doubles(c.EY + base), doubles(c.HZ + base), doubles(c.HZPREV + base),
+                             0, 1, x1);
       if (n > 1) {
-        faceProducts<true>(re(c.EZ + base + 1), re(c.HY + base + 1), re(c.HYPREV + base + 1), 1,
-                           n - 1, x0 + 1);
-        faceProducts<false>(re(c.EY + base + 1), re(c.HZ + base + 1), re(c.HZPREV + base + 1), 1,
-                            n - 1, x1 + 1);
+        faceProducts<true, W>(doubles(c.EZ + base + 1), doubles(c.HY + base + 1),
+                              doubles(c.HYPREV + base + 1), 1, n - 1, x0 + 1);
+        faceProducts<false, W>(doubles(c.EY + base + 1), doubles(c.HZ + base + 1),
+                               doubles(c.HZPREV + base + 1), 1, n - 1, x1 + 1);
       }
     }
   }
   // Y0 of face row q of plane k (region nodes, slot layout).
   void y0Products(int q, int k, double* y0) const {
     const long base = c.at(b.RX0, q, k);
-    faceProducts<true>(re(c.EX + base), re(c.HZ + base), re(c.HZPREV + base), lowY(q), b.nxr,
-                       y0 + 1);
+    faceProducts<true, W>(doubles(c.EX + base), doubles(c.HZ + base), doubles(c.HZPREV + base),
+                          lowY(q), b.nxr, y0 + 1);
   }
   // Fy of face row q of plane k into f[s]; y0prev: Y0 of the row on plane
   // k - 1, replaced by that of plane k.
@@ -377,7 +400,7 @@ struct RowPass {
   }
 
   void block(int jb0, int jb1, int k0, int k1) {
-    const int qe = hasY(M) ? c.yp<M>(jb1) : jb1;
+    const int qe = hasY(M) ? c.template yp<M>(jb1) : jb1;
     for (int j = jb0; j <= jb1; ++j) zFacesRow(j, k0, FZprev + (j - jb0) * L);
     if (hasY(M) && c.zm(k0) != k0)
       for (int q = jb0; q <= qe; ++q) y0Products(q, c.zm(k0), Y0prev + (q - jb0) * L);
@@ -391,7 +414,7 @@ struct RowPass {
       for (int j = jb0; j <= jb1; ++j) {
         // x faces
         if (hasX(M)) {
-          const int jm = c.ym<M>(j);
+          const int jm = c.template ym<M>(j);
           if (j == jb0 && jm != j) xProducts(jm, k, X0m, X1m);
           xProducts(j, k, X0c, X1c);
           if (jm == j)
@@ -405,7 +428,7 @@ struct RowPass {
         const double* fyp = FYc;
         if (hasY(M)) {
           if (j == jb0) yFaces(j, k, Y0prev, FYc);
-          const int q = c.yp<M>(j);
+          const int q = c.template yp<M>(j);
           if (q != j) {
             yFaces(q, k, Y0prev + (q - jb0) * L, FYn);
             fyp = FYn;
@@ -505,8 +528,9 @@ struct RowPass {
   }
 };
 
-template <Model M>
-void outputPass(const CellInputs& c, const Grid& g, const PassMaps& maps, MonitorScratch& sc) {
+template <Model M, class Elem>
+void outputPass(const CellInputsOf<Elem>& c, const Grid& g, const PassMaps& maps,
+                MonitorScratch& sc) {
   const PassBox b = passBox<M>(c, g);
   const int nk = b.RZ1 - b.RZ0 + 1;
   sc.plane_energy.assign(static_cast<std::size_t>(std::max(nk, 0)), 0.0);
@@ -524,7 +548,7 @@ void outputPass(const CellInputs& c, const Grid& g, const PassMaps& maps, Monito
     const int k0 = b.RZ0 + static_cast<int>(static_cast<long>(nk) * t / T);
     const int k1 = b.RZ0 + static_cast<int>(static_cast<long>(nk) * (t + 1) / T) - 1;
     if (k0 <= k1) {
-      RowPass<M> rp(c, b, maps, sc, sc.work[static_cast<std::size_t>(t)]);
+      RowPass<M, Elem> rp(c, b, maps, sc, sc.work[static_cast<std::size_t>(t)]);
       for (int jb0 = b.RY0; jb0 <= b.RY1; jb0 += ROW_BLOCK)
         rp.block(jb0, std::min(jb0 + ROW_BLOCK - 1, b.RY1), k0, k1);
     }
@@ -533,16 +557,27 @@ void outputPass(const CellInputs& c, const Grid& g, const PassMaps& maps, Monito
 
 }  // namespace
 
-void mapSumPass(const CellInputs& c, const Grid& g, bool accumulate, GridArray<double>& PSUM,
+template <class T>
+void mapSumPass(const CellInputsOf<T>& c, const Grid& g, bool accumulate, GridArray<double>& PSUM,
                 GridArray<double>& ISUM, GridArray<double>& ASUM, qx::FArray<cplx, 3>& SRCPLANE,
                 MonitorScratch& sc) {
   const PassMaps maps{&PSUM, &ISUM, &ASUM, &SRCPLANE, accumulate};
   dispatchModel(g.model(), [&](auto tag) { outputPass<decltype(tag)::value>(c, g, maps, sc); });
 }
 
-void energyPass(const CellInputs& c, const Grid& g, MonitorScratch& sc) {
+template <class T>
+void energyPass(const CellInputsOf<T>& c, const Grid& g, MonitorScratch& sc) {
   dispatchModel(g.model(), [&](auto tag) { energyPlanes<decltype(tag)::value>(c, g, sc); });
 }
+
+template void mapSumPass(const CellInputs&, const Grid&, bool, GridArray<double>&,
+                         GridArray<double>&, GridArray<double>&, qx::FArray<cplx, 3>&,
+                         MonitorScratch&);
+template void mapSumPass(const RealCellInputs&, const Grid&, bool, GridArray<double>&,
+                         GridArray<double>&, GridArray<double>&, qx::FArray<cplx, 3>&,
+                         MonitorScratch&);
+template void energyPass(const CellInputs&, const Grid&, MonitorScratch&);
+template void energyPass(const RealCellInputs&, const Grid&, MonitorScratch&);
 
 double regionEnergy(const MonitorScratch& sc) {
   double e = 0;

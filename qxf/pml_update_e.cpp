@@ -23,6 +23,8 @@
 // K0..K1-1; the absent axis of a two-dimensional model is 1..1 and the part
 // graded along it, zero from the start, is left out (the component is the
 // other part).  Three loops over k (static split) in one parallel region.
+// E and H are complex, or real (read as x + 0i, the real part of the sum
+// of the parts stored).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -40,12 +42,6 @@ using pmlrows::factor;
 using pmlrows::TableRow;
 using pmlrows::tableRow;
 
-GridArray<cplx>& eField(const PmlStepInputs& in, int c) {
-  return *(c == 0 ? in.EX : c == 1 ? in.EY : in.EZ);
-}
-const GridArray<cplx>& hField(const PmlStepInputs& in, int c) {
-  return *(c == 0 ? in.HX : c == 1 ? in.HY : in.HZ);
-}
 const GridArray<std::int8_t>& eMap(const PmlStepInputs& in, int c) {
   return *(c == 0 ? in.MATEX : c == 1 ? in.MATEY : in.MATEZ);
 }
@@ -66,14 +62,14 @@ inline float advancePoles(int P, int n, const cplx& now, const cplx* e, qx::FArr
   return s;
 }
 
-template <Model M, int C>
+template <Model M, int C, class T>
 void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in,
                 const std::vector<cplx>& expA) {
   constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
   constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
-  GridArray<cplx>& E = eField(in, C);
-  const GridArray<cplx>& H0 = hField(in, (C + 2) % 3);
-  const GridArray<cplx>& H1 = hField(in, (C + 1) % 3);
+  GridArray<T>& E = *pmlE<T>(in, C);
+  const GridArray<T>& H0 = *pmlH<T>(in, (C + 2) % 3);
+  const GridArray<T>& H1 = *pmlH<T>(in, (C + 1) % 3);
   const GridArray<std::int8_t>& map = eMap(in, C);
   GridArray<cplx>& P0 = B.ePart(C, 0);
   GridArray<cplx>& P1 = B.ePart(C, 1);
@@ -103,9 +99,9 @@ void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in,
     const double N = in.DZ / (*in.DZK)(k);
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
     for (int j = r0[1]; j <= r1[1]; ++j) {
-      cplx* e = E.row(j, k) - fx;
-      const cplx* h0 = H0.row(j, k) - fx;
-      const cplx* h1 = H1.row(j, k) - fx;
+      T* e = E.row(j, k) - fx;
+      const T* h0 = H0.row(j, k) - fx;
+      const T* h1 = H1.row(j, k) - fx;
       const std::int8_t* mrow = map.row(j, k) - fx;
       cplx* p0 = P0.row(j, k) - bx;
       cplx* p1 = P1.row(j, k) - bx;
@@ -114,8 +110,8 @@ void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in,
       for (int i = r0[0]; i <= r1[0]; ++i) {
         const int mc = mrow[i];
         cplx d0{}, d1{};
-        if constexpr (act0) d0 = h0[i] - h0[i - o0];
-        if constexpr (act1) d1 = h1[i] - h1[i - o1];
+        if constexpr (act0) d0 = asCplx(h0[i]) - asCplx(h0[i - o0]);
+        if constexpr (act1) d1 = asCplx(h1[i]) - asCplx(h1[i - o1]);
         float s0 = 0.0f, s1 = 0.0f;
         if (mc < 0) {
           const int m = -mc, n = num(i, j, k), P = std::min<int>((*in.NPOLE)(m), MAX_POLE_TERMS);
@@ -138,11 +134,11 @@ void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in,
           p1[i] = v;
         }
         if constexpr (act0 && act1)
-          e[i] = p0[i] + p1[i];
+          store(e[i], p0[i] + p1[i]);
         else if constexpr (act0)
-          e[i] = p0[i];
+          store(e[i], p0[i]);
         else
-          e[i] = p1[i];
+          store(e[i], p1[i]);
       }
     }
   }
@@ -169,12 +165,19 @@ PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in) {
   const long long work = static_cast<long long>(B.EXY.size());
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
+    auto run = [&](auto elem) {
+      using T = decltype(elem);
 #pragma omp parallel if (qx::parallelWorth(work))
-    {
-      eComponent<M, 0>(B, pb, in, expA);
-      eComponent<M, 1>(B, pb, in, expA);
-      eComponent<M, 2>(B, pb, in, expA);
-    }
+      {
+        eComponent<M, 0, T>(B, pb, in, expA);
+        eComponent<M, 1, T>(B, pb, in, expA);
+        eComponent<M, 2, T>(B, pb, in, expA);
+      }
+    };
+    if (in.EXR)
+      run(0.0);
+    else
+      run(cplx());
   });
   return PmlStatus::Ok;
 }

@@ -15,7 +15,8 @@
 // I0..I1-1, y J0+1..J1-1, z K0..K1-1; Hz x I0..I1-1, y J0..J1-1, z
 // K0+1..K1-1; the absent axis of a two-dimensional model is 1..1 and the
 // part graded along it, zero from the start, is left out.  Three loops
-// over k (static split) in one parallel region.
+// over k (static split) in one parallel region.  E and H are complex, or
+// real (read as x + 0i, the real part of the sum of the parts stored).
 #include "parallel.h"
 #include "pml.h"
 #include "pml_rows.h"
@@ -29,16 +30,14 @@ using pmlrows::factor;
 using pmlrows::TableRow;
 using pmlrows::tableRow;
 
-template <Model M, int C>
+template <Model M, int C, class T>
 void hComponent(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
   constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
   constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
-  GridArray<cplx>* const Hs[3] = {in.HX, in.HY, in.HZ};
-  const GridArray<cplx>* const Es[3] = {in.EX, in.EY, in.EZ};
   const GridArray<std::int8_t>* const maps[3] = {in.MATHX, in.MATHY, in.MATHZ};
-  GridArray<cplx>& H = *Hs[C];
-  const GridArray<cplx>& E0 = *Es[(C + 2) % 3];
-  const GridArray<cplx>& E1 = *Es[(C + 1) % 3];
+  GridArray<T>& H = *pmlH<T>(in, C);
+  const GridArray<T>& E0 = *pmlE<T>(in, (C + 2) % 3);
+  const GridArray<T>& E1 = *pmlE<T>(in, (C + 1) % 3);
   const GridArray<std::int8_t>& map = *maps[C];
   GridArray<cplx>& P0 = B.hPart(C, 0);
   GridArray<cplx>& P1 = B.hPart(C, 1);
@@ -59,9 +58,9 @@ void hComponent(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
     const double N = in.DZ / (*in.DZK)(k);
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
     for (int j = r0[1]; j <= r1[1]; ++j) {
-      cplx* h = H.row(j, k) - fx;
-      const cplx* e0 = E0.row(j, k) - fx;
-      const cplx* e1 = E1.row(j, k) - fx;
+      T* h = H.row(j, k) - fx;
+      const T* e0 = E0.row(j, k) - fx;
+      const T* e1 = E1.row(j, k) - fx;
       const std::int8_t* mrow = map.row(j, k) - fx;
       cplx* p0 = P0.row(j, k) - bx;
       cplx* p1 = P1.row(j, k) - bx;
@@ -70,17 +69,17 @@ void hComponent(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
       for (int i = r0[0]; i <= r1[0]; ++i) {
         const int mc = mrow[i];
         if constexpr (act0)
-          p0[i] =
-              factor<A0>(pa0, mc, i) * p0[i] - (factor<A0>(pb0, mc, i) * N0) * (e0[i + o0] - e0[i]);
+          p0[i] = factor<A0>(pa0, mc, i) * p0[i] -
+                  (factor<A0>(pb0, mc, i) * N0) * (asCplx(e0[i + o0]) - asCplx(e0[i]));
         if constexpr (act1)
-          p1[i] =
-              factor<A1>(pa1, mc, i) * p1[i] + (factor<A1>(pb1, mc, i) * N1) * (e1[i + o1] - e1[i]);
+          p1[i] = factor<A1>(pa1, mc, i) * p1[i] +
+                  (factor<A1>(pb1, mc, i) * N1) * (asCplx(e1[i + o1]) - asCplx(e1[i]));
         if constexpr (act0 && act1)
-          h[i] = p0[i] + p1[i];
+          store(h[i], p0[i] + p1[i]);
         else if constexpr (act0)
-          h[i] = p0[i];
+          store(h[i], p0[i]);
         else
-          h[i] = p1[i];
+          store(h[i], p1[i]);
       }
     }
   }
@@ -93,12 +92,19 @@ PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
   const long long work = static_cast<long long>(B.HXY.size());
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
+    auto run = [&](auto elem) {
+      using T = decltype(elem);
 #pragma omp parallel if (qx::parallelWorth(work))
-    {
-      hComponent<M, 0>(B, pb, in);
-      hComponent<M, 1>(B, pb, in);
-      hComponent<M, 2>(B, pb, in);
-    }
+      {
+        hComponent<M, 0, T>(B, pb, in);
+        hComponent<M, 1, T>(B, pb, in);
+        hComponent<M, 2, T>(B, pb, in);
+      }
+    };
+    if (in.HXR)
+      run(0.0);
+    else
+      run(cplx());
   });
   return PmlStatus::Ok;
 }

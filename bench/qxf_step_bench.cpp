@@ -4,8 +4,11 @@
 // the same process by a streaming copy over the bytes of one step.  A step
 // reads and writes the six field components once: 192 bytes per cell for
 // complex fields, 96 for the real fields of a run whose periodic phases
-// are 1.  After the runs a table prints both kinds side by side (the best
-// repetition of each), the ratio real / complex and the machine load.
+// are 1.  The two kinds are also stepped in alternation, one step each in
+// turn, so that a changing load on a shared machine falls on both alike.
+// After the runs a table prints both kinds side by side (the best
+// repetition of each, the fastest alternated step of each), the ratios
+// real / complex and the machine load.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -61,16 +64,13 @@ struct StepState {
     qxf::EH_COEF(0, md.MAT_KIND, md.st.MAT_CODE, s.set.DT, 5e14, g.DX, g.DY, g.DZ, md);
     qxf::prepareUpdates(g, md, s.set.DT, s.step);
   }
-  // Fields of the kind, allocated (by the threads of the run) when the kind
-  // changes, with a field to push around: a smooth bump in Ex.
-  void use(bool real) {
-    qxf::Fields& f = s.fields;
-    if (!f.CX.EX.empty() && !real) return;
-    if (!f.RE.EX.empty() && real) return;
+  // Fields of the kind, allocated by the threads of the run, with a field
+  // to push around: a smooth bump in Ex.
+  explicit StepState(bool real) : StepState() {
     const qx::Range r(0, N);
     s.step.REAL_FIELDS = real;
-    f.allocate(real, r, r, r);
-    f.visit([](auto& F) {
+    s.fields.allocate(real, r, r, r);
+    s.fields.visit([](auto& F) {
       for (int k = 1; k < N; ++k)
         for (int j = 1; j < N; ++j)
           for (int i = 0; i < N; ++i)
@@ -79,11 +79,18 @@ struct StepState {
                                      200.0);
     });
   }
+  void step() {
+    qxf::E_CAL(s.grid, s.step, s.media, s.fields);
+    qxf::H_CAL(s.grid, s.step, s.media, s.fields);
+  }
 };
 
-StepState& state() {
-  static StepState st;
-  return st;
+// The state of each kind, made at its first use.
+StepState& state(bool real) {
+  static std::unique_ptr<StepState> st[2];
+  auto& p = st[real ? 1 : 0];
+  if (!p) p = std::make_unique<StepState>(real);
+  return *p;
 }
 
 double cellsPerStep() { return static_cast<double>(N + 1) * (N + 1) * (N + 1); }
@@ -93,6 +100,7 @@ struct Best {
   double step = 0, bound = 0, gbs = 0;
 };
 Best best[2];
+double alternated[2] = {0, 0};  // fastest single steps of the alternated rounds
 int threadsUsed = 0;
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
@@ -100,16 +108,12 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }
 
 void BM_QxfStep(benchmark::State& bs) {
-  StepState& st = state();
   const bool real = bs.range(0) == 0;
   omp_set_num_threads(static_cast<int>(bs.range(1)));
   threadsUsed = static_cast<int>(bs.range(1));
-  st.use(real);
+  StepState& st = state(real);
   const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : bs) {
-    qxf::E_CAL(st.s.grid, st.s.step, st.s.media, st.s.fields);
-    qxf::H_CAL(st.s.grid, st.s.step, st.s.media, st.s.fields);
-  }
+  for (auto _ : bs) st.step();
   const double t = seconds(t0, std::chrono::steady_clock::now());
   Best& b = best[real ? 1 : 0];
   if (t > 0) b.step = std::max(b.step, cellsPerStep() * 1e-6 * bs.iterations() / t);
@@ -161,6 +165,34 @@ BENCHMARK(BM_StreamBound)
     ->UseRealTime()
     ->MinTime(2.0);
 
+// The two kinds stepped in alternation, single steps, so that both see the
+// same load: the fastest step of each kind over the rounds.
+void BM_Alternating(benchmark::State& bs) {
+  omp_set_num_threads(static_cast<int>(bs.range(0)));
+  StepState& cx = state(false);
+  StepState& re = state(true);
+  double tmin[2] = {1e300, 1e300};
+  for (auto _ : bs) {
+    StepState* kinds[2] = {&cx, &re};
+    for (int q = 0; q < 2; ++q) {
+      const auto t0 = std::chrono::steady_clock::now();
+      kinds[q]->step();
+      tmin[q] = std::min(tmin[q], seconds(t0, std::chrono::steady_clock::now()));
+    }
+  }
+  for (int q = 0; q < 2; ++q)
+    alternated[q] = std::max(alternated[q], cellsPerStep() * 1e-6 / tmin[q]);
+  bs.counters["complex Mcell_updates/s"] = cellsPerStep() * 1e-6 / tmin[0];
+  bs.counters["real Mcell_updates/s"] = cellsPerStep() * 1e-6 / tmin[1];
+  bs.counters["real/complex"] = tmin[0] / tmin[1];
+}
+BENCHMARK(BM_Alternating)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0);
+
 std::string loadAverage() {
   std::ifstream f("/proc/loadavg");
   std::string a, b, c;
@@ -181,6 +213,11 @@ void printSummary() {
   std::printf("%-36s %11.0f%% %11.0f%%\n", "of the bound", pct(best[0]), pct(best[1]));
   if (best[0].step > 0)
     std::printf("%-36s %25.2f\n", "real / complex", best[1].step / best[0].step);
+  if (alternated[0] > 0) {
+    std::printf("%-36s %12.1f %12.1f\n", "alternated, fastest step M/s", alternated[0],
+                alternated[1]);
+    std::printf("%-36s %25.2f\n", "alternated real / complex", alternated[1] / alternated[0]);
+  }
 }
 
 }  // namespace

@@ -193,6 +193,10 @@ struct FieldArrays {
     return *t[c];
   }
   const GridArray<T>& comp(int c) const { return const_cast<FieldArrays&>(*this).comp(c); }
+  // The nine arrays.
+  std::array<GridArray<T>*, 9> all() {
+    return {&EX, &EY, &EZ, &HX, &HY, &HZ, &HXPREV, &HYPREV, &HZPREV};
+  }
 };
 // The run's fields: the complex arrays CX, or, when REAL, the real arrays
 // RE (the other set stays empty).  visit(fn) calls fn with the set in use.

@@ -202,8 +202,8 @@ std::string loadAverage() {
 
 void printSummary() {
   if (best[0].step <= 0 && best[1].step <= 0) return;
-  std::printf("\nqxf step, %d^3 cells, %d threads, load average %s\n", N + 1, threadsUsed,
-              loadAverage().c_str());
+  std::printf("\nqxf step, %d^3 grid (%d^3 nodes), %d threads, load average %s\n", N, N + 1,
+              threadsUsed, loadAverage().c_str());
   std::printf("%-36s %12s %12s\n", "", "complex", "real");
   std::printf("%-36s %12.1f %12.1f\n", "M cell-updates/s", best[0].step, best[1].step);
   std::printf("%-36s %12d %12d\n", "bytes per cell-step", 192, 96);

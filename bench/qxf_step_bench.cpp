@@ -169,6 +169,7 @@ BENCHMARK(BM_StreamBound)
 // same load: the fastest step of each kind over the rounds.
 void BM_Alternating(benchmark::State& bs) {
   omp_set_num_threads(static_cast<int>(bs.range(0)));
+  threadsUsed = static_cast<int>(bs.range(0));
   StepState& cx = state(false);
   StepState& re = state(true);
   double tmin[2] = {1e300, 1e300};
@@ -201,23 +202,30 @@ std::string loadAverage() {
 }
 
 void printSummary() {
-  if (best[0].step <= 0 && best[1].step <= 0) return;
+  const bool separate = best[0].step > 0 && best[1].step > 0;
+  const bool bounds = best[0].bound > 0 && best[1].bound > 0;
+  const bool alt = alternated[0] > 0 && alternated[1] > 0;
+  if (!separate && !alt) return;
   std::printf("\nqxf step, %d^3 grid (%d^3 nodes), %d threads, load average %s\n", N, N + 1,
               threadsUsed, loadAverage().c_str());
   std::printf("%-36s %12s %12s\n", "", "complex", "real");
-  std::printf("%-36s %12.1f %12.1f\n", "M cell-updates/s", best[0].step, best[1].step);
   std::printf("%-36s %12d %12d\n", "bytes per cell-step", 192, 96);
-  std::printf("%-36s %12.1f %12.1f\n", "stream copy GB/s", best[0].gbs, best[1].gbs);
-  std::printf("%-36s %12.1f %12.1f\n", "bound M cell-updates/s", best[0].bound, best[1].bound);
-  auto pct = [](const Best& b) { return b.bound > 0 ? 100.0 * b.step / b.bound : 0.0; };
-  std::printf("%-36s %11.0f%% %11.0f%%\n", "of the bound", pct(best[0]), pct(best[1]));
-  if (best[0].step > 0)
-    std::printf("%-36s %25.2f\n", "real / complex", best[1].step / best[0].step);
-  if (alternated[0] > 0) {
-    std::printf("%-36s %12.1f %12.1f\n", "alternated, fastest step M/s", alternated[0],
-                alternated[1]);
-    std::printf("%-36s %25.2f\n", "alternated real / complex", alternated[1] / alternated[0]);
+  if (bounds) {
+    std::printf("%-36s %12.1f %12.1f\n", "stream copy GB/s", best[0].gbs, best[1].gbs);
+    std::printf("%-36s %12.1f %12.1f\n", "bound M cell-updates/s", best[0].bound, best[1].bound);
   }
+  auto row = [&](const char* name, const double r[2]) {
+    std::printf("%-36s %12.1f %12.1f\n", name, r[0], r[1]);
+    if (bounds)
+      std::printf("%-36s %11.0f%% %11.0f%%\n", "  of the bound", 100.0 * r[0] / best[0].bound,
+                  100.0 * r[1] / best[1].bound);
+    std::printf("%-36s %25.2f\n", "  real / complex", r[1] / r[0]);
+  };
+  if (separate) {
+    const double r[2] = {best[0].step, best[1].step};
+    row("M cell-updates/s, separate runs", r);
+  }
+  if (alt) row("M cell-updates/s, alternated steps", alternated);
 }
 
 }  // namespace

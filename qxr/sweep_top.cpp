@@ -15,12 +15,12 @@ namespace qxr {
 void FRM0(QxrState& s, int& ierr) {
   const int NH = s.harm.NH, NL = s.st.NL, n = 2 * NH;
   SolverArrays& v = s.sv;
-  HALF_SPACE_COLUMNS(s, n, NL + 1, 1.0, 1.0);
-  if (SWEEP_LAYERS(s, 1, NL, n, SweepKind::FromTop) != 0) {
+  HALF_SPACE_COLUMNS(s, 0, NL + 1, 1.0, 1.0);
+  if (SWEEP_LAYERS(s, 1, NL, 0, SweepKind::FromTop) != 0) {
     ierr = 1;
     return;
   }
-  HALF_SPACE_COLUMNS(s, 0, 0, -1.0, 1.0);
+  HALF_SPACE_GROUP(s, 0, -1.0, 1.0);
   INCIDENT_BEAM(s, 0);
   if (JOINT_SOLVE(s) != 0) {
     ierr = 1;

@@ -199,8 +199,12 @@ void FIELD_RECONSTRUCTION(QxrState& s) {
     a->allocate(qx::Range(s.orders.ORD_B1.lo(1), s.orders.ORD_B1.hi(1)),
                 qx::Range(s.orders.ORD_B1.lo(2), s.orders.ORD_B1.hi(2)));
   allocatePlaneWork(s);
-  r.POYNT_0.allocate(qx::Range(3), qx::Range(s.grid.NX), qx::Range(NY));
-  r.POYNT_1.allocate(qx::Range(3), qx::Range(s.grid.NX), qx::Range(NY));
+  // The point values of S of both slots, on grids worth a team of threads
+  // (the cells of a smaller grid form S at their corners).
+  if (qx::parallelWorth(static_cast<long long>(s.grid.NX) * NY)) {
+    r.POYNT_0.allocate(qx::Range(3), qx::Range(s.grid.NX), qx::Range(NY));
+    r.POYNT_1.allocate(qx::Range(3), qx::Range(s.grid.NX), qx::Range(NY));
+  }
   r.POYNT_0_OK = r.POYNT_1_OK = false;
   s.balance.MATFLOW.fill(0.0);
   r.MODE_LAYER = -1;

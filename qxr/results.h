@@ -209,9 +209,11 @@ struct SliceMaps {
 // of the materials and of the grid: per row into ROW_BND (0..7, 1..NY) and
 // ROW_MAT (0..6, 0..NMAT, 0..1, 1..NY), then merged in row order into
 // BND_FLOW (0..7) and MATFLOW (0..NL+1, 0..NMAT, 0..6); P holds S of both
-// slots.  The second form unpacks the run state and forms the point values
-// of S that P needs: those of slot 1 on every call, those of slot 0 only
-// when FLD_SHIFT did not hand them over from the plane before.
+// slots, or nothing (null pointers: each cell forms S at its corners).  The
+// second form unpacks the run state; when the tables POYNT_0, POYNT_1 are
+// there (grids worth a team of threads) it forms the point values of S
+// they lack: those of slot 1 once per plane, those of slot 0 only when
+// FLD_SHIFT did not hand them over from the plane before.
 void SLICE_CELLS(const FieldStore& A, const FieldStore& B, const FieldStore& C,
                  const PlanePoynting& P, double DX, double DY, double t, const SliceStep& step,
                  const BalanceGrid& g, const SliceMaps& sm, qx::FArray<double, 2>& ROW_BND,

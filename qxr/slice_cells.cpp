@@ -41,7 +41,8 @@ void SLICE_CELLS(const FieldStore& A, const FieldStore& B, const FieldStore& C,
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(48LL * NX * NY))
   for (int j = 1; j <= NY; ++j) {
     for (int i = 1; i <= NX; ++i) {
-      const CellFlows f = CELL_FLOWS(A, B, C, P, NX, NY, DX, DY, i, j, t, means);
+      const CellFlows f = P.slot0 ? CELL_FLOWS(A, B, C, P, NX, NY, DX, DY, i, j, t, means)
+                                  : CELL_FLOWS(A, B, C, NX, NY, DX, DY, i, j, t, means);
       if (maps) {
         const int d = k - 2;
         if (opt == 0) {
@@ -78,6 +79,12 @@ void SLICE_CELLS(QxrState& s, const SliceStep& step) {
   sm.A_MAP = &s.field.A_MAP;
   ResultArrays& r = s.rs;
   const int NX = s.grid.NX, NY = s.grid.NY;
+  if (r.POYNT_0.empty() || r.POYNT_1.empty()) {
+    SLICE_CELLS(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, PlanePoynting{}, s.grid.DX, s.grid.DY,
+                s.slices.PLANE_STEP(step.k), step, balanceGrid(s), sm, s.rs.ROW_BND, s.rs.ROW_MAT,
+                s.rs.BND_FLOW, s.balance.MATFLOW);
+    return;
+  }
   if (!r.POYNT_0_OK) {
     PLANE_POYNTING(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, NX, NY, 0, r.POYNT_0);
     r.POYNT_0_OK = true;

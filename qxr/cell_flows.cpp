@@ -53,46 +53,60 @@ CellFlows cellFlows(const Stores& st, int NX, int NY, double DX, double DY, int 
   const int ip = i < NX ? i + 1 : 1, jp = j < NY ? j + 1 : 1;
   const double RX = DX == 1.0 ? 1.0 : t / DX;
   const double RY = DY == 1.0 ? 1.0 : t / DY;
-  CellFlows f;
   const cplx zero(0.0, 0.0);
-  f.Fmx = f.Fpx = f.Fmy = f.Fpy = zero;
+  cplx Fmx = zero, Fpx = zero, Fmy = zero, Fpy = zero;
   if (NX > 1) {
-    f.Fmx =
+    Fmx =
         (RX / 4.0) * (flux(0, 0, i, j) + flux(0, 0, i, jp) + flux(0, 1, i, j) + flux(0, 1, i, jp));
-    f.Fpx = (RX / 4.0) *
-            (flux(0, 0, ip, j) + flux(0, 0, ip, jp) + flux(0, 1, ip, j) + flux(0, 1, ip, jp));
+    Fpx = (RX / 4.0) *
+          (flux(0, 0, ip, j) + flux(0, 0, ip, jp) + flux(0, 1, ip, j) + flux(0, 1, ip, jp));
   }
   if (NY > 1) {
-    f.Fmy =
+    Fmy =
         (RY / 4.0) * (flux(1, 0, i, j) + flux(1, 0, ip, j) + flux(1, 1, i, j) + flux(1, 1, ip, j));
-    f.Fpy = (RY / 4.0) *
-            (flux(1, 0, i, jp) + flux(1, 0, ip, jp) + flux(1, 1, i, jp) + flux(1, 1, ip, jp));
+    Fpy = (RY / 4.0) *
+          (flux(1, 0, i, jp) + flux(1, 0, ip, jp) + flux(1, 1, i, jp) + flux(1, 1, ip, jp));
   }
-  f.Fz0 = 0.25 * (flux(2, 0, i, j) + flux(2, 0, ip, j) + flux(2, 0, i, jp) + flux(2, 0, ip, jp));
-  f.Fz1 = 0.25 * (flux(2, 1, i, j) + flux(2, 1, ip, j) + flux(2, 1, i, jp) + flux(2, 1, ip, jp));
-  if (means) {
-    // Corners [slot][a][b], a = 0 for column i, 1 for ip; b likewise; the
-    // sums in real and imaginary parts (complex addition is exactly that),
-    // straight from the stores.
-    double re[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, im[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-    for (int slot = 0; slot <= 1; ++slot)
-      for (int a = 0; a <= 1; ++a)
-        for (int b = 0; b <= 1; ++b) {
-          const long p =
-              2L * ((a == 0 ? i : ip) - 1) + st.row * ((b == 0 ? j : jp) - 1) + st.slot * slot;
-          const cplx* v[6] = {st.c + p,     st.b + p,     st.a + p,
-                              st.c + p + 1, st.b + p + 1, st.a + p + 1};
-          for (int q = 0; q < 6; ++q) {
-            re[q] += v[q]->real();
-            im[q] += v[q]->imag();
-          }
-        }
-    cplx* out[6] = {&f.Ex, &f.Ey, &f.Ez, &f.Hx, &f.Hy, &f.Hz};
-    for (int q = 0; q < 6; ++q) *out[q] = cplx(re[q] / 8.0, im[q] / 8.0);
-  } else {
-    f.Ex = f.Ey = f.Ez = f.Hx = f.Hy = f.Hz = zero;
-  }
-  return f;
+  const cplx Fz0 =
+      0.25 * (flux(2, 0, i, j) + flux(2, 0, ip, j) + flux(2, 0, i, jp) + flux(2, 0, ip, jp));
+  const cplx Fz1 =
+      0.25 * (flux(2, 1, i, j) + flux(2, 1, ip, j) + flux(2, 1, i, jp) + flux(2, 1, ip, jp));
+  if (!means) return CellFlows{Fmx, Fpx, Fmy, Fpy, Fz0, Fz1, zero, zero, zero, zero, zero, zero};
+  // Corners [slot][a][b], a = 0 for column i, 1 for ip; b likewise; the
+  // sums in real and imaginary parts (complex addition is exactly that),
+  // straight from the stores, in the order of the corners.
+  double r0 = 0.0, i0 = 0.0, r1 = 0.0, i1 = 0.0, r2 = 0.0, i2 = 0.0;
+  double r3 = 0.0, i3 = 0.0, r4 = 0.0, i4 = 0.0, r5 = 0.0, i5 = 0.0;
+  for (int slot = 0; slot <= 1; ++slot)
+    for (int a = 0; a <= 1; ++a)
+      for (int b = 0; b <= 1; ++b) {
+        const long p =
+            2L * ((a == 0 ? i : ip) - 1) + st.row * ((b == 0 ? j : jp) - 1) + st.slot * slot;
+        r0 += st.c[p].real();
+        i0 += st.c[p].imag();
+        r1 += st.b[p].real();
+        i1 += st.b[p].imag();
+        r2 += st.a[p].real();
+        i2 += st.a[p].imag();
+        r3 += st.c[p + 1].real();
+        i3 += st.c[p + 1].imag();
+        r4 += st.b[p + 1].real();
+        i4 += st.b[p + 1].imag();
+        r5 += st.a[p + 1].real();
+        i5 += st.a[p + 1].imag();
+      }
+  return CellFlows{Fmx,
+                   Fpx,
+                   Fmy,
+                   Fpy,
+                   Fz0,
+                   Fz1,
+                   cplx(r0 / 8.0, i0 / 8.0),
+                   cplx(r1 / 8.0, i1 / 8.0),
+                   cplx(r2 / 8.0, i2 / 8.0),
+                   cplx(r3 / 8.0, i3 / 8.0),
+                   cplx(r4 / 8.0, i4 / 8.0),
+                   cplx(r5 / 8.0, i5 / 8.0)};
 }
 
 Stores storesOf(const FieldStore& A, const FieldStore& B, const FieldStore& C) {

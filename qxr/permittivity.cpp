@@ -214,7 +214,10 @@ void LAYER_SPECTRUM(QxrState& s, int L) {
     s.fft.EPS_WORK.allocate(qx::Range(points + 3));
   cplx* const W[2] = {s.fft.FFTWORK.data(),
                       ALIGNED_LIKE(s.fft.EPS_WORK.data(), s.fft.FFTWORK.data())};
-  layerTransforms(s, L, W);
+  {
+    qx::ScopedTimer t(s.run.timers, "LAYER_TRANSFORMS");
+    layerTransforms(s, L, W);
+  }
   const double M = spectrumCoefficients(s, W[0]);
   // In 64 bits: a DIGITS far below 0 must not overflow the difference.
   const long long e =

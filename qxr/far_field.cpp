@@ -5,7 +5,9 @@
 // x, y and z amplitudes of the kept harmonics become the spectra ORD_B3,
 // ORD_B2, ORD_B1; each component with power above 1e-20 is transformed to
 // the grid and handed to FRE, which adds its far-field intensity into
-// INTENSITY_MAP.  The block's levels: E = DIGITS - trunc(log10 max) from the
+// INTENSITY_MAP (on a fine grid the components are transformed at the
+// same time and added in the order x, y, z).  The block's levels:
+// E = DIGITS - trunc(log10 max) from the
 // largest value alone, values multiplied by 10^E (single precision) and
 // truncated, base 0.
 //

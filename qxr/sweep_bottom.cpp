@@ -1,7 +1,8 @@
 // FRMR: interface-matrix sweep for light from the bottom half-space, the
 // mirror image of FRM0: the first pass descends from the top half-space
 // (exit side, admittance of the -z waves) through layers 1..NL, the bottom
-// half-space supplies the incidence-side columns and the incident beam
+// half-space supplies the incidence-side columns (held apart, as in FRM0)
+// and the incident beam
 // (medium NL+1), the second pass climbs back from layer NL to layer 1.
 // After it AMP_V1 holds the transmitted (top) and AMP_V2 the reflected
 // (bottom) amplitudes.

@@ -1,8 +1,10 @@
 // FRM0: interface-matrix sweep for light from the top half-space.
 //
 // First pass from the bottom half-space (exit side: F = I, G = its plane-
-// wave admittance) up through layers NL..1; then the top half-space's
-// columns (E = -I, H = its admittance), the incident beam (medium 0) and
+// wave admittance) up through layers NL..1 (the only column group of the
+// sweep system); then the top half-space's columns (E = -I, H = its
+// admittance, held apart as the joint solve's first group), the incident
+// beam (medium 0) and
 // the joint solve: x(1..2NH) reflected amplitudes, x(2NH+1..4NH) forward
 // amplitudes at the top of layer 1; the second pass carries them down to
 // the bottom half-space (AMP_V2, transmitted).

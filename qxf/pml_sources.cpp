@@ -11,7 +11,10 @@
 //   HPML_ADD, before HPML:
 //     j = J0..J1-1, i = I0+1..I1-1:  HXY -= PB_HXY (ez(i,j+1) - ez(i,j)); HXZ -= PB_HXZ r ey(i,j)
 //     j = J0+1..J1-1, i = I0..I1-1:  HYZ += PB_HYZ r ex(i,j); HYX += PB_HYX (ez(i+1,j) - ez(i,j))
-// The PB factors are those of the cell's material on the plane.  A
+// The PB factors are those of the cell's material on the plane.  In a cell
+// graded in displacement form (pml_profile.cpp) the term is a change of
+// the part's displacement: it goes to the displacement, and DCC times it
+// to the part, as if the last update had made it.  A
 // two-dimensional model fixes its absent axis at 1 and drops the parts
 // graded along it.  Each of the two loops is split statically over its
 // rows; they write different parts and share one parallel region.
@@ -40,8 +43,21 @@ PlaneRange planeRange(const PmlBlock& B, bool ix, bool jy) {
 
 inline double pbAt(const qx::FArray<double, 2>& t, int mc, int n) { return t(mc, n); }
 
+// Adds v to the real part of split part q of component c at (i, j, k).
+inline void addTerm(PmlBlock& B, PmlBlocks& pb, int c, int q, int mc, int i, int j, int k,
+                    double v) {
+  cplx& part = B.ePart(c, q)(i, j, k);
+  if (mc < 0 && pb.DFORM(-mc)) {
+    cplx& D = pb.PMLD[static_cast<std::size_t>(2 * c + q)](B.pnum(c)(i, j, k));
+    D.real(D.real() + v);
+    part.real(part.real() + pb.DCC(-mc) * v);
+    return;
+  }
+  part.real(part.real() + v);
+}
+
 template <Model M>
-void eAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc,
+void eAdd(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc,
           double r) {
   const int K = in.KSRC;
   const PlaneRange a = planeRange<M>(B, false, true);
@@ -51,10 +67,10 @@ void eAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const Incid
       const int mc = (*in.MATEX)(i, j, K);
       if constexpr (axisPresent(M, 1)) {
         const double v = pbAt(pb.PB_E[0], mc, j) * (hinc.Z(i, j, K) - hinc.Z(i, j - 1, K));
-        B.EXY(i, j, K).real(B.EXY(i, j, K).real() + v);
+        addTerm(B, pb, 0, 0, mc, i, j, K, v);
       }
       const double w = pbAt(pb.PB_E[1], mc, K) * r * hinc.Y(i, j, K);
-      B.EXZ(i, j, K).real(B.EXZ(i, j, K).real() - w);
+      addTerm(B, pb, 0, 1, mc, i, j, K, -w);
     }
   const PlaneRange b = planeRange<M>(B, true, false);
 #pragma omp for collapse(2) schedule(static) nowait
@@ -63,10 +79,10 @@ void eAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const Incid
       const int mc = (*in.MATEY)(i, j, K);
       if constexpr (axisPresent(M, 0)) {
         const double v = pbAt(pb.PB_E[3], mc, i) * (hinc.Z(i, j, K) - hinc.Z(i - 1, j, K));
-        B.EYX(i, j, K).real(B.EYX(i, j, K).real() - v);
+        addTerm(B, pb, 1, 1, mc, i, j, K, -v);
       }
       const double w = pbAt(pb.PB_E[2], mc, K) * r * hinc.X(i, j, K);
-      B.EYZ(i, j, K).real(B.EYZ(i, j, K).real() + w);
+      addTerm(B, pb, 1, 0, mc, i, j, K, w);
     }
 }
 
@@ -104,8 +120,7 @@ bool onBlockPlane(const PmlBlock& B, int K) { return B.built && K >= B.K0 && K <
 
 }  // namespace
 
-PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
-                   const IncidentPlane& hinc) {
+PmlStatus EPML_ADD(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc) {
   if (!onBlockPlane(B, in.KSRC)) return PmlStatus::NotSetUp;
   const double r = in.DZ / (*in.DZK)(in.KSRC);
   const long long work = static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1);

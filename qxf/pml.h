@@ -81,8 +81,11 @@ struct PmlStepInputs {
 // indices (i, j, KSRC) (the absent axis index 1): for EPML_ADD the
 // evaluators HINC_X, HINC_Y, HINC_Z; for HPML_ADD EINC_X, EINC_Y, EINC_Z.
 // They are called from several threads at once and must not keep state.
+// In a run whose fields stay real only the real parts are added; a
+// complex run (Bloch phases) adds the complex values.
 struct IncidentPlane {
-  std::function<double(int, int, int)> X, Y, Z;
+  std::function<cplx(int, int, int)> X, Y, Z;
+  bool complex = false;
 };
 
 // ---- Profile (pml_profile.cpp) ------------------------------------------

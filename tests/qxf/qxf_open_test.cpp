@@ -240,6 +240,48 @@ TEST(QxfOpen, PlaneSourceRunsOnIntoTheSideBlocksInEveryKindOfMedium) {
   }
 }
 
+// The same in a complex run: a 3-D wave oblique along the Bloch-periodic x,
+// uniform along y, crosses the y blocks, and its imaginary part follows the
+// interior there as closely as its real part does, since the source
+// corrections in the blocks carry the complex incident field of such a
+// run (with the real parts alone the imaginary part in the blocks missed
+// its source: a difference of 0.8 of the peak).  Both parts differ from
+// the interior by 0.4% of the peak, as the real field of a 3-D run at
+// normal incidence does.
+TEST(QxfOpen, ComplexPlaneSourceRunsOnIntoTheYBlocks) {
+  Header h;
+  h.NPML = 8;
+  h.BCX = '1';
+  h.LAMBDA = 0.6;
+  h.DX = h.DZ = 0.02;
+  h.WDX = 0.1;
+  h.WDY = 0.2;
+  h.SRC_WX = h.SRC_WY = 100;
+  h.SRC_A1 = h.SRC_A2 = 1;
+  h.PULSE = 1.2;
+  h.THETA = 25;
+  LoopRun r(qxfDat(h, {material("", 1.0)}, {}, {layer(1, 0.2), layer(1, 0.2)}));
+  r.prepare();
+  qxf::QxfState& s = r.s;
+  ASSERT_EQ(s.grid.model(), qxf::Model::D3);
+  ASSERT_FALSE(s.step.REAL_FIELDS);
+  ASSERT_EQ(s.set.BCY, '0');
+  const int k = s.set.KSRC + 2, i = s.grid.NX / 2;
+  const int jc = (s.grid.RY0 + s.grid.RY1) / 2, jb = s.grid.RY0 / 2;
+  double peak = 0, imag = 0, dre = 0, dim = 0;
+  for (int n = 1; n <= 300; ++n) {
+    r.steps(1);
+    const cplx a = s.fields.EX(i, jc, k), b = s.fields.EX(i, jb, k);
+    peak = std::max(peak, std::abs(a));
+    imag = std::max(imag, std::fabs(a.imag()));
+    dre = std::max(dre, std::fabs((a - b).real()));
+    dim = std::max(dim, std::fabs((a - b).imag()));
+  }
+  EXPECT_GT(imag, 0.1 * peak);
+  EXPECT_LT(dim, 1.5 * dre + 1e-9 * peak) << dim << " " << dre;
+  EXPECT_LT(dim, 0.01 * peak) << dim << " " << peak;
+}
+
 // ---- Pulses through the blocks ------------------------------------------------
 
 // Ex, Ey, Ez at the probe node per step, an x-z run, periodic x at the

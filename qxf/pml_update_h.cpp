@@ -130,7 +130,7 @@ void hBlock(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
             k1 = std::max({cx.r1[2], cy.r1[2], cz.r1[2]});
   const int j0 = std::min({cx.r0[1], cy.r0[1], cz.r0[1]}),
             j1 = std::max({cx.r1[1], cy.r1[1], cz.r1[1]});
-#pragma omp for collapse(2) schedule(static)
+#pragma omp for collapse(2) schedule(static) nowait
   for (int k = k0; k <= k1; ++k)
     for (int j = j0; j <= j1; ++j) {
       const double N = fz[static_cast<std::size_t>(k - B.K0)];

@@ -246,8 +246,11 @@ TEST(QxfOpen, PlaneSourceRunsOnIntoTheSideBlocksInEveryKindOfMedium) {
 // corrections in the blocks carry the complex incident field of such a
 // run (with the real parts alone the imaginary part in the blocks missed
 // its source: a difference of 0.8 of the peak).  Both parts differ from
-// the interior by 0.4% of the peak, as the real field of a 3-D run at
-// normal incidence does.
+// the interior by 0.4% of the peak, a smooth change across the whole
+// width: the end of the grid beyond each y block holds the tangential Ex
+// at zero, and a wave uniform along y runs along the blocks, not into
+// them, so they cannot take that disturbance away (at normal incidence
+// the real field shows the same).
 TEST(QxfOpen, ComplexPlaneSourceRunsOnIntoTheYBlocks) {
   Header h;
   h.NPML = 8;

@@ -87,9 +87,9 @@ void BM_QxfFarStep(benchmark::State& bs) {
   int J = 0;
   for (auto _ : bs) {
     st.s.step.TNOW = (J % NSTEP) * st.s.set.DT;
-    for (qxf::Face f : qxf::ALL_FACES) qxf::MSUR(st.s, f);
+    qxf::MSUR_ALL(st.s);
     st.s.step.TNOW += 0.5 * st.s.set.DT;
-    for (qxf::Face f : qxf::ALL_FACES) qxf::JSUR(st.s, f);
+    qxf::JSUR_ALL(st.s);
     ++J;
   }
   const double cell_angles = 6.0 * 190 * 190 * (NANG + 1) * 2;

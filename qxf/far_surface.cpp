@@ -365,11 +365,12 @@ AngleSet angleSet(const FaceCall& c, const qx::FArray<float, 2>& acc) {
 }
 
 // The angle groups of the faces of a pass, face after face for each group;
-// called by every thread of the enclosing parallel region.
+// called by every thread of the enclosing parallel region, as its last
+// work (the end of the region waits for all groups).
 void addGroupsOfPass(const std::vector<FacePlan>& plans, const FaceCall& c, const AngleSet& A) {
   const long ngroups = (A.na + G - 1) / G;
   GroupScratch w;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
   for (long ag = 0; ag < ngroups; ++ag)
     for (const FacePlan& P : plans) addGroup(P, c, A, ag, w);
 }

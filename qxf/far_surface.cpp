@@ -14,16 +14,16 @@
 //
 // One pass over the faces of a half step is one parallel region: first
 // the current values of every face cell (rows split statically among the
-// threads), then the angles, split statically in groups; the bins of an
-// angle form one row, written by its thread alone, face after face in the
-// calling order, so no two threads touch the same value and each bin
-// receives its additions in the face and cell order whatever the thread
-// count.  A thread works on a group of angles at a time, one lane per
-// angle, in a copy of the bins that the face reaches, the two
+// threads), then the angles in groups, one group at a time to each free
+// thread; the bins of an angle form one row, written by the thread of its
+// group alone, face after face in the calling order, so no two threads
+// touch the same value and each bin receives its additions in the face
+// and cell order whatever the thread count.  A group has one lane per
+// angle and works in a copy of the bins that the face reaches, the two
 // accumulators of a bin side by side, so that the four additions of a
-// cell and angle are one vector operation on the values of bins n and n +
-// 1; the order of the additions into every single value stays that of the
-// cells.
+// cell and angle are one vector operation on the values of bins n and
+// n + 1; the order of the additions into every single value stays that of
+// the cells.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -58,7 +58,7 @@ void faceNodes(const FarBox& b, int ax, int& lo, int& hi, int& c) {
 }
 
 // Angles are taken in groups of G, one lane per angle.
-constexpr long G = 16;
+constexpr long G = 8;
 
 // The row constants of the G angles of a group: rhat . r' of cell i of the
 // row is (rI p_i + c1) + c2, the terms in x, y, z order; base is the place
@@ -146,7 +146,7 @@ inline void addBin(float* p, double w, const double* v) {
 // in double precision on the stored single-precision values.
 void addRowScalar(const double* v, long ni, const int* at, const double* fr, float* wb) {
   for (long i = 0; i < ni; ++i) {
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (long g = 0; g < G; ++g) {
       const long k = i * G + g;
       float* p = wb + at[k];
@@ -163,7 +163,7 @@ __attribute__((target("avx2"))) void addRowAvx2(const double* v, long ni, const 
   const __m256d one = _mm256_set1_pd(1.0);
   for (long i = 0; i < ni; ++i) {
     const __m256d vi = _mm256_loadu_pd(v + 4 * i);
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (long g = 0; g < G; ++g) {
       const long k = i * G + g;
       float* p = wb + at[k];
@@ -366,11 +366,14 @@ AngleSet angleSet(const FaceCall& c, const qx::FArray<float, 2>& acc) {
 
 // The angle groups of the faces of a pass, face after face for each group;
 // called by every thread of the enclosing parallel region, as its last
-// work (the end of the region waits for all groups).
+// work (the end of the region waits for all groups).  The groups are
+// handed out one at a time as threads come free: a group's additions are
+// the same whichever thread makes them, and on a machine shared with other
+// work a thread that loses its core no longer holds back a fixed share.
 void addGroupsOfPass(const std::vector<FacePlan>& plans, const FaceCall& c, const AngleSet& A) {
   const long ngroups = (A.na + G - 1) / G;
   GroupScratch w;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, 1) nowait
   for (long ag = 0; ag < ngroups; ++ag)
     for (const FacePlan& P : plans) addGroup(P, c, A, ag, w);
 }

@@ -424,21 +424,21 @@ void accumulateFaces(QxfState& s, const Face* faces, int nfaces, bool magnetic_s
   const FarBox b = farBoxOf(ff);
   FaceCall c = faceCall(s);
   c.box = &b;
-  long cells[6], start[6], total = 0;
+  std::vector<long> start(static_cast<std::size_t>(nfaces));
+  long total = 0;
   for (int k = 0; k < nfaces; ++k) {
     long no, ni;
     faceCells(faces[k], b, no, ni);
-    cells[k] = no * ni;
-    start[k] = total;
-    total += cells[k];
+    start[static_cast<std::size_t>(k)] = total;
+    total += no * ni;
   }
   std::vector<double>& v = ff.FF_CELL;
   if (v.size() < static_cast<std::size_t>(4 * total)) v.resize(static_cast<std::size_t>(4 * total));
   std::vector<FacePlan> plans;
   for (int k = 0; k < nfaces; ++k) {
     const int d = faceAxis(faces[k]);
-    plans.push_back(
-        facePlan(faces[k], c, v.data() + 4 * start[k], acc[(d + 1) % 3], acc[(d + 2) % 3]));
+    plans.push_back(facePlan(faces[k], c, v.data() + 4 * start[static_cast<std::size_t>(k)],
+                             acc[(d + 1) % 3], acc[(d + 2) % 3]));
   }
   const AngleSet A = angleSet(c, acc[0]);
   const Model m = s.grid.model();
@@ -448,7 +448,7 @@ void accumulateFaces(QxfState& s, const Face* faces, int nfaces, bool magnetic_s
     for (int k = 0; k < nfaces; ++k) {
       const long no = plans[static_cast<std::size_t>(k)].no;
       const long ni = plans[static_cast<std::size_t>(k)].ni;
-      double* vk = v.data() + 4 * start[k];
+      double* vk = v.data() + 4 * start[static_cast<std::size_t>(k)];
 #pragma omp for schedule(static) nowait
       for (long o = 0; o < no; ++o) {
         if (magnetic_side)

@@ -57,8 +57,10 @@ void faceNodes(const FarBox& b, int ax, int& lo, int& hi, int& c) {
     lo = b.K1, hi = b.K2, c = b.KC;
 }
 
-// Angles are taken in groups of G, one lane per angle.
-constexpr long G = 8;
+// Angles are taken in groups of G, one lane per angle (a multiple of
+// four): enough independent chains of additions to keep a core busy, and
+// groups small enough to share out evenly among the threads.
+constexpr long G = 12;
 
 // The row constants of the G angles of a group: rhat . r' of cell i of the
 // row is (rI p_i + c1) + c2, the terms in x, y, z order; base is the place
@@ -146,7 +148,7 @@ inline void addBin(float* p, double w, const double* v) {
 // in double precision on the stored single-precision values.
 void addRowScalar(const double* v, long ni, const int* at, const double* fr, float* wb) {
   for (long i = 0; i < ni; ++i) {
-#pragma GCC unroll 8
+#pragma GCC unroll 12
     for (long g = 0; g < G; ++g) {
       const long k = i * G + g;
       float* p = wb + at[k];
@@ -163,7 +165,7 @@ __attribute__((target("avx2"))) void addRowAvx2(const double* v, long ni, const 
   const __m256d one = _mm256_set1_pd(1.0);
   for (long i = 0; i < ni; ++i) {
     const __m256d vi = _mm256_loadu_pd(v + 4 * i);
-#pragma GCC unroll 8
+#pragma GCC unroll 12
     for (long g = 0; g < G; ++g) {
       const long k = i * G + g;
       float* p = wb + at[k];

@@ -21,8 +21,14 @@
 //             source region.
 // The events are applied afterwards plane by plane on one thread, so each
 // series receives its additions in the order of a walk in cell order.  A
-// step that is not an output step forms the plane energies alone.
+// row looks for HIST and HISTM terms only where a mask of the row says the
+// node lies on a flux-box face or has a neighbour of another material; its
+// EIN_T terms are formed as a row of values.  A step that is not an output
+// step forms the plane energies alone.
 #include <omp.h>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -130,20 +136,47 @@ void energyPlanes(const CellInputs& c, const Grid& g, MonitorScratch& sc) {
 // ---- Output pass, row by row ------------------------------------------------
 // A thread walks its planes in blocks of ROW_BLOCK rows: for each block the
 // planes k0..k1 in turn, so that the rows of plane k - 1 and k + 1 that a
-// row of plane k needs are still in the cache.  Per row the face products,
-// face powers and the node field are formed into contiguous rows of doubles
-// (the complex values read as pairs), with the arithmetic of the cell
-// kernels; only the root and scale chains of the cell power run in long
-// double, one node at a time.  Per block the -z face powers and the y-face
-// products of the plane below are carried from one plane to the next, and
-// within a plane the x-face products and the +y face powers of a row are
-// those the next row needs.
-constexpr int ROW_BLOCK = 8;
+// row of plane k needs are still in the cache (16 rows: the rows each
+// block reads beyond its own are an eighth of its reads, and three planes
+// of a block stay within the cache of a core).  Per row the face products
+// and face powers are formed into contiguous rows of doubles, the complex
+// values taken as (real, imaginary) pairs with the arithmetic of the cell
+// kernels; the node field is kept only where a map quantity or SRCPLANE
+// needs it, the cell power (its root and scale chains in long double)
+// formed with it node by node.  Per block the -z face powers and the
+// y-face products of the plane below are carried from one plane to the
+// next, and within a plane the x-face products and the +y face powers of
+// a row are those the next row needs; carried rows change hands by
+// pointer.  While a row is worked, the cache is asked for what the next
+// one first touches, and PSUM, which only the frames read again, is
+// written past the cache.
+constexpr int ROW_BLOCK = 16;
 
 // A cache hint for the lines of [p, p + bytes).
 inline void prefetchBytes(const void* p, long bytes) {
   const char* a = static_cast<const char*>(p);
   for (long o = 0; o < bytes; o += 64) __builtin_prefetch(a + o, 0, 3);
+}
+
+// dst[s] = 0 + src[s] (a -0 becomes +0), written past the cache: PSUM
+// is read again only by the frames.
+inline void storeAround(double* dst, const double* src, long n) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  for (long s = 0; s < n; ++s) {
+    const double v = 0.0 + src[s];
+    long long u;
+    std::memcpy(&u, &v, sizeof u);
+    _mm_stream_si64(reinterpret_cast<long long*>(dst + s), u);
+  }
+#else
+  for (long s = 0; s < n; ++s) dst[s] = 0.0 + src[s];
+#endif
+}
+// Orders the stores of storeAround before what follows.
+inline void storesDone() {
+#if defined(__SSE2__) && defined(__x86_64__)
+  _mm_sfence();
+#endif
 }
 
 // A complex value as a pair of doubles (real, imaginary): sums and
@@ -422,8 +455,8 @@ struct RowPass {
       if (++kn > k1) return;
     }
     const int ku = c.zp(kn);
-    const long f = c.at(b.RX0, jn, ku) - 1;
-    const long bytes = (b.nxr + 2) * static_cast<long>(sizeof(cplx));
+    const long f = c.at(b.RX0, jn, ku);
+    const long bytes = (b.nxr + 1) * static_cast<long>(sizeof(cplx));
     for (const cplx* a : {c.EX, c.EY, c.EZ, c.HX, c.HY, c.HZ, c.HXPREV, c.HYPREV, c.HZPREV})
       prefetchBytes(a + f, bytes);
     const long mb = b.nxr * static_cast<long>(sizeof(double));
@@ -461,8 +494,7 @@ struct RowPass {
     double* ps = &(*maps.PSUM)(b.RX0, j, k);
     double* is = &(*maps.ISUM)(b.RX0, j, k);
     double* as = &(*maps.ASUM)(b.RX0, j, k);
-#pragma omp simd
-    for (long s = 0; s < b.nxr; ++s) ps[s] = 0.0 + pow[s];
+    storeAround(ps, pow, b.nxr);
     // x faces of cell s: FX[s] and FX[s + 1], except FX[s] twice at the upper grid edge
     const long lastUp = (hasX(M) && b.RX1 < c.NX) ? 1 : 0;
     const long n1 = b.nxr - 1;
@@ -582,6 +614,7 @@ void outputPass(const CellInputs& c, const Grid& g, const PassMaps& maps, Monito
       for (int jb0 = b.RY0; jb0 <= b.RY1; jb0 += ROW_BLOCK)
         rp.block(jb0, std::min(jb0 + ROW_BLOCK - 1, b.RY1), k0, k1);
     }
+    storesDone();
   }
 }
 

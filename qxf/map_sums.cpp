@@ -239,12 +239,16 @@ inline void facePowers(const double* __restrict a0, const double* __restrict b0,
 struct NodeRows {
   double *exr, *exi, *eyr, *eyi, *ezr, *ezi, *hxr, *hxi, *hyr, *hyi, *hzr, *hzi;
   double* pow;
+  double *x0, *x1;  // the x-face products X0, X1 at the nodes
 };
 
 // The node field and CELLPOW (the extended-precision chain of the cell
 // kernel) for n nodes from the pointers' node on; dx, dy, dz: offsets of
-// the lower neighbours.  FULL = false keeps CELLPOW alone.
-template <bool FULL>
+// the lower neighbours.  FULL = false keeps CELLPOW alone.  XF: also the
+// products X0, X1 of the -x face of each node, whose H means begin with
+// the sums of the node's Hy and Hz means (the same additions in the same
+// order).
+template <bool FULL, bool XF>
 inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz, long n,
                       const NodeRows& o, long o0, double dzk) {
   const cplx* __restrict EX = c.EX + base;
@@ -256,12 +260,14 @@ inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz,
   const cplx* __restrict PX = c.HXPREV + base;
   const cplx* __restrict PY = c.HYPREV + base;
   const cplx* __restrict PZ = c.HZPREV + base;
-  const pair2 half{0.5, 0.5}, eighth{0.125, 0.125};
-  auto mean8 = [eighth](const cplx* H, const cplx* P, long a, long u, long v, long w) {
+  const pair2 half{0.5, 0.5}, quarter{0.25, 0.25}, eighth{0.125, 0.125};
+  // the mean over 8, and in s4 the sum of its first four terms
+  auto mean8 = [eighth](const cplx* H, const cplx* P, long a, long u, long v, long w, pair2& s4) {
     pair2 t = ld(H + a);
     t += ld(P + a);
     t += ld(H + a - u);
     t += ld(P + a - u);
+    s4 = t;
     t += ld(H + a - v);
     t += ld(P + a - v);
     t += ld(H + a - w);
@@ -272,10 +278,15 @@ inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz,
     const pair2 Ex = (ld(EX + s) + ld(EX + s - dx)) * half;
     const pair2 Ey = (ld(EY + s) + ld(EY + s - dy)) * half;
     const pair2 Ez = (ld(EZ + s) + ld(EZ + s - dz)) * half;
-    const pair2 Hx = mean8(HX, PX, s, dy, dz, dy + dz);
-    const pair2 Hy = mean8(HY, PY, s, dx, dz, dx + dz);
-    const pair2 Hz = mean8(HZ, PZ, s, dx, dy, dx + dy);
+    pair2 sx, sy, sz;
+    const pair2 Hx = mean8(HX, PX, s, dy, dz, dy + dz, sx);
+    const pair2 Hy = mean8(HY, PY, s, dx, dz, dx + dz, sy);
+    const pair2 Hz = mean8(HZ, PZ, s, dx, dy, dx + dy, sz);
     const long t = o0 + s;
+    if (XF) {
+      o.x0[t] = 0.0 - reProd(ld(EZ + s - dx), sy * quarter);
+      o.x1[t] = reProd(ld(EY + s - dx), sz * quarter);
+    }
     if (FULL) {
       o.exr[t] = Ex[0];
       o.exi[t] = Ex[1];
@@ -409,18 +420,9 @@ struct RowPass {
       const bool fbk = k >= b.FBZ1 && k <= b.FBZ2;
       const int kp = c.zp(k);
       for (int j = jb0; j <= jb1; ++j) {
-        // x faces
-        if (hasX(M)) {
-          const int jm = c.ym<M>(j);
-          if (j == jb0 && jm != j) xProducts(jm, k, X0m, X1m);
-          xProducts(j, k, X0c, X1c);
-          if (jm == j)
-            facePowers(X0c, X0c, X1c, X1c, c.DY, c.DZK[k], b.nxe, FX);
-          else
-            facePowers(X0c, X0m, X1c, X1m, c.DY, c.DZK[k], b.nxe, FX);
-          std::swap(X0c, X0m);
-          std::swap(X1c, X1m);
-        }
+        // x-face products of the row below (those of the row itself come
+        // with its node field)
+        if (hasX(M) && j == jb0 && c.ym<M>(j) != j) xProducts(c.ym<M>(j), k, X0m, X1m);
         // y faces
         const double* fyp = FYc;
         if (hasY(M)) {
@@ -440,6 +442,10 @@ struct RowPass {
         }
         prefetchNext(j, k, jb0, jb1, k1);
         row(j, k, e, ev, ein, source, fbk, fzm, fzp, fyp);
+        if (hasX(M)) {
+          std::swap(X0c, X0m);
+          std::swap(X1c, X1m);
+        }
         if (kp != k) std::swap(fzm, FZn);
         if (hasY(M)) std::swap(FYc, FYn);
       }
@@ -470,11 +476,12 @@ struct RowPass {
   // The node fields of row (j, k).
   template <bool FULL>
   void nodeRow(long base, long dy, long dz, double dzk) {
+    constexpr bool XF = hasX(M);
     if (xlow)
-      nodeField<FULL>(c, base, 1, dy, dz, b.nxr, nr, 0, dzk);
+      nodeField<FULL, XF>(c, base, 1, dy, dz, b.nxr, nr, 0, dzk);
     else {
-      nodeField<FULL>(c, base, 0, dy, dz, 1, nr, 0, dzk);
-      if (b.nxr > 1) nodeField<FULL>(c, base + 1, 1, dy, dz, b.nxr - 1, nr, 1, dzk);
+      nodeField<FULL, XF>(c, base, 0, dy, dz, 1, nr, 0, dzk);
+      if (b.nxr > 1) nodeField<FULL, XF>(c, base + 1, 1, dy, dz, b.nxr - 1, nr, 1, dzk);
     }
   }
 
@@ -486,10 +493,24 @@ struct RowPass {
     const bool quantity = maps.accumulate && q >= 1 && q <= 3;
     // The node field itself only where a map quantity or SRCPLANE needs it.
     const double dzk = c.DZK[k];
+    nr.x0 = X0c;
+    nr.x1 = X1c;
     if (quantity || k == b.RZ0 || k == b.RZ1)
       nodeRow<true>(base, dy, dz, dzk);
     else
       nodeRow<false>(base, dy, dz, dzk);
+    // x faces: the upper face of the last node, then the face powers
+    if (hasX(M)) {
+      if (b.nxe > b.nxr) {
+        const long t = b.nxr;
+        faceProducts<true>(c.EZ + base + t, c.HY + base + t, c.HYPREV + base + t, 1, 1, X0c + t);
+        faceProducts<false>(c.EY + base + t, c.HZ + base + t, c.HZPREV + base + t, 1, 1, X1c + t);
+      }
+      if (c.ym<M>(j) == j)
+        facePowers(X0c, X0c, X1c, X1c, c.DY, dzk, b.nxe, FX);
+      else
+        facePowers(X0c, X0m, X1c, X1m, c.DY, dzk, b.nxe, FX);
+    }
     for (long s = 0; s < b.nxr; ++s) e += pow[s];
     double* ps = &(*maps.PSUM)(b.RX0, j, k);
     double* is = &(*maps.ISUM)(b.RX0, j, k);

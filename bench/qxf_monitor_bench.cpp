@@ -9,6 +9,10 @@
 //   monitor_ms   the monitor's share of it
 //   ratio        step / (step - monitor), the cost of a monitored step
 //                against an unmonitored one
+// and the monitor's output pass with its ordered sums alone, on 1 and 8
+// threads (time per pass, and cpu_ms, the CPU time of all threads per
+// pass, which under OMP_WAIT_POLICY=passive stays the work itself on a
+// busy machine).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <sys/resource.h>

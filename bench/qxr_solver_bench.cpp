@@ -27,8 +27,12 @@
 //   peak_MB    peak resident memory during the run (VmHWM, reset before
 //              each case),
 //   dense_MB, peak_per_dense  one dense complex matrix of order 4 NH, and
-//              the peak in such matrices (target at 841 harmonics: 2.5 plus
-//              the grid arrays),
+//              the peak in such matrices,
+//   grid_MB, peak_less_grid_per_dense  the largest grid arrays of the run,
+//              and the peak without them in dense matrices (target at 841
+//              harmonics: at most 2.5),
+//   per_1layer, per_grid64  nh441_8layers over nh441 and nh169_grid1024
+//              over nh169_grid64 in the same process (targets: at most 3),
 //   t_<name>   seconds of every timer of the run.
 // Goals between cases: nh441_8layers within 3 times nh441; nh169_grid1024
 // within 3 times nh169_grid64 and below 1024 MB.  Thread counts: the run's
@@ -45,6 +49,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -52,6 +57,7 @@
 #include <vector>
 
 #include "lapack.h"
+#include "parallel.h"
 #include "phases.h"
 #include "report.h"
 #include "threads.h"
@@ -154,6 +160,23 @@ double zgeevSeconds(int n) {
   return seconds(t0, t1);
 }
 
+// Wall time of the runs of this process by case (its argument), for the
+// ratios between cases (a case runs after the one it is compared with).
+std::map<long, double>& runSeconds() {
+  static std::map<long, double> seconds;
+  return seconds;
+}
+
+// The case a case is compared with, and the name of its ratio counter.
+struct Reference {
+  long arg, of;
+  const char* counter;
+};
+const Reference kReferences[] = {
+    {4418, 441, "per_1layer"},   // nh441_8layers over nh441
+    {1691, 1690, "per_grid64"},  // nh169_grid1024 over nh169_grid64
+};
+
 void BM_CrossedGratingRun(benchmark::State& state, double hm, double dx, int layers) {
   const fs::path dir = fs::temp_directory_path() / ("qxr_bench_" + std::to_string(state.range(0)));
   fs::create_directories(dir);
@@ -167,6 +190,7 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm, double dx, int lay
     cpuSeconds(u0, s0);
     const auto t0 = std::chrono::steady_clock::now();
     int NX = 0, NY = 0;
+    double gridMB = 0;
     {
       qxr::QxrState s;
       s.run.dir = dir.string();
@@ -179,6 +203,16 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm, double dx, int lay
       NX = s.grid.NX;
       NY = s.grid.NY;
       for (int L = 1; L <= s.st.NL; ++L) mixed += s.st.LAYER_MIXED(L) != 0 ? 1 : 0;
+      // The largest grid arrays: the field stores, the map volumes, the
+      // far-field accumulator, the material map, the two transform grids
+      // and, on a grid worth a team, the field's five transform arrays and
+      // the point values of S of two planes.
+      const double G = static_cast<double>(NX) * NY;
+      gridMB = (3 * 4 * 16 * G + 2 * 8.0 * (NX + 1) * (NY + 1) * (s.slices.NZ + 3) +
+                8.0 * (NX == 1 ? 1 : 4 * NX) * (NY == 1 ? 1 : 4 * NY) +
+                4.0 * (NX + 2) * (NY + 2) * (s.st.NL + 2) + 2 * 16 * G +
+                (qx::parallelWorth(static_cast<long long>(G)) ? 11 * 16 * G : 0.0)) /
+               (1024.0 * 1024.0);
     }
     const auto t1 = std::chrono::steady_clock::now();
     cpuSeconds(u1, s1);
@@ -229,6 +263,15 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm, double dx, int lay
     state.counters["peak_per_dense"] = peak / (16.0 * (4.0 * NH) * (4.0 * NH) / (1024.0 * 1024.0));
     state.counters["blas_threads"] = openblas_get_num_threads();
     state.counters["omp_threads"] = omp_get_max_threads();
+    runSeconds()[state.range(0)] = run;
+    for (const Reference& r : kReferences)
+      if (state.range(0) == r.arg && runSeconds().count(r.of) != 0)
+        state.counters[r.counter] = run / runSeconds()[r.of];
+    // The grid arrays of the run (its estimate less the matrices of order
+    // 2NH and 4NH it counts), and the peak without them in dense matrices.
+    state.counters["grid_MB"] = gridMB;
+    state.counters["peak_less_grid_per_dense"] =
+        (peak - gridMB) / (16.0 * (4.0 * NH) * (4.0 * NH) / (1024.0 * 1024.0));
     for (const qx::PhaseTimers::Entry& e : timers.entries())
       state.counters[std::string("t_") + e.name] = e.seconds;
     if (status != qx::PhaseStatus::Next) state.SkipWithError("the layer solution failed");

@@ -15,10 +15,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace qx {
+
+// The allocator of FArray's storage: as std::allocator, except that an
+// element of a trivially copyable type made without a value is left as
+// the memory holds it.  allocate() then zeroes a large array with the
+// threads of the program, so that its pages are first touched (and
+// cleared by the system) in parallel instead of by one thread.
+template <class T>
+struct FArrayAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = FArrayAllocator<U>;
+  };
+  FArrayAllocator() = default;
+  template <class U>
+  FArrayAllocator(const FArrayAllocator<U>&) noexcept {}  // NOLINT: as std::allocator
+  template <class U>
+  void construct(U* p) {
+    if constexpr (!(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>))
+      ::new (static_cast<void*>(p)) U();
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+// Arrays of at least this many bytes are zeroed by a team of threads.
+constexpr std::size_t FARRAY_PARALLEL_BYTES = std::size_t(4) << 20;
 
 // Inclusive index range lo..hi; Range(n) is 1..n.
 struct Range {
@@ -59,11 +90,24 @@ class FArray {
     }
     offset0_ = 0;
     for (int k = 0; k < R; ++k) offset0_ += lo_[k] * stride_[k];
+    if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>) {
+      if (n * sizeof(T) >= FARRAY_PARALLEL_BYTES) {
+        // Fresh storage, its elements left untouched by resize, then
+        // zeroed in a static split over the threads.
+        std::vector<T, FArrayAllocator<T>>().swap(data_);
+        data_.resize(n);
+        T* p = data_.data();
+        const long count = static_cast<long>(n);
+#pragma omp parallel for schedule(static)
+        for (long q = 0; q < count; ++q) p[q] = T();
+        return;
+      }
+    }
     data_.assign(n, T());
   }
 
   void release() {
-    std::vector<T>().swap(data_);
+    std::vector<T, FArrayAllocator<T>>().swap(data_);
     ext_.fill(0);
   }
 
@@ -105,7 +149,7 @@ class FArray {
     return static_cast<std::size_t>(off);
   }
 
-  std::vector<T> data_;
+  std::vector<T, FArrayAllocator<T>> data_;
   std::array<long, R> lo_{}, ext_{}, stride_{};
   long offset0_ = 0;
 };

@@ -166,7 +166,10 @@ int EIGEN_LOOP(QxrState& s) {
   }
   // The permittivity matrices are read by the eigen-solutions alone: the
   // sweep that follows runs without them.
-  if (status == 0) s.layers.CONV_EPS.release();
+  if (status == 0) {
+    s.layers.CONV_EPS.release();
+    s.sv.releaseEigenWork();
+  }
   return status;
 }
 

@@ -101,17 +101,12 @@ void FAR_ACCUMULATE(const qx::FArray<cplx, 2>& FARBUF, int FX, int FY, long i0, 
   }
 }
 
-void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ) {
+namespace {
+
+// Steps 4-6 of FRE: the window NI x NJ of the far field in a medium of
+// index n and the far-grid offsets i0, j0 of the incidence direction.
+void farWindow(QxrState& s, double n, int& NI, int& NJ, long& i0, long& j0) {
   const int NX = s.grid.NX, NY = s.grid.NY, FX = s.grid.FX, FY = s.grid.FY;
-
-  // 1-3. Padded field and its spectrum: on the whole far grid, or on a
-  // fine grid only over the window (after the window is known).
-  const bool windowOnly = FAR_WINDOW_ONLY(FX, FY);
-  if (!windowOnly) {
-    FAR_PAD(s.fft.FFTWORK, NX, NY, s.fft.FARBUF, FX, FY);
-    s.fft.PLAN_FAR.shifted(s.fft.FARSAVE);
-  }
-
   // 4. Window search (the window depends only on n and the grid, so the
   // result of the last search is kept for the next component).
   const double e = (s.inc.LAMBDA / s.grid.DX) / FX, d = (s.inc.LAMBDA / s.grid.DY) / FY;
@@ -141,30 +136,62 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
   if (WY + 1 > capy) WY = ((capy - 1) / 2) * 2;
   NI = static_cast<int>(WX + 1);
   NJ = static_cast<int>(WY + 1);
-  I1 = 1;
-  I2 = NI;
-  J1 = 1;
-  J2 = NJ;
 
   // 6. Offsets of the incidence direction.
   const double ninc = s.inc.NINC.real();
   const double ax = ninc * std::sin(s.inc.THETA) * std::cos(s.inc.PHI);
   const double ay = ninc * std::sin(s.inc.THETA) * std::sin(s.inc.PHI);
-  const long i0 = NX == 1 ? 1 : static_cast<long>(std::trunc(WX / 2 + 1 - ax / e));
-  const long j0 = NY == 1 ? 1 : static_cast<long>(std::trunc(WY / 2 + 1 - ay / d));
+  i0 = NX == 1 ? 1 : static_cast<long>(std::trunc(WX / 2 + 1 - ax / e));
+  j0 = NY == 1 ? 1 : static_cast<long>(std::trunc(WY / 2 + 1 - ay / d));
+}
 
-  // 7. Accumulate.
-  if (!windowOnly) {
-    FAR_ACCUMULATE(s.fft.FARBUF, FX, FY, i0, j0, NI, NJ, s.field.INTENSITY_MAP);
-    return;
-  }
+// 7 on a fine grid: the far-grid values the window reads, from the grid
+// component W read through the half-size shifts hx, hy (0 for a grid in
+// natural order), added into INTENSITY_MAP.
+void accumulateWindow(QxrState& s, const cplx* W, int hx, int hy, int NI, int NJ, long i0,
+                      long j0) {
+  const int NX = s.grid.NX, NY = s.grid.NY, FX = s.grid.FX, FY = s.grid.FY;
   const int cx = FX / 2 + 1, cy = FY / 2 + 1;
   const long c1 = std::max<long>(1, 1 - i0 + cx), c2 = std::min<long>(FX, NI - i0 + cx);
   const long r1 = std::max<long>(1, 1 - j0 + cy), r2 = std::min<long>(FY, NJ - j0 + cy);
   if (c2 < c1 || r2 < r1) return;
   qx::FArray<cplx, 2> G;
-  FAR_WINDOW_SPECTRUM(s.fft.FFTWORK, NX, NY, FX, FY, c1, c2, r1, r2, G);
+  FAR_WINDOW_SPECTRUM(W, hx, hy, NX, NY, FX, FY, c1, c2, r1, r2, G);
   FAR_ACCUMULATE(G, FX, FY, i0, j0, NI, NJ, s.field.INTENSITY_MAP);
+}
+
+}  // namespace
+
+void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ) {
+  const int NX = s.grid.NX, NY = s.grid.NY, FX = s.grid.FX, FY = s.grid.FY;
+
+  // 1-3. Padded field and its spectrum: on the whole far grid, or on a
+  // fine grid only over the window (after the window is known).
+  const bool windowOnly = FAR_WINDOW_ONLY(FX, FY);
+  if (!windowOnly) {
+    FAR_PAD(s.fft.FFTWORK, NX, NY, s.fft.FARBUF, FX, FY);
+    s.fft.PLAN_FAR.shifted(s.fft.FARSAVE);
+  }
+
+  // 4-6. Window and offsets.
+  long i0 = 1, j0 = 1;
+  farWindow(s, n, NI, NJ, i0, j0);
+  I1 = 1;
+  I2 = NI;
+  J1 = 1;
+  J2 = NJ;
+
+  // 7. Accumulate.
+  if (!windowOnly)
+    FAR_ACCUMULATE(s.fft.FARBUF, FX, FY, i0, j0, NI, NJ, s.field.INTENSITY_MAP);
+  else
+    accumulateWindow(s, s.fft.FFTWORK.data(), 0, 0, NI, NJ, i0, j0);
+}
+
+void FRE_SHIFTED(QxrState& s, double n, const cplx* W, int& NI, int& NJ) {
+  long i0 = 1, j0 = 1;
+  farWindow(s, n, NI, NJ, i0, j0);
+  accumulateWindow(s, W, s.grid.NX / 2, s.grid.NY / 2, NI, NJ, i0, j0);
 }
 
 }  // namespace qxr

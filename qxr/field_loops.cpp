@@ -17,6 +17,7 @@
 // as transforming each half and adding the results, with one transform per
 // component and kind instead of two.
 #include <cstring>
+#include <utility>
 
 #include "results.h"
 
@@ -131,10 +132,16 @@ void ADD_FIELD(FieldStore& f, const qx::FArray<cplx, 2>& W, int kind, int NX, in
 
 void FLD_CLEAR(QxrState& s) {
   FLD_CLEAR(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY);
+  s.rs.POYNT_1_OK = false;
 }
 
 void FLD_SHIFT(QxrState& s) {
   FLD_SHIFT(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY);
+  // The values of S formed for slot 1 by the cell loop of the plane before
+  // are those of the new slot 0.
+  std::swap(s.rs.POYNT_0, s.rs.POYNT_1);
+  s.rs.POYNT_0_OK = s.rs.POYNT_1_OK;
+  s.rs.POYNT_1_OK = false;
 }
 
 bool FILL_SPECTRUM(QxrState& s, int c, int kind, bool backward, float& pf, float& pb) {

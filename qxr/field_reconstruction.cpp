@@ -130,6 +130,7 @@ void planeTransforms(QxrState& s) {
   FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
   PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, nwork, sp, store, s.harm.MX, s.harm.MY, s.grid.IC,
                          s.grid.JC, NX, NY, qx::qxr_const::Z0);
+  r.POYNT_1_OK = false;
 }
 
 // Work arrays for the concurrent transforms: one per thread up to the six
@@ -175,6 +176,9 @@ void releaseFieldArrays(QxrState& s) {
   r.ROW_BND.release();
   r.ROW_MAT.release();
   r.PLANE_WORK.release();
+  r.POYNT_0.release();
+  r.POYNT_1.release();
+  r.POYNT_0_OK = r.POYNT_1_OK = false;
 }
 
 }  // namespace
@@ -195,6 +199,13 @@ void FIELD_RECONSTRUCTION(QxrState& s) {
     a->allocate(qx::Range(s.orders.ORD_B1.lo(1), s.orders.ORD_B1.hi(1)),
                 qx::Range(s.orders.ORD_B1.lo(2), s.orders.ORD_B1.hi(2)));
   allocatePlaneWork(s);
+  // The point values of S of both slots, on grids worth a team of threads
+  // (the cells of a smaller grid form S at their corners).
+  if (qx::parallelWorth(static_cast<long long>(s.grid.NX) * NY)) {
+    r.POYNT_0.allocate(qx::Range(3), qx::Range(s.grid.NX), qx::Range(NY));
+    r.POYNT_1.allocate(qx::Range(3), qx::Range(s.grid.NX), qx::Range(NY));
+  }
+  r.POYNT_0_OK = r.POYNT_1_OK = false;
   s.balance.MATFLOW.fill(0.0);
   r.MODE_LAYER = -1;
   FLD_CLEAR(s);
@@ -231,9 +242,19 @@ void FIELD_RECONSTRUCTION(QxrState& s) {
       planeTransforms(s);
       SLICE_CELLS(s, {k, SliceStep::BELOW_SOURCE});
     } else {
-      planeVectors(s, layer, z);
-      FLD_SHIFT(s);
-      planeTransforms(s);
+      {
+        qx::ScopedTimer t(s.run.timers, "FIELD_VECTORS");
+        planeVectors(s, layer, z);
+      }
+      {
+        qx::ScopedTimer t(s.run.timers, "FIELD_SHIFT");
+        FLD_SHIFT(s);
+      }
+      {
+        qx::ScopedTimer t(s.run.timers, "FIELD_TRANSFORMS");
+        planeTransforms(s);
+      }
+      qx::ScopedTimer t(s.run.timers, "FIELD_CELLS");
       SLICE_CELLS(s, {k, SliceStep::WHOLE});
     }
 

@@ -6,7 +6,9 @@
 // block) is eliminated exactly: with o the other group and b = [e; h],
 //   sigma x_g + F_o x_o = e,  G_g x_g + G_o x_o = h
 //   =>  (G_o - sigma G_g F_o) x_o = h - sigma G_g e,  x_g = sigma (e - F_o x_o),
-// a solve of order 2NH in place of the one of order 4NH.
+// a solve of order 2NH in place of the one of order 4NH.  A sweep from a
+// half-space keeps that group apart (jointSolveHalfSpace): sigma and the
+// four entries per harmonic of G_g in place of 2NH full columns.
 #include <cstddef>
 #include <vector>
 
@@ -75,6 +77,51 @@ int jointSolve(int NH, cplx* S, cplx* x, cplx* schur, int* ipiv) {
     return 0;
   }
   return gesv(N4, 1, S, N4, ipiv, x, N4) != 0 ? 1 : 0;
+}
+
+int jointSolveHalfSpace(int NH, int sigma, const cplx* pairs, const cplx* S, cplx* x, cplx* schur,
+                        int* ipiv) {
+  const int n = 2 * NH, N4 = 4 * NH;
+  const long long nn = static_cast<long long>(n) * n;
+  const cplx* Fo = S;
+  const cplx* Go = Fo + n;
+  auto gg = [pairs](int i, int k) { return pairs[4 * static_cast<std::size_t>(i) + k]; };
+  // schur = G_o - sigma G_g F_o, G_g F_o by its 2 x 2 blocks.
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
+  for (int j = 0; j < n; ++j) {
+    const cplx* f = Fo + static_cast<std::size_t>(j) * N4;
+    cplx* c = schur + static_cast<std::size_t>(j) * n;
+    for (int i = 0; i < NH; ++i) {
+      const cplx x1 = f[i], x2 = f[NH + i];
+      c[i] = gg(i, 0) * x1 + gg(i, 1) * x2;
+      c[NH + i] = gg(i, 2) * x1 + gg(i, 3) * x2;
+    }
+  }
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
+  for (int j = 0; j < n; ++j) {
+    cplx* c = schur + static_cast<std::size_t>(j) * n;
+    const cplx* go = Go + static_cast<std::size_t>(j) * N4;
+    for (int r = 0; r < n; ++r) c[r] = go[r] - static_cast<double>(sigma) * c[r];
+  }
+  const double sg = static_cast<double>(sigma);
+  std::vector<cplx> e(x, x + n), b(n);
+  for (int i = 0; i < NH; ++i) {
+    const cplx ge1 = gg(i, 0) * e[i] + gg(i, 1) * e[NH + i];
+    const cplx ge2 = gg(i, 2) * e[i] + gg(i, 3) * e[NH + i];
+    b[i] = x[n + i] - sg * ge1;
+    b[NH + i] = x[n + NH + i] - sg * ge2;
+  }
+  if (gesv(n, 1, schur, n, ipiv, b.data(), n) != 0) return 1;
+  cplx* xg = x;
+  cplx* xo = x + n;
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
+  for (int r = 0; r < n; ++r) {
+    cplx f = 0;
+    for (int k = 0; k < n; ++k) f += Fo[static_cast<std::size_t>(k) * N4 + r] * b[k];
+    xg[r] = sg * (e[r] - f);
+  }
+  for (int r = 0; r < n; ++r) xo[r] = b[r];
+  return 0;
 }
 
 }  // namespace qxr

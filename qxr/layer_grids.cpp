@@ -136,25 +136,45 @@ void materialGrid(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int 
     }
 }
 
-}  // namespace
-
-// W(i, j) = (n^2 - k^2) - i 2nk, the permittivity of the cell's material
-// (with the margin extinction, see materialGrid).
-void EPS_GRID(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
-              const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT) {
-  materialGrid(W, MATMAP, L, NX, NY, st, MRG_EXT,
-               [](double n, double k) { return cplx(n * n - k * k, -(2 * n * k)); });
+// The permittivity (n - ik)^2 = (n^2 - k^2) - i 2nk of a material, and its
+// inverse ((n^2 - k^2) + i 2nk) / (n^2 + k^2)^2 in closed form.
+cplx permittivity(double n, double k) { return cplx(n * n - k * k, -(2 * n * k)); }
+cplx inversePermittivity(double n, double k) {
+  const double a = n * n + k * k;
+  const double D = a * a;
+  return cplx((n * n - k * k) / D, (2 * n * k) / D);
 }
 
-// W(i, j) = ((n^2 - k^2) + i 2nk) / (n^2 + k^2)^2, the inverse permittivity
-// in closed form, with n and k as in EPS_GRID.
+}  // namespace
+
+// W(i, j) = the permittivity of the cell's material (with the margin
+// extinction, see materialGrid).
+void EPS_GRID(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
+              const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT) {
+  materialGrid(W, MATMAP, L, NX, NY, st, MRG_EXT, permittivity);
+}
+
+// W(i, j) = the inverse permittivity, with n and k as in EPS_GRID.
 void INV_EPS_GRID(qx::FArray<cplx, 2>& W, const MaterialMap& MATMAP, int L, int NX, int NY,
                   const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT) {
-  materialGrid(W, MATMAP, L, NX, NY, st, MRG_EXT, [](double n, double k) {
-    const double a = n * n + k * k;
-    const double D = a * a;
-    return cplx((n * n - k * k) / D, (2 * n * k) / D);
-  });
+  materialGrid(W, MATMAP, L, NX, NY, st, MRG_EXT, inversePermittivity);
+}
+
+void EPS_GRIDS_SHIFTED(cplx* E, cplx* Inv, const MaterialMap& MATMAP, int L, int NX, int NY,
+                       const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT) {
+  const int sx = NX - NX / 2, sy = NY - NY / 2;
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(2LL * NX * NY))
+  for (int j = 1; j <= NY; ++j) {
+    const long row = static_cast<long>((j - 1 + sy) % NY) * NX;
+    for (int i = 1; i <= NX; ++i) {
+      const int m = MATMAP(i, j, L);
+      const double n = st.MAT_N(m);
+      const double k = MRG_EXT ? st.MAT_K(m) + (*MRG_EXT)(i, j, L) : st.MAT_K(m);
+      const long p = row + (i - 1 + sx) % NX;
+      E[p] = permittivity(n, k);
+      Inv[p] = inversePermittivity(n, k);
+    }
+  }
 }
 
 // ---- Phase forms on the run state -------------------------------------------

@@ -45,5 +45,12 @@ void EPS_GRID(qx::FArray<std::complex<double>, 2>& W, const MaterialMap& MATMAP,
               int NY, const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT);
 void INV_EPS_GRID(qx::FArray<std::complex<double>, 2>& W, const MaterialMap& MATMAP, int L, int NX,
                   int NY, const qx::Structure& st, const qx::FArray<double, 3>* MRG_EXT);
+// Both grids at once, each cell's values put straight at the position the
+// half-size shift SFTW moves them to: cell (i, j) of the permittivity at
+// E[((i - 1 + NX - NX/2) mod NX) + NX ((j - 1 + NY - NY/2) mod NY)], of
+// its inverse at the same place of Inv (NX NY points each).
+void EPS_GRIDS_SHIFTED(std::complex<double>* E, std::complex<double>* Inv,
+                       const MaterialMap& MATMAP, int L, int NX, int NY, const qx::Structure& st,
+                       const qx::FArray<double, 3>* MRG_EXT);
 
 }  // namespace qxr

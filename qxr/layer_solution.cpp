@@ -8,6 +8,7 @@
 #include "mode_store.h"
 #include "platform.h"
 #include "report.h"
+#include "sweep_common.h"
 #include "sweeps.h"
 #include "threads.h"
 
@@ -18,6 +19,7 @@ int SWEEP_SELECTION(QxrState& s) {
   s.run.report->line("* Compressed memory rates...");
   s.sv.CS.clear();
   s.sv.CS.reserve(s.stores.CS_CAP);
+  SWEEP_SYSTEM(s);
   if (s.inc.SRC_LAYER == 0) {
     FRM0(s, s.run.IERR);
   } else if (s.inc.SRC_LAYER == NL + 1) {

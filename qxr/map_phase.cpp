@@ -21,10 +21,15 @@
 //   z045  cells (i, i),    z135 cells (i, NX+1-i), i = MAP_I1..MAP_I2
 // Each file is written as its header, rows and blocks in that order; the
 // end stage appends the end record.
+#include <omp.h>
+
+#include <cstdio>
+#include <exception>
 #include <limits>
 #include <vector>
 
 #include "map_file.h"
+#include "parallel.h"
 #include "platform.h"
 #include "profile.h"
 #include "results.h"
@@ -124,7 +129,71 @@ struct MapText {
     qx::appendMapRowRecord(text, v.data(), static_cast<long>(v.size()));
     any = true;
   }
+  // Rows b = 0..n-1 of `width` levels, row b's from fill(b, levels): formatted by the
+  // threads in contiguous runs of rows, each into its own text, and the
+  // texts appended in row order (the same records as row() one by one).
+  template <class Fill>
+  void rows(int n, int width, Fill fill) {
+    if (n <= 0) return;
+    const int parts =
+        qx::parallelWorth(static_cast<long long>(n) * width) ? omp_get_max_threads() : 1;
+    std::vector<std::string> part(static_cast<std::size_t>(parts));
+#pragma omp parallel for schedule(static, 1) num_threads(parts) if (parts > 1)
+    for (int t = 0; t < parts; ++t) {
+      const int b1 = static_cast<int>(static_cast<long long>(n) * t / parts),
+                b2 = static_cast<int>(static_cast<long long>(n) * (t + 1) / parts);
+      std::vector<std::int32_t> v;
+      std::string& out = part[static_cast<std::size_t>(t)];
+      for (int b = b1; b < b2; ++b) {
+        v.clear();
+        fill(b, v);
+        if (any || b > 0) out += '\n';
+        qx::appendMapRowRecord(out, v.data(), static_cast<long>(v.size()));
+      }
+    }
+    std::size_t size = text.size();
+    for (const std::string& p : part) size += p.size();
+    text.reserve(size);
+    for (const std::string& p : part) text += p;
+    any = true;
+  }
 };
+
+// Appends each file's text to it, the files written at the same time by
+// the threads.  The files are opened first, in order, so that a missing
+// one stops the phase before anything is written, as a write of one file
+// after the other would; a failed write is reported for the first such
+// file in order.
+void appendConcurrently(const std::vector<const MapText*>& texts) {
+  const int n = static_cast<int>(texts.size());
+  std::vector<std::FILE*> open(static_cast<std::size_t>(n), nullptr);
+  try {
+    for (int k = 0; k < n; ++k) open[k] = qx::platform::openOldAppend(texts[k]->path);
+  } catch (...) {
+    for (std::FILE* f : open)
+      if (f) std::fclose(f);
+    throw;
+  }
+  long long bytes = 0;
+  for (const MapText* t : texts) bytes += static_cast<long long>(t->text.size());
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(dynamic, 1) if (qx::parallelWorth(bytes))
+  for (int k = 0; k < n; ++k) {
+    try {
+      try {
+        qx::platform::writeLine(open[k], texts[k]->text, texts[k]->path);
+      } catch (...) {
+        std::fclose(open[k]);
+        throw;
+      }
+      qx::platform::closeFile(open[k], texts[k]->path);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
 
 }  // namespace
 
@@ -143,6 +212,7 @@ void MAP_FILES(QxrState& s) {
   r.EXP_A = qx::levelExponent(r.LEVEL_MAX_A, s.hdr.DIGITS);
   r.LEVEL_BASE_I = r.LEVEL_BASE_A = qx::LEVEL_BASE_START;
   MAP_LEVELS(s);
+  qx::ScopedTimer tText(s.run.timers, "MAP_TEXT");
 
   const qx::MapForm form = qx::qxrProfile().mapForm(s.hdr.DIGITS);
   const char prefixes[5] = {'i', 'a', 'm', 'n', 'k'};
@@ -218,12 +288,10 @@ void MAP_FILES(QxrState& s) {
         MapText& f = files[index(MapPlane::XY)][q];
         f.record(header(q, s.grid.NWX, s.grid.NWY, (s.grid.NWX - 1) * s.grid.DX / qx::qxr_const::UM,
                         (s.grid.NWY - 1) * s.grid.DY / qx::qxr_const::UM));
-        for (int j = s.grid.MAP_J1; j <= s.grid.MAP_J2; ++j) {
-          row.clear();
-          for (int i = s.grid.MAP_I1; i <= s.grid.MAP_I2; ++i)
-            row.push_back(level(q, i, j, d, LAY));
-          f.row(row);
-        }
+        const int J1 = s.grid.MAP_J1, J2 = s.grid.MAP_J2, I1 = s.grid.MAP_I1, I2 = s.grid.MAP_I2;
+        f.rows(J2 - J1 + 1, I2 - I1 + 1, [&](int b, std::vector<std::int32_t>& v) {
+          for (int i = I1; i <= I2; ++i) v.push_back(level(q, i, J1 + b, d, LAY));
+        });
       }
     }
     for (MapPlane p : planes) {
@@ -243,9 +311,12 @@ void MAP_FILES(QxrState& s) {
     }
   }
 
+  qx::ScopedTimer tWrite(s.run.timers, "MAP_WRITE");
+  std::vector<const MapText*> written;
   for (auto& plane : files)
     for (MapText& f : plane)
-      if (f.any) qx::platform::appendTo(f.path, f.text);
+      if (f.any) written.push_back(&f);
+  appendConcurrently(written);
 }
 
 }  // namespace qxr

@@ -23,6 +23,7 @@
 
 #include "fortran_format.h"
 #include "input_error.h"
+#include "layer_grids.h"
 #include "level_scale.h"
 #include "parallel.h"
 #include "permittivity.h"
@@ -30,6 +31,7 @@
 #include "platform.h"
 #include "profile.h"
 #include "raster.h"
+#include "results.h"
 
 namespace qxr {
 
@@ -42,6 +44,20 @@ double EPS_COEFFICIENTS(const qx::FArray<cplx, 2>& W, int IC, int JC, int MX, in
       EPS_COEF(m, n) = cplx(c.real() / div, c.imag() / div);
       M = std::max(M, std::abs(EPS_COEF(m, n)));
     }
+  return M;
+}
+
+double EPS_COEFFICIENTS(const cplx* W, int hx, int hy, int NX, int NY, int IC, int JC, int MX,
+                        int MY, double div, qx::FArray<cplx, 2>& EPS_COEF) {
+  double M = 0;
+  for (int n = -2 * MY; n <= 2 * MY; ++n) {
+    const long col = static_cast<long>((JC + n - 1 + hy) % NY) * NX;
+    for (int m = -2 * MX; m <= 2 * MX; ++m) {
+      const cplx c = W[col + (IC + m - 1 + hx) % NX];
+      EPS_COEF(m, n) = cplx(c.real() / div, c.imag() / div);
+      M = std::max(M, std::abs(EPS_COEF(m, n)));
+    }
+  }
   return M;
 }
 
@@ -132,13 +148,28 @@ bool EPS_BLOCK(const qx::FArray<cplx, 2>& EPS_COEF, int MX, int MY, int E, std::
 
 namespace {
 
-// Forward spectrum of the grid in FFTWORK, bracketed by the half-size
-// shifts, and its coefficients in EPS_COEF; returns the largest modulus.
-double spectrumCoefficients(QxrState& s) {
-  s.fft.PLAN_FWD.shifted(s.fft.FFTSAVE);
-  const double div = static_cast<double>(static_cast<long long>(s.grid.NX) * s.grid.NY);
-  return EPS_COEFFICIENTS(s.fft.FFTWORK, s.grid.IC, s.grid.JC, s.harm.MX, s.harm.MY, div,
-                          s.layers.EPS_COEF);
+// Coefficients in EPS_COEF of the forward transform W of a shifted grid,
+// read as the half-size shift back would place them; returns the largest
+// modulus.
+double spectrumCoefficients(QxrState& s, const cplx* W) {
+  const int NX = s.grid.NX, NY = s.grid.NY;
+  const double div = static_cast<double>(static_cast<long long>(NX) * NY);
+  return EPS_COEFFICIENTS(W, NX / 2, NY / 2, NX, NY, s.grid.IC, s.grid.JC, s.harm.MX, s.harm.MY,
+                          div, s.layers.EPS_COEF);
+}
+
+// The permittivity of layer L and its inverse loaded in their shifted
+// positions into W[0] and W[1] and transformed forward (the values
+// FFTWORK holds after EPS_GRID or INV_EPS_GRID and PLAN_FWD.shifted, before
+// the shift back), the two transforms at the same time on a grid worth it:
+// both run the one plan PLAN_FWD on arrays of its alignment.
+void layerTransforms(QxrState& s, int L, cplx* const W[2]) {
+  const int NX = s.grid.NX, NY = s.grid.NY;
+  EPS_GRIDS_SHIFTED(W[0], W[1], s.maps.MATMAP, L, NX, NY, s.st,
+                    s.hdr.MARGIN != 0 ? &s.maps.MRG_EXT : nullptr);
+  const int team = qx::parallelWorth(static_cast<long long>(NX) * NY) ? 2 : 1;
+#pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
+  for (int q = 0; q < 2; ++q) s.fft.PLAN_FWD.execute(W[q]);
 }
 
 // One block of "eps.out" for the coefficients in EPS_COEF.
@@ -176,9 +207,18 @@ void LAYER_SPECTRUM(QxrState& s, int L) {
     MARGIN_EXT(s, L);
   }
 
-  // 5-9. Permittivity spectrum, its level exponent and its "eps.out" block.
-  EPS_GRID(s, L);
-  const double M = spectrumCoefficients(s);
+  // 5-9. Permittivity spectrum, its level exponent and its "eps.out" block
+  // (with the spectrum of the inverse beside it).
+  const long points = static_cast<long>(s.grid.NX) * s.grid.NY;
+  if (static_cast<long>(s.fft.EPS_WORK.size()) < points + 3)
+    s.fft.EPS_WORK.allocate(qx::Range(points + 3));
+  cplx* const W[2] = {s.fft.FFTWORK.data(),
+                      ALIGNED_LIKE(s.fft.EPS_WORK.data(), s.fft.FFTWORK.data())};
+  {
+    qx::ScopedTimer t(s.run.timers, "LAYER_TRANSFORMS");
+    layerTransforms(s, L, W);
+  }
+  const double M = spectrumCoefficients(s, W[0]);
   // In 64 bits: a DIGITS far below 0 must not overflow the difference.
   const long long e =
       M != 0 ? static_cast<long long>(s.hdr.DIGITS) - static_cast<long long>(std::log10(M)) : 0;
@@ -190,8 +230,7 @@ void LAYER_SPECTRUM(QxrState& s, int L) {
   CONV_MATRIX(s.layers.EPS_COEF, s.harm.HARM_M, s.harm.HARM_N, s.harm.NH, s.layers.CONV_EPS, L);
 
   // 11-13. The same for the inverse permittivity.
-  INV_EPS_GRID(s, L);
-  spectrumCoefficients(s);
+  spectrumCoefficients(s, W[1]);
   CONV_MATRIX(s.layers.EPS_COEF, s.harm.HARM_M, s.harm.HARM_N, s.harm.NH, s.layers.CONV_INV, L);
 
   // 14. A layer mixes harmonics when its inverse matrix is not diagonal.
@@ -200,6 +239,7 @@ void LAYER_SPECTRUM(QxrState& s, int L) {
 
 void PERMITTIVITY_SPECTRA(QxrState& s) {
   for (int L = 1; L <= s.st.NL; ++L) LAYER_SPECTRUM(s, L);
+  s.fft.EPS_WORK.release();
 }
 
 }  // namespace qxr

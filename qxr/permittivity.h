@@ -21,6 +21,12 @@ namespace qxr {
 // modulus, walking n outer, m inner.
 double EPS_COEFFICIENTS(const qx::FArray<std::complex<double>, 2>& W, int IC, int JC, int MX,
                         int MY, double div, qx::FArray<std::complex<double>, 2>& EPS_COEF);
+// The same with W(i, j) read from W[((i - 1 + hx) mod NX) + NX ((j - 1 +
+// hy) mod NY)]: hx = NX/2, hy = NY/2 read a transform of the shifted grid
+// as the half-size shift back would place it.
+double EPS_COEFFICIENTS(const std::complex<double>* W, int hx, int hy, int NX, int NY, int IC,
+                        int JC, int MX, int MY, double div,
+                        qx::FArray<std::complex<double>, 2>& EPS_COEF);
 // C(r, c, L) = EPS_COEF(HARM_M(r) - HARM_M(c), HARM_N(r) - HARM_N(c)).
 void CONV_MATRIX(const qx::FArray<std::complex<double>, 2>& EPS_COEF,
                  const qx::FArray<int, 1>& HARM_M, const qx::FArray<int, 1>& HARM_N, int NH,

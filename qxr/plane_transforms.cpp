@@ -30,10 +30,10 @@ struct PlaneSpectrum {
   bool loadF = false, useB = false;
 };
 
-// Loads the spectrum of F (forward half, when loadF) and B (backward
-// half, when useB) into W in the shifted positions; every other cell 0.
-void fillShifted(cplx* W, const qx::FArray<cplx, 2>& F, const qx::FArray<cplx, 2>& B, bool loadF,
-                 bool useB, int kind, int MX, int MY, int IC, int JC, int NX, int NY, double Z0) {
+}  // namespace
+
+void FILL_SHIFTED(cplx* W, const qx::FArray<cplx, 2>& F, const qx::FArray<cplx, 2>& B, bool loadF,
+                  bool useB, int kind, int MX, int MY, int IC, int JC, int NX, int NY, double Z0) {
   std::fill(W, W + static_cast<long>(NX) * NY, cplx(0.0, 0.0));
   const int sx = NX - NX / 2, sy = NY - NY / 2;
   for (int n = -MY; n <= MY; ++n) {
@@ -50,6 +50,8 @@ void fillShifted(cplx* W, const qx::FArray<cplx, 2>& F, const qx::FArray<cplx, 2
     }
   }
 }
+
+namespace {
 
 // f(kind, i, j, 1) += W at the cell the inverse shift takes (i, j) from.
 void addShifted(FieldStore& f, const cplx* W, int kind, int NX, int NY) {
@@ -94,8 +96,8 @@ void PLANE_FIELD_TRANSFORMS(qx::Transform2D& plan, cplx* const work[], int nwork
   for (int q = 0; q < count; ++q) {
     const PlaneSpectrum& p = used[q];
     cplx* W = work[team > 1 ? omp_get_thread_num() : 0];
-    fillShifted(W, *sp.fwd[p.kind - 1][p.c - 1], *sp.bwd[p.kind - 1][p.c - 1], p.loadF, p.useB,
-                p.kind, MX, MY, IC, JC, NX, NY, Z0);
+    FILL_SHIFTED(W, *sp.fwd[p.kind - 1][p.c - 1], *sp.bwd[p.kind - 1][p.c - 1], p.loadF, p.useB,
+                 p.kind, MX, MY, IC, JC, NX, NY, Z0);
     plan.execute(W);
     addShifted(*store[p.c - 1], W, p.kind, NX, NY);
   }

@@ -502,6 +502,7 @@ void READ_INPUT(QxrState& s) {
   Z_SLICES(s);
 
   // 19. Run arrays.
+  qx::ScopedTimer t(s.run.timers, "RUN_ARRAYS");
   ALLOCATE_RUN_ARRAYS(s);
 }
 

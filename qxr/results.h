@@ -65,7 +65,8 @@ void BALANCE_SUMMARY(QxrState& s);
 
 // Plane slot 1 of FLD_A, FLD_B, FLD_C := 0 (both kinds, every cell).
 void FLD_CLEAR(QxrState& s);
-// Slot 0 := slot 1, then slot 1 := 0.
+// Slot 0 := slot 1, then slot 1 := 0; the point values of S of slot 1
+// become those of slot 0.
 void FLD_SHIFT(QxrState& s);
 // Fills FFTWORK with the spectrum of component c (1 z, 2 y, 3 x) of field
 // kind `kind` from the forward half (ORD_B<c> / ORD_A<c>) and, when
@@ -119,6 +120,13 @@ struct PlaneOrderSpectra {
 // modulo 64 bytes (null when none has), so that a transform plan made on
 // `like` may run on it.
 std::complex<double>* ALIGNED_LIKE(std::complex<double>* base, const std::complex<double>* like);
+// W (NX x NY) := the spectrum of F (forward half, when loadF) plus B
+// (backward half, when useB) as FILL_SPECTRUM loads it, each order put
+// straight at the position the half-size shift SFTW moves it to; every
+// other cell 0.
+void FILL_SHIFTED(std::complex<double>* W, const qx::FArray<std::complex<double>, 2>& F,
+                  const qx::FArray<std::complex<double>, 2>& B, bool loadF, bool useB, int kind,
+                  int MX, int MY, int IC, int JC, int NX, int NY, double Z0);
 // For every (c, kind) whose spectrum has power (SPECTRUM_HALVES):
 // store[c - 1](kind, i, j, 1) += the backward transform of the spectrum,
 // as FILL_SPECTRUM, plan.shifted() and ADD_FIELD give it.  The transforms
@@ -141,6 +149,20 @@ CellFlows CELL_FLOWS(const QxrState& s, int i, int j, double t, bool means);
 // steps DX, DY.
 CellFlows CELL_FLOWS(const FieldStore& A, const FieldStore& B, const FieldStore& C, int NX, int NY,
                      double DX, double DY, int i, int j, double t, bool means);
+// The point values S = E x conj(H) of the two plane slots: slot0 and slot1
+// each hold (Sx, Sy, Sz) of grid point (i, j) at 3 ((i - 1) + NX (j - 1)).
+struct PlanePoynting {
+  const std::complex<double>* slot0 = nullptr;
+  const std::complex<double>* slot1 = nullptr;
+};
+// S(q, i, j) := component q (1 x, 2 y, 3 z) of S at grid point (i, j) of
+// plane slot `slot` of the stores, for the whole grid; S is (1..3, NX, NY).
+void PLANE_POYNTING(const FieldStore& A, const FieldStore& B, const FieldStore& C, int NX, int NY,
+                    int slot, qx::FArray<std::complex<double>, 3>& S);
+// CELL_FLOWS with the corner values of S read from P: the same numbers.
+CellFlows CELL_FLOWS(const FieldStore& A, const FieldStore& B, const FieldStore& C,
+                     const PlanePoynting& P, int NX, int NY, double DX, double DY, int i, int j,
+                     double t, bool means);
 
 // What the cell loop of a plane does.
 struct SliceStep {
@@ -186,11 +208,15 @@ struct SliceMaps {
 // DX, DY and the slice thickness t = PLANE_STEP(k), and the face inflows
 // of the materials and of the grid: per row into ROW_BND (0..7, 1..NY) and
 // ROW_MAT (0..6, 0..NMAT, 0..1, 1..NY), then merged in row order into
-// BND_FLOW (0..7) and MATFLOW (0..NL+1, 0..NMAT, 0..6).  The second form
-// unpacks the run state.
-void SLICE_CELLS(const FieldStore& A, const FieldStore& B, const FieldStore& C, double DX,
-                 double DY, double t, const SliceStep& step, const BalanceGrid& g,
-                 const SliceMaps& sm, qx::FArray<double, 2>& ROW_BND,
+// BND_FLOW (0..7) and MATFLOW (0..NL+1, 0..NMAT, 0..6); P holds S of both
+// slots, or nothing (null pointers: each cell forms S at its corners).  The
+// second form unpacks the run state; when the tables POYNT_0, POYNT_1 are
+// there (grids worth a team of threads) it forms the point values of S
+// they lack: those of slot 1 once per plane, those of slot 0 only when
+// FLD_SHIFT did not hand them over from the plane before.
+void SLICE_CELLS(const FieldStore& A, const FieldStore& B, const FieldStore& C,
+                 const PlanePoynting& P, double DX, double DY, double t, const SliceStep& step,
+                 const BalanceGrid& g, const SliceMaps& sm, qx::FArray<double, 2>& ROW_BND,
                  qx::FArray<double, 4>& ROW_MAT, qx::FArray<double, 1>& BND_FLOW,
                  qx::FArray<double, 3>& MATFLOW);
 void SLICE_CELLS(QxrState& s, const SliceStep& step);
@@ -250,6 +276,11 @@ void FAR_LEVELS(QxrState& s);
 // Far-field intensity of the component in FFTWORK over the directions that
 // propagate in a medium of index n, added into INTENSITY_MAP.
 void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ);
+// The same on a fine grid (FAR_WINDOW_ONLY) for a component given as the
+// backward transform W of its shifted spectrum, before the half-size shift
+// back (so W(i, j) of the grid sits at ((i - 1 + NX/2) mod NX,
+// (j - 1 + NY/2) mod NY)).
+void FRE_SHIFTED(QxrState& s, double n, const std::complex<double>* W, int& NI, int& NJ);
 
 // Kernels of the far field on explicit arrays (far_field.cpp,
 // far_field_intensity.cpp): MAP is INTENSITY_MAP, FARBUF the FX x FY far
@@ -271,6 +302,11 @@ bool FAR_WINDOW_ONLY(int FX, int FY);
 // give, up to rounding, computed from the nonzero rows and the columns
 // c1..c2 alone (far_window_spectrum.cpp).
 void FAR_WINDOW_SPECTRUM(const qx::FArray<std::complex<double>, 2>& W, int NX, int NY, int FX,
+                         int FY, long c1, long c2, long r1, long r2,
+                         qx::FArray<std::complex<double>, 2>& G);
+// The same with W(i, j) read from W[((i - 1 + hx) mod NX) + NX ((j - 1 +
+// hy) mod NY)] (hx = hy = 0: the grid in natural order).
+void FAR_WINDOW_SPECTRUM(const std::complex<double>* W, int hx, int hy, int NX, int NY, int FX,
                          int FY, long c1, long c2, long r1, long r2,
                          qx::FArray<std::complex<double>, 2>& G);
 // MAP(i, j) += |FARBUF(i - i0 + cx, j - j0 + cy)|^2 / (FX FY) over the

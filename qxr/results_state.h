@@ -42,6 +42,11 @@ struct ResultArrays {
   // column t (1..) holds NX NY + 3 points, of which the run aligned as
   // FFTWORK is the work array of thread t.
   qx::FArray<std::complex<double>, 2> PLANE_WORK;
+  // Point values of S = E x conj(H) of plane slot 0 (POYNT_0) and slot 1
+  // (POYNT_1) of the field stores, (1..3, NX, NY); POYNT_0_OK (POYNT_1_OK)
+  // when they hold those of the current contents of the slot.
+  qx::FArray<std::complex<double>, 3> POYNT_0, POYNT_1;
+  bool POYNT_0_OK = false, POYNT_1_OK = false;
   // Layer whose mode matrices are expanded in MODE_W, MODE_V (-1: none).
   int MODE_LAYER = -1;
 

@@ -20,10 +20,12 @@
 #include "fortran_format.h"
 #include "input_error.h"
 #include "mode_store.h"
+#include "parallel.h"
 #include "phases.h"
 #include "platform.h"
 #include "profile.h"
 #include "report.h"
+#include "results.h"
 
 namespace qxr {
 
@@ -69,8 +71,13 @@ double RUN_MEMORY(const RunSizes& z) {
   b += 2 * d8 * (NX + 1) * (NY + 1) * (NZ + 3);               // I_MAP, A_MAP
   b += z.margin ? d8 * G * NL : d8;                           // MRG_EXT
   b += 3 * c16 * 4 * G;                                       // FLD_A, FLD_B, FLD_C
-  b += 2 * c16 * static_cast<double>(z.FX) * z.FY;            // FARBUF, FARSAVE
-  b += (d8 + 3 * 4) * (NZ + 3);                               // PLANE_STEP, walk tables
+  // The field of a grid worth a team of threads: up to five more transform
+  // arrays (PLANE_WORK) and the point values of S of two planes (POYNT_0,
+  // POYNT_1), whatever the number of threads.
+  if (qx::parallelWorth(static_cast<long long>(z.NX) * z.NY)) b += (5 + 6) * c16 * G;
+  // The padded far grid; a fine grid transforms only the window's lines.
+  if (!FAR_WINDOW_ONLY(z.FX, z.FY)) b += 2 * c16 * static_cast<double>(z.FX) * z.FY;
+  b += (d8 + 3 * 4) * (NZ + 3);  // PLANE_STEP, walk tables
   // Order spectra, mask, balances.
   b += (7 + 6) * c16 * ox * oy + 5 * d8 * ox * oy + c16 * ex * ey;
   b += (2.0 * z.MX + 1) * (2.0 * z.MY + 1);  // HMASK

@@ -21,9 +21,9 @@
 
 namespace qxr {
 
-void SLICE_CELLS(const FieldStore& A, const FieldStore& B, const FieldStore& C, double DX,
-                 double DY, double t, const SliceStep& step, const BalanceGrid& g,
-                 const SliceMaps& sm, qx::FArray<double, 2>& ROW_BND,
+void SLICE_CELLS(const FieldStore& A, const FieldStore& B, const FieldStore& C,
+                 const PlanePoynting& P, double DX, double DY, double t, const SliceStep& step,
+                 const BalanceGrid& g, const SliceMaps& sm, qx::FArray<double, 2>& ROW_BND,
                  qx::FArray<double, 4>& ROW_MAT, qx::FArray<double, 1>& BND_FLOW,
                  qx::FArray<double, 3>& MATFLOW) {
   const int k = step.k, NX = g.NX, NY = g.NY;
@@ -41,7 +41,8 @@ void SLICE_CELLS(const FieldStore& A, const FieldStore& B, const FieldStore& C, 
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(48LL * NX * NY))
   for (int j = 1; j <= NY; ++j) {
     for (int i = 1; i <= NX; ++i) {
-      const CellFlows f = CELL_FLOWS(A, B, C, NX, NY, DX, DY, i, j, t, means);
+      const CellFlows f = P.slot0 ? CELL_FLOWS(A, B, C, P, NX, NY, DX, DY, i, j, t, means)
+                                  : CELL_FLOWS(A, B, C, NX, NY, DX, DY, i, j, t, means);
       if (maps) {
         const int d = k - 2;
         if (opt == 0) {
@@ -76,7 +77,24 @@ void SLICE_CELLS(QxrState& s, const SliceStep& step) {
   sm.MAT_N = &s.st.MAT_N;
   sm.I_MAP = &s.field.I_MAP;
   sm.A_MAP = &s.field.A_MAP;
-  SLICE_CELLS(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.DX, s.grid.DY,
+  ResultArrays& r = s.rs;
+  const int NX = s.grid.NX, NY = s.grid.NY;
+  if (r.POYNT_0.empty() || r.POYNT_1.empty()) {
+    SLICE_CELLS(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, PlanePoynting{}, s.grid.DX, s.grid.DY,
+                s.slices.PLANE_STEP(step.k), step, balanceGrid(s), sm, s.rs.ROW_BND, s.rs.ROW_MAT,
+                s.rs.BND_FLOW, s.balance.MATFLOW);
+    return;
+  }
+  if (!r.POYNT_0_OK) {
+    PLANE_POYNTING(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, NX, NY, 0, r.POYNT_0);
+    r.POYNT_0_OK = true;
+  }
+  if (!r.POYNT_1_OK) {
+    PLANE_POYNTING(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, NX, NY, 1, r.POYNT_1);
+    r.POYNT_1_OK = true;
+  }
+  const PlanePoynting P{r.POYNT_0.data(), r.POYNT_1.data()};
+  SLICE_CELLS(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, P, s.grid.DX, s.grid.DY,
               s.slices.PLANE_STEP(step.k), step, balanceGrid(s), sm, s.rs.ROW_BND, s.rs.ROW_MAT,
               s.rs.BND_FLOW, s.balance.MATFLOW);
 }

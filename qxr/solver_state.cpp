@@ -9,7 +9,8 @@ void SolverArrays::allocate(int NH, int NL) {
   SCRATCH_B.allocate(n, n);
   MODE_W.allocate(n, n);
   MODE_V.allocate(n, n);
-  SWEEP_MAT.allocate(n4, n4);
+  SWEEP_MAT.release();
+  HALF_PAIRS.release();
   EIG_W.allocate(n);
   LWORK = 256 * NH;
   ZWORK.allocate(LWORK);
@@ -43,10 +44,19 @@ void SolverArrays::allocate(int NH, int NL) {
   RATE_AVERAGE = 0;
 }
 
+void SolverArrays::releaseEigenWork() {
+  SCRATCH_B.release();
+  MODE_V.release();
+}
+
 void SolverArrays::releaseSweepWork() {
   SCRATCH_A.release();
   SCRATCH_B.release();
+  SWEEP_MAT.release();
+  HALF_PAIRS.release();
   CS.release();
+  const long n = MODE_W.extent(1);
+  if (MODE_V.extent(1) != n) MODE_V.allocate(n, n);
 }
 
 }  // namespace qxr

@@ -13,7 +13,10 @@
 //                                 kernel at a time; each kernel names them
 //                                 by what they hold (see EigenWork of
 //                                 eigen_kernel.h and the sweep kernels)
-//   SWEEP_MAT                     4NH x 4NH system of the sweep
+//   SWEEP_MAT                     system of the sweep, allocated by it:
+//                                 4NH x 4NH, or 4NH x 2NH for a sweep from
+//                                 a half-space, whose plane waves are held
+//                                 apart (HALF_SIGMA, HALF_PAIRS: 4NH)
 //   EIG_W                         2NH eigenvalues of the current layer
 //   EIG_VAL, PROP                 (1..2NH, 1..NL) propagation constants and
 //                                 factors exp(-gamma K0 THICK)
@@ -41,6 +44,8 @@ struct SolverArrays {
   qx::FArray<std::complex<double>, 2> MODE_W, MODE_V;
   qx::FArray<std::complex<double>, 2> SCRATCH_A, SCRATCH_B;
   qx::FArray<std::complex<double>, 2> SWEEP_MAT;
+  qx::FArray<std::complex<double>, 1> HALF_PAIRS;
+  int HALF_SIGMA = 0;
   qx::FArray<std::complex<double>, 1> EIG_W, ZWORK;
   qx::FArray<double, 1> RWORK;
   qx::FArray<int, 1> IPIV;
@@ -71,10 +76,14 @@ struct SolverArrays {
   double SRC_POWER = 0;
   float RATE_AVERAGE = 0;
 
-  // Allocates every array above for NH kept harmonics and NL layers and
-  // empties the stores.
+  // Allocates every array above for NH kept harmonics and NL layers (all
+  // but the sweep system) and empties the stores.
   void allocate(int NH, int NL);
-  // The arrays that only the eigen-solution and the sweep need.
+  // The work matrices that only the eigen-solution needs (SCRATCH_B,
+  // MODE_V), released for the sweep.
+  void releaseEigenWork();
+  // The arrays that only the sweep needs; MODE_V comes back for the
+  // efficiencies and the field.
   void releaseSweepWork();
 };
 

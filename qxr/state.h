@@ -123,7 +123,10 @@ struct QxrMaps {
 // Transform arrays and their plans.
 struct QxrTransforms {
   qx::FArray<cplx, 2> FFTWORK, FFTSAVE;  // NX, NY
-  qx::FArray<cplx, 2> FARBUF, FARSAVE;   // FX, FY
+  // NX NY + 3 points during the permittivity spectra: the second grid
+  // transformed beside FFTWORK, on its run of FFTWORK's alignment.
+  qx::FArray<cplx, 1> EPS_WORK;
+  qx::FArray<cplx, 2> FARBUF, FARSAVE;  // FX, FY
   // PLAN_FWD (sign -1) and PLAN_BWD (+1) in place on FFTWORK, PLAN_FAR
   // (-1) in place on FARBUF (transform_plans.cpp, far_field.cpp).
   qx::Transform2D PLAN_FWD, PLAN_BWD, PLAN_FAR;

@@ -15,29 +15,48 @@ void HALF_SPACE_COLUMNS(QxrState& s, int col0, int layer, double upper, double s
                    &s.sv.SWEEP_MAT(1, col0 + 1));
 }
 
+void HALF_SPACE_GROUP(QxrState& s, int layer, double upper, double sign) {
+  const int NH = s.harm.NH;
+  s.sv.HALF_SIGMA = static_cast<int>(upper);
+  s.sv.HALF_PAIRS.allocate(qx::Range(4L * NH));
+  halfSpacePairs(NH, s.harm.KX.data(), s.harm.KY.data(), &s.harm.KZ(1, layer), sign,
+                 s.sv.HALF_PAIRS.data());
+}
+
+void SWEEP_SYSTEM(QxrState& s) {
+  const long n4 = 4L * s.harm.NH;
+  const bool halfSpace = s.inc.SRC_LAYER == 0 || s.inc.SRC_LAYER == s.st.NL + 1;
+  s.sv.SWEEP_MAT.allocate(n4, halfSpace ? n4 / 2 : n4);
+  s.sv.HALF_PAIRS.release();
+}
+
 int SWEEP_LAYER(QxrState& s, int L, int col0, SweepKind kind) {
   SolverArrays& v = s.sv;
   const int NH = s.harm.NH, n = 2 * NH, N4 = 4 * NH;
   const bool ident = v.W_IDENTITY(L) != 0;
   cplx* F = &v.SWEEP_MAT(1, col0 + 1);
   cplx* G = &v.SWEEP_MAT(2 * NH + 1, col0 + 1);
-  cplx* W = v.MODE_W.data();
-  cplx* V = v.MODE_V.data();
   cplx* M = v.SCRATCH_A.data();
-  cplx* work = v.SCRATCH_B.data();
+  cplx* work = v.MODE_W.data();
   const cplx* prop = &v.PROP(1, L);
 
-  // W and V of the layer from the compressed stores.
-  v.CW_POS = STORE_EXPAND(v.CW, s.stores.CW_START(L), v.CW_COUNT(L), W, n, n);
-  v.CV_POS = STORE_EXPAND(v.CV, s.stores.CV_START(L), v.CV_COUNT(L), V, n, n);
+  // W and V of the layer from the compressed stores, each when the step
+  // needs it.
+  const LoadModes loadW = [&](cplx* dst) {
+    v.CW_POS = STORE_EXPAND(v.CW, s.stores.CW_START(L), v.CW_COUNT(L), dst, n, n);
+  };
+  const LoadModes loadV = [&](cplx* dst) {
+    v.CV_POS = STORE_EXPAND(v.CV, s.stores.CV_START(L), v.CV_COUNT(L), dst, n, n);
+  };
 
   const cplx* solved = nullptr;
-  if (sweepFoldLayer(NH, kind, ident, W, V, prop, F, G, N4, M, work, v.IPIV.data(), solved) != 0)
+  if (sweepFoldLayer(NH, kind, ident, loadW, loadV, prop, F, G, N4, M, work, v.IPIV.data(),
+                     solved) != 0)
     return 1;
   // Store M, then the solved block, before the update overwrites it.
   v.CS_COUNT1(L) = STORE_APPEND(v.CS, M, n, n, s.stores.CS_START1(L));
   v.CS_COUNT2(L) = STORE_APPEND(v.CS, solved, n, N4, s.stores.CS_START2(L));
-  sweepUpdatePair(NH, kind, ident, W, V, prop, M, F, G, N4, work);
+  sweepUpdatePair(NH, kind, ident, loadW, loadV, prop, M, F, G, N4, work);
 
   // Rates and progress line.
   s.stores.RATE4(L) = STORE_RATE(v.CW_COUNT(L), n);
@@ -60,14 +79,17 @@ int CARRY_LAYER(QxrState& s, int L, cplx* T, SweepKind kind) {
   for (int k = 0; k < 2 * n; ++k) amp[k] = cplx(0.0, 0.0);
   for (int k = 0; k < n; ++k) first[k] = T[k];
   STORE_MATVEC(v.CS, s.stores.CS_START1(L), v.CS_COUNT1(L), T, second, n);
-  cplx* storedBlock = v.SCRATCH_B.data();
+  cplx* storedBlock = v.MODE_W.data();
   STORE_EXPAND(v.CS, s.stores.CS_START2(L), v.CS_COUNT2(L), storedBlock, n, n);
   return carryAmplitudes(s.harm.NH, &v.PROP(1, L), storedBlock, v.IPIV.data(), T);
 }
 
 int JOINT_SOLVE(QxrState& s) {
   SolverArrays& v = s.sv;
-  return jointSolve(s.harm.NH, v.SWEEP_MAT.data(), v.AMP_RHS.data(), v.SCRATCH_B.data(),
+  if (v.SWEEP_MAT.extent(2) < v.SWEEP_MAT.extent(1))
+    return jointSolveHalfSpace(s.harm.NH, v.HALF_SIGMA, v.HALF_PAIRS.data(), v.SWEEP_MAT.data(),
+                               v.AMP_RHS.data(), v.MODE_W.data(), v.IPIV.data());
+  return jointSolve(s.harm.NH, v.SWEEP_MAT.data(), v.AMP_RHS.data(), v.MODE_W.data(),
                     v.IPIV.data());
 }
 

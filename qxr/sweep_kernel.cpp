@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "lapack.h"
 #include "pair_blocks.h"
@@ -42,52 +43,66 @@ void transposeInto(const cplx* src, int lds, cplx* dst, int n) {
 
 }  // namespace
 
+void halfSpacePairs(int NH, const cplx* kx, const cplx* ky, const cplx* kz, double sign,
+                    cplx* pairs) {
+  const cplx I(0.0, 1.0);
+  for (int g = 1; g <= NH; ++g) {
+    const cplx kxg = kx[g - 1], kyg = ky[g - 1], kzg = kz[g - 1];
+    const cplx hxy = I * kxg * kyg / kzg;
+    const cplx hyy = I * (kyg * kyg + kzg * kzg) / kzg;
+    const cplx hxx = I * (kxg * kxg + kzg * kzg) / kzg;
+    cplx* p = pairs + 4 * static_cast<std::size_t>(g - 1);
+    p[0] = sign * hxy;
+    p[1] = sign * hyy;
+    p[2] = -sign * hxx;
+    p[3] = -sign * hxy;
+  }
+}
+
 void halfSpaceColumns(int NH, const cplx* kx, const cplx* ky, const cplx* kz, double upper,
                       double sign, cplx* cols) {
   const int N4 = 4 * NH;
-  const cplx I(0.0, 1.0);
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(2LL * NH * N4))
   for (int c = 0; c < 2 * NH; ++c) {
     cplx* col = cols + static_cast<std::size_t>(c) * N4;
     for (int r = 0; r < N4; ++r) col[r] = cplx(0.0, 0.0);
   }
+  std::vector<cplx> pairs(4 * static_cast<std::size_t>(NH));
+  halfSpacePairs(NH, kx, ky, kz, sign, pairs.data());
   for (int g = 1; g <= NH; ++g) {
-    const cplx kxg = kx[g - 1], kyg = ky[g - 1], kzg = kz[g - 1];
     cplx* cx = cols + static_cast<std::size_t>(g - 1) * N4;       // column g
     cplx* cy = cols + static_cast<std::size_t>(NH + g - 1) * N4;  // column NH+g
+    const cplx* p = pairs.data() + 4 * static_cast<std::size_t>(g - 1);
     cx[g - 1] = cplx(upper, 0.0);
     cy[NH + g - 1] = cplx(upper, 0.0);
-    const cplx hxy = I * kxg * kyg / kzg;
-    const cplx hyy = I * (kyg * kyg + kzg * kzg) / kzg;
-    const cplx hxx = I * (kxg * kxg + kzg * kzg) / kzg;
-    cx[2 * NH + g - 1] = sign * hxy;
-    cy[2 * NH + g - 1] = sign * hyy;
-    cx[3 * NH + g - 1] = -sign * hxx;
-    cy[3 * NH + g - 1] = -sign * hxy;
+    cx[2 * NH + g - 1] = p[0];
+    cy[2 * NH + g - 1] = p[1];
+    cx[3 * NH + g - 1] = p[2];
+    cy[3 * NH + g - 1] = p[3];
   }
 }
 
-int sweepFoldLayer(int NH, SweepKind kind, bool wIdentity, const cplx* W, const cplx* V,
-                   const cplx* prop, cplx* F, cplx* G, int ld, cplx* M, cplx* work, int* ipiv,
-                   const cplx*& solved) {
+int sweepFoldLayer(int NH, SweepKind kind, bool wIdentity, const LoadModes& loadW,
+                   const LoadModes& loadV, const cplx* prop, cplx* F, cplx* G, int ld, cplx* M,
+                   cplx* work, int* ipiv, const cplx*& solved) {
   const int n = 2 * NH;
   const long long nn = static_cast<long long>(n) * n;
   cplx* wInvF = M;  // W^-1 F, before M is formed in the same storage
-  cplx* lu = work;  // LU factors of W, then of V
+  cplx* lu = work;  // W and its LU factors, then V and its factors
   int info = 0;
 
   // 1. wInvF = W^-1 F.
   copyBlock(F, ld, wInvF, n, n, n);
   if (!wIdentity) {
-    copyBlock(W, n, lu, n, n, n);
+    loadW(lu);
     info = gesv(n, n, lu, n, ipiv, wInvF, n);
     if (info != 0) return 1;
   }
   // 2. Y = V^-1 G, in place in G.
+  loadV(lu);
   if (wIdentity) {
-    info = solvePairBlocks(V, n, NH, G, ld, n);
+    info = solvePairBlocks(lu, n, NH, G, ld, n);
   } else {
-    copyBlock(V, n, lu, n, n, n);
     info = gesv(n, n, lu, n, ipiv, G, ld);
   }
   if (info != 0) return 1;
@@ -139,37 +154,44 @@ int sweepFoldLayer(int NH, SweepKind kind, bool wIdentity, const cplx* W, const 
   return 0;
 }
 
-void sweepUpdatePair(int NH, SweepKind kind, bool wIdentity, const cplx* W, const cplx* V,
-                     const cplx* prop, const cplx* M, cplx* F, cplx* G, int ld, cplx* work) {
+void sweepUpdatePair(int NH, SweepKind kind, bool wIdentity, const LoadModes& loadW,
+                     const LoadModes& loadV, const cplx* prop, cplx* M, cplx* F, cplx* G, int ld,
+                     cplx* work) {
   const int n = 2 * NH;
   const long long nn = static_cast<long long>(n) * n;
-  cplx* pM = work;
-  // 1. pM = P M.
+  cplx* pM = M;
+  // 1. pM = P M, in place.
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
   for (int j = 0; j < n; ++j) {
-    const cplx* m = M + static_cast<std::size_t>(j) * n;
-    cplx* z = pM + static_cast<std::size_t>(j) * n;
-    for (int r = 0; r < n; ++r) z[r] = prop[r] * m[r];
+    cplx* m = M + static_cast<std::size_t>(j) * n;
+    for (int r = 0; r < n; ++r) m[r] = prop[r] * m[r];
   }
-  // 2. F := W + W P M, G := V P M - V (from the top) or V - V P M.
-  if (wIdentity) {
-    copyBlock(pM, n, F, ld, n, n);
-    pairBlockProduct(V, n, NH, pM, n, G, ld);
-  } else {
-    gemmNN(n, n, n, W, n, pM, n, F, ld);
-    gemmNN(n, n, n, V, n, pM, n, G, ld);
-  }
+  // 2. F := W + W P M, then G := V P M - V (from the top) or V - V P M,
+  // with W and then V loaded into work.
   const bool fromTop = kind == SweepKind::FromTop;
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(2 * nn))
+  const cplx* W = work;
+  loadW(work);
+  if (wIdentity)
+    copyBlock(pM, n, F, ld, n, n);
+  else
+    gemmNN(n, n, n, W, n, pM, n, F, ld);
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
   for (int j = 0; j < n; ++j) {
     cplx* u = F + static_cast<std::size_t>(j) * ld;
-    cplx* l = G + static_cast<std::size_t>(j) * ld;
     const cplx* w = W + static_cast<std::size_t>(j) * n;
+    for (int r = 0; r < n; ++r) u[r] = w[r] + u[r];
+  }
+  const cplx* V = work;
+  loadV(work);
+  if (wIdentity)
+    pairBlockProduct(V, n, NH, pM, n, G, ld);
+  else
+    gemmNN(n, n, n, V, n, pM, n, G, ld);
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
+  for (int j = 0; j < n; ++j) {
+    cplx* l = G + static_cast<std::size_t>(j) * ld;
     const cplx* vv = V + static_cast<std::size_t>(j) * n;
-    for (int r = 0; r < n; ++r) {
-      u[r] = w[r] + u[r];
-      l[r] = fromTop ? l[r] - vv[r] : vv[r] - l[r];
-    }
+    for (int r = 0; r < n; ++r) l[r] = fromTop ? l[r] - vv[r] : vv[r] - l[r];
   }
 }
 

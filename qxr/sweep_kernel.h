@@ -21,6 +21,7 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 
 namespace qxr {
 
@@ -40,29 +41,42 @@ enum class SweepKind {
 // units of K0); every other entry of the columns is 0.
 void halfSpaceColumns(int NH, const cplx* kx, const cplx* ky, const cplx* kz, double upper,
                       double sign, cplx* cols);
+// The nonzero magnetic entries of those columns alone, four per harmonic:
+// pairs[4(g-1) + 0..3] = (2NH+g, g), (2NH+g, NH+g), (3NH+g, g),
+// (3NH+g, NH+g), the same values halfSpaceColumns writes.
+void halfSpacePairs(int NH, const cplx* kx, const cplx* ky, const cplx* kz, double sign,
+                    cplx* pairs);
+
+// Writes W (or V) of the layer being folded in, n x n with leading
+// dimension n, into the array given.  The layer steps load a matrix each
+// time they need it, so that one n x n array holds W, V and their factors
+// in turn.
+using LoadModes = std::function<void(cplx*)>;
 
 // First half of the first-pass step of one layer: A, B and M.
 //   NH         number of kept harmonics;
 //   kind       direction of the pass (which block is solved, see above);
 //   wIdentity  the layer is homogeneous: W = identity and V pair-block, so
 //              the solves and products by W and V use that structure;
-//   W, V       n x n (leading dimension n): the layer's mode matrices;
+//   loadW, loadV  write the layer's mode matrices W, V (n x n);
 //   prop       n propagation factors of the layer;
 //   F, G       n x n blocks of the running pair (leading dimension ld): in,
 //              the pair; out, A (in F) and B (in G);
 //   M          n x n (leading dimension n): out, M;
-//   work       n x n scratch;  ipiv  n pivots;
+//   work       n x n scratch (W, V and their factors are loaded into it);
+//   ipiv       n pivots;
 //   solved     out: F or G, the block that M solved with (A or B), which
 //              the second pass needs.
-int sweepFoldLayer(int NH, SweepKind kind, bool wIdentity, const cplx* W, const cplx* V,
-                   const cplx* prop, cplx* F, cplx* G, int ld, cplx* M, cplx* work, int* ipiv,
-                   const cplx*& solved);
+int sweepFoldLayer(int NH, SweepKind kind, bool wIdentity, const LoadModes& loadW,
+                   const LoadModes& loadV, const cplx* prop, cplx* F, cplx* G, int ld, cplx* M,
+                   cplx* work, int* ipiv, const cplx*& solved);
 
 // Second half of the step: the next running pair from M (arguments as for
-// sweepFoldLayer; F and G are overwritten, work holds P M on return).
-// Cannot fail.
-void sweepUpdatePair(int NH, SweepKind kind, bool wIdentity, const cplx* W, const cplx* V,
-                     const cplx* prop, const cplx* M, cplx* F, cplx* G, int ld, cplx* work);
+// sweepFoldLayer; F and G are overwritten, M holds P M on return and work
+// V).  Cannot fail.
+void sweepUpdatePair(int NH, SweepKind kind, bool wIdentity, const LoadModes& loadW,
+                     const LoadModes& loadV, const cplx* prop, cplx* M, cplx* F, cplx* G, int ld,
+                     cplx* work);
 
 // Second-pass step of one layer: T (n entries) := S^-1 diag(prop) T with
 // the stored block S (n x n, leading dimension n, destroyed).  S in pair-
@@ -75,5 +89,13 @@ int carryAmplitudes(int NH, const cplx* prop, cplx* S, int* ipiv, cplx* T);
 // pair-block) is eliminated exactly, leaving a solve of order 2NH in schur
 // (2NH x 2NH scratch).  ipiv: 4NH pivots.
 int jointSolve(int NH, cplx* S, cplx* x, cplx* schur, int* ipiv);
+// The same system when its first column group holds the half-space plane
+// waves, given apart: F_g = sigma I and G_g the pair-block of the four
+// entries per harmonic in `pairs` (as halfSpacePairs gives them); S holds
+// only the second group (4NH x 2NH, leading dimension 4NH, unchanged).
+// The same steps and numbers as jointSolve on the whole system, whose
+// first group jointSolve eliminates.
+int jointSolveHalfSpace(int NH, int sigma, const cplx* pairs, const cplx* S, cplx* x, cplx* schur,
+                        int* ipiv);
 
 }  // namespace qxr

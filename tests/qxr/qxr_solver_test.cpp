@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <cstring>
+#include <random>
 #include <regex>
 #include <tuple>
 
@@ -19,6 +21,7 @@
 #include "layer_solution.h"
 #include "mode_store.h"
 #include "solver_run.h"
+#include "sweep_kernel.h"
 #include "sweeps.h"
 #include "constants.h"
 
@@ -796,4 +799,44 @@ TEST(QxrEfficiencies, OrderLineRecordsTheFivePowersOfItsOrder) {
     EXPECT_EQ(head[1 + static_cast<long>(k)], expect[k]);
   EXPECT_EQ(head[1 + static_cast<long>(expect.size())],
             "    m    n     Ref(-z)      Absp   Trn(+z)       R+T       R+A+T    Guided");
+}
+
+TEST(QxrJointSolve, HalfSpaceGroupHeldApartGivesTheSolutionOfTheWholeSystem) {
+  // The joint system of a sweep from a half-space: group 0 the half-space's
+  // plane waves, group 1 a swept pair.  Solved with group 0 held apart
+  // (sigma and four entries per harmonic) it must give the bits of the
+  // solve on the whole 4NH x 4NH system.
+  struct Case {
+    int NH;
+    double upper, sign;
+  };
+  const Case cases[] = {{3, -1.0, 1.0}, {3, -1.0, -1.0}, {70, -1.0, 1.0}, {70, 1.0, -1.0}};
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("NH = " + std::to_string(c.NH));
+    const int NH = c.NH, n = 2 * NH, N4 = 4 * NH;
+    std::vector<cplx> kx(NH), ky(NH), kz(NH);
+    for (int g = 0; g < NH; ++g) {
+      kx[g] = cplx(u(rng), 0.0);
+      ky[g] = cplx(u(rng), 0.0);
+      kz[g] = cplx(1.5 + u(rng), 0.1 * u(rng));
+    }
+    std::vector<cplx> S(static_cast<std::size_t>(N4) * N4), x(N4);
+    qxr::halfSpaceColumns(NH, kx.data(), ky.data(), kz.data(), c.upper, c.sign, S.data());
+    for (std::size_t q = static_cast<std::size_t>(n) * N4; q < S.size(); ++q)
+      S[q] = cplx(u(rng), u(rng));
+    for (cplx& v : x) v = cplx(u(rng), u(rng));
+    std::vector<cplx> swept(S.begin() + static_cast<std::ptrdiff_t>(n) * N4, S.end());
+    std::vector<cplx> pairs(4 * static_cast<std::size_t>(NH));
+    qxr::halfSpacePairs(NH, kx.data(), ky.data(), kz.data(), c.sign, pairs.data());
+    std::vector<cplx> xWhole = x, xApart = x, schur(static_cast<std::size_t>(n) * n);
+    std::vector<int> ipiv(N4);
+    ASSERT_EQ(qxr::jointSolve(NH, S.data(), xWhole.data(), schur.data(), ipiv.data()), 0);
+    ASSERT_EQ(qxr::jointSolveHalfSpace(NH, static_cast<int>(c.upper), pairs.data(), swept.data(),
+                                       xApart.data(), schur.data(), ipiv.data()),
+              0);
+    for (int r = 0; r < N4; ++r)
+      ASSERT_EQ(std::memcmp(&xWhole[r], &xApart[r], sizeof(cplx)), 0) << r;
+  }
 }

@@ -1,0 +1,250 @@
+// The grid phases of fine grids: each shortcut gives the numbers of the
+// plain form bit for bit (S formed once per grid point against S formed
+// at each corner of each cell, spectra loaded and read in their shifted
+// positions against the half-size shifts around the transform, the far
+// field's lines on several threads against one), whole runs on fine grids
+// leave the same files on one and on four threads, a missing map file
+// stops the maps before any is written, and the memory estimate of a fine
+// grid counts what the run holds.
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <regex>
+
+#include "layer_grids.h"
+#include "permittivity.h"
+#include "qxr_testing.h"
+#include "results.h"
+#include "transform2d.h"
+
+using namespace qxrtest;
+using cplx = std::complex<double>;
+
+namespace {
+
+bool sameBits(const cplx& a, const cplx& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The OpenMP team size for the scope.
+class Team {
+ public:
+  explicit Team(int n) : before_(omp_get_max_threads()) { omp_set_num_threads(n); }
+  ~Team() { omp_set_num_threads(before_); }
+
+ private:
+  int before_;
+};
+
+TEST(QxrFineGrid, CellFlowsFromThePointTablesAreTheCornerFlows) {
+  struct Case {
+    int NX, NY;
+  };
+  // Even and odd sizes, absent axes, and a grid whose tables fill in
+  // parallel.
+  const Case cases[] = {{5, 4}, {8, 1}, {1, 6}, {64, 48}};
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.NX) + " x " + std::to_string(c.NY));
+    qxr::FieldStore st[3];
+    for (qxr::FieldStore& f : st) {
+      f.allocate(qx::Range(2), qx::Range(c.NX), qx::Range(c.NY), qx::Range(0, 1));
+      for (std::size_t q = 0; q < f.size(); ++q) f.data()[q] = cplx(u(rng), u(rng));
+    }
+    qx::FArray<cplx, 3> S0(qx::Range(3), qx::Range(c.NX), qx::Range(c.NY)),
+        S1(qx::Range(3), qx::Range(c.NX), qx::Range(c.NY));
+    qxr::PLANE_POYNTING(st[0], st[1], st[2], c.NX, c.NY, 0, S0);
+    qxr::PLANE_POYNTING(st[0], st[1], st[2], c.NX, c.NY, 1, S1);
+    const qxr::PlanePoynting P{S0.data(), S1.data()};
+    const double DX = c.NX == 1 ? 1.0 : 0.01, DY = c.NY == 1 ? 1.0 : 0.02;
+    for (bool means : {false, true})
+      for (int j = 1; j <= c.NY; ++j)
+        for (int i = 1; i <= c.NX; ++i) {
+          const qxr::CellFlows a =
+              qxr::CELL_FLOWS(st[0], st[1], st[2], c.NX, c.NY, DX, DY, i, j, 0.05, means);
+          const qxr::CellFlows b =
+              qxr::CELL_FLOWS(st[0], st[1], st[2], P, c.NX, c.NY, DX, DY, i, j, 0.05, means);
+          const cplx* x[12] = {&a.Fmx, &a.Fpx, &a.Fmy, &a.Fpy, &a.Fz0, &a.Fz1,
+                               &a.Ex,  &a.Ey,  &a.Ez,  &a.Hx,  &a.Hy,  &a.Hz};
+          const cplx* y[12] = {&b.Fmx, &b.Fpx, &b.Fmy, &b.Fpy, &b.Fz0, &b.Fz1,
+                               &b.Ex,  &b.Ey,  &b.Ez,  &b.Hx,  &b.Hy,  &b.Hz};
+          for (int q = 0; q < 12; ++q)
+            ASSERT_TRUE(sameBits(*x[q], *y[q])) << "cell " << i << " " << j << " value " << q;
+        }
+  }
+}
+
+TEST(QxrFineGrid, FarWindowLinesGiveTheSameValuesShiftedAndOnAnyThreadCount) {
+  // The window spectrum of a grid read in natural order on one thread,
+  // the same on four threads, and the grid stored in its shifted positions
+  // read through the shift: the same bits.
+  const int NX = 64, NY = 32, FX = 8 * NX, FY = 8 * NY;
+  const long c1 = 230, c2 = 290, r1 = 100, r2 = 160;
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  qx::FArray<cplx, 2> W{qx::Range(NX), qx::Range(NY)};
+  std::vector<cplx> shifted(static_cast<std::size_t>(NX) * NY);
+  for (int j = 1; j <= NY; ++j)
+    for (int i = 1; i <= NX; ++i) {
+      W(i, j) = cplx(u(rng), u(rng));
+      // Cell (i, j) of the grid read back from ((i-1+NX/2) mod NX, ...).
+      const int si = (i - 1 + NX - NX / 2) % NX, sj = (j - 1 + NY - NY / 2) % NY;
+      shifted[static_cast<std::size_t>(si) + static_cast<std::size_t>(NX) * sj] = W(i, j);
+    }
+  qx::FArray<cplx, 2> G1, G4, Gs;
+  {
+    Team one(1);
+    qxr::FAR_WINDOW_SPECTRUM(W, NX, NY, FX, FY, c1, c2, r1, r2, G1);
+  }
+  {
+    Team four(4);
+    qxr::FAR_WINDOW_SPECTRUM(W, NX, NY, FX, FY, c1, c2, r1, r2, G4);
+    qxr::FAR_WINDOW_SPECTRUM(shifted.data(), NX / 2, NY / 2, NX, NY, FX, FY, c1, c2, r1, r2, Gs);
+  }
+  for (long r = r1; r <= r2; ++r)
+    for (long c = c1; c <= c2; ++c) {
+      ASSERT_TRUE(sameBits(G1(c, r), G4(c, r))) << c << " " << r;
+      ASSERT_TRUE(sameBits(G1(c, r), Gs(c, r))) << c << " " << r;
+    }
+}
+
+// A square lattice of round pillars on glass (period 0.6 um) at the grid
+// step dx; `source` puts the sheet on the pillar layer, `margin` adds
+// absorbing margins; map3 chooses the intensity maps.
+std::string pillars(double dx, int map3, bool source, double margin) {
+  Header h;
+  h.HM = -2.5;
+  h.PX = h.PY = 0.6;
+  h.DX = dx;
+  h.DZ = 0.05;
+  h.THETA = 10;
+  h.PHI = 30;
+  h.MAP3 = map3;
+  h.MARGIN = margin;
+  return qxrDat(h, {material(2.0), material(1.46, margin > 0 ? 0.05 : 0.0)},
+                {element(1, 0, 2, 0.3, 0.3, 0.6, 0.6)},
+                {layer(0, 0.05), layer(0, 0.25, {1}, source ? 1 : 0), layer(2, 0.05)});
+}
+
+// Every ".out" file of the folder, the report without its seconds.
+std::map<std::string, std::string> outputs(const TempDir& dir) {
+  static const std::regex seconds(" *[0-9]+\\.[0-9]+(sec|seconds)");
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".out") continue;
+    const std::string text = readFile(e.path().string());
+    out[name] = name == "qxr.out" ? std::regex_replace(text, seconds, "#") : text;
+  }
+  return out;
+}
+
+void expectSameFilesOnOneAndFourThreads(const std::string& input) {
+  std::map<std::string, std::string> out[2];
+  for (int r = 0; r < 2; ++r) {
+    TempDir dir;
+    writeFile(dir.file("qxr.dat"), input);
+    const RunResult run = runQxr(dir, r == 0 ? 1 : 4, 1);
+    ASSERT_EQ(run.status, 0) << run.console;
+    out[r] = outputs(dir);
+  }
+  ASSERT_GT(out[0].size(), 20u);
+  ASSERT_EQ(out[0].size(), out[1].size());
+  for (const auto& [name, text] : out[0]) EXPECT_TRUE(text == out[1][name]) << name;
+}
+
+TEST(QxrFineGrid, GridOf128WithASourceSheetAndMarginsGivesTheSameFilesOnAnyThreadCount) {
+  // 128 x 128: the concurrent plane transforms, the point tables of S, the
+  // map rows formatted and the files written by the threads.
+  expectSameFilesOnOneAndFourThreads(pillars(0.0047, 0, true, 0.05));
+}
+
+TEST(QxrFineGrid, GridOf256GivesTheSameFilesOnAnyThreadCountSlow) {
+  // 256 x 256: the far field over its window with the components and lines
+  // on the threads, the permittivity and its inverse transformed together.
+  expectSameFilesOnOneAndFourThreads(pillars(0.0024, 1, false, 0.0));
+}
+
+TEST(QxrFineGrid, ShiftedPermittivityGridsGiveTheSpectraOfTheShiftedTransforms) {
+  // The layer spectrum as the phase forms it (both grids loaded in their
+  // shifted positions and transformed together) against the plain form:
+  // EPS_GRID or INV_EPS_GRID, the shifted transform, the coefficients.
+  TempDir dir;
+  writeFile(dir.file("qxr.dat"), pillars(0.0047, 1, false, 0.05));
+  ReadState rs(dir.path());
+  qxr::QxrState& s = rs.s;
+  runTable(s, "OUTPUT_RESET", "HALF_SPACE_MAP");
+  const int NX = s.grid.NX, NY = s.grid.NY, NH = s.harm.NH, L = 2;
+  ASSERT_EQ(NX, 128);
+  for (int K = 1; K <= L; ++K) qxr::LAYER_SPECTRUM(s, K);
+  const qx::FArray<double, 3>* ext = &s.maps.MRG_EXT;
+  for (int inverse = 0; inverse <= 1; ++inverse) {
+    SCOPED_TRACE(inverse ? "inverse" : "permittivity");
+    if (inverse)
+      qxr::INV_EPS_GRID(s.fft.FFTWORK, s.maps.MATMAP, L, NX, NY, s.st, ext);
+    else
+      qxr::EPS_GRID(s.fft.FFTWORK, s.maps.MATMAP, L, NX, NY, s.st, ext);
+    s.fft.PLAN_FWD.shifted(s.fft.FFTSAVE);
+    qx::FArray<cplx, 2> coef(qx::Range(-2 * s.harm.MX, 2 * s.harm.MX),
+                             qx::Range(-2 * s.harm.MY, 2 * s.harm.MY));
+    qx::FArray<cplx, 3> C{qx::Range(NH), qx::Range(NH), qx::Range(L, L)};
+    qxr::EPS_COEFFICIENTS(s.fft.FFTWORK, s.grid.IC, s.grid.JC, s.harm.MX, s.harm.MY,
+                          static_cast<double>(NX) * NY, coef);
+    qxr::CONV_MATRIX(coef, s.harm.HARM_M, s.harm.HARM_N, NH, C, L);
+    const qx::FArray<cplx, 3>& phase = inverse ? s.layers.CONV_INV : s.layers.CONV_EPS;
+    int offDiagonal = 0;
+    for (int c = 1; c <= NH; ++c)
+      for (int r = 1; r <= NH; ++r) {
+        ASSERT_TRUE(sameBits(C(r, c, L), phase(r, c, L))) << r << " " << c;
+        offDiagonal += r != c && std::abs(C(r, c, L)) > 1e-3;
+      }
+    EXPECT_GT(offDiagonal, 0);  // the pillars mix the harmonics
+  }
+}
+
+TEST(QxrFineGrid, AMissingMapFileStopsTheMapsBeforeAnyIsWritten) {
+  TempDir dir;
+  writeFile(dir.file("qxr.dat"), pillars(0.0047, 1, false, 0.0));
+  ReadState rs(dir.path());
+  qxr::QxrState& s = rs.s;
+  ASSERT_EQ(runTable(s, "OUTPUT_RESET", "FIELD_RECONSTRUCTION"), qx::PhaseStatus::Next)
+      << rs.console.str();
+  fs::remove(dir.file("n_xy.out"));
+  try {
+    qxr::MAP_FILES(s);
+    FAIL() << "no error for the missing file";
+  } catch (const qx::RunTimeError& e) {
+    EXPECT_NE(std::string(e.what()).find("n_xy.out"), std::string::npos) << e.what();
+  }
+  for (const char* name : {"i_xy.out", "a_xz.out", "k_z135.out", "m_xy.out"})
+    EXPECT_EQ(readFile(dir.file(name)), "") << name;
+}
+
+TEST(QxrFineGrid, MemoryEstimateOfAFineGridCountsItsFieldArraysAndNoPaddedFarGrid) {
+  qxr::RunSizes z;
+  z.NX = z.NY = 1024;
+  z.NZ = 6;
+  z.NL = 2;
+  z.NMAT = 2;
+  z.MX = z.MY = 6;
+  z.NH = 169;
+  z.FX = z.FY = 8192;
+  const double G = 1024.0 * 1024.0, MB = 1048576.0;
+  const double est = qxr::RUN_MEMORY(z);
+  // The three field stores (4 G complex values each), the five transform
+  // arrays of the concurrent plane transforms and the six of the point
+  // values of S: at least that much ...
+  EXPECT_GE(est, (3 * 4 + 5 + 6) * 16 * G);
+  // ... but not the 2 GB of a padded 8192 x 8192 far grid, which a fine
+  // grid does not form.
+  EXPECT_LT(est, 1024 * MB);
+  // A coarse grid keeps its padded far grid.
+  z.NX = z.NY = 64;
+  z.FX = z.FY = 512;
+  EXPECT_GE(qxr::RUN_MEMORY(z), 2 * 16 * 512.0 * 512.0);
+}
+
+}  // namespace

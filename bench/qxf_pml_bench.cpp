@@ -1,15 +1,24 @@
 // Absorbing blocks of qxf on the 200^3 grid with all six blocks of 12
-// cells: the E and H block updates per block cell against an interior
-// update of the same form per region cell (per-material factor lookups,
-// both curl differences per component), each on the run's own threads.
+// cells: the E and H block updates per block cell against the interior
+// sweeps of the time loop (eUpdate, hUpdate) per interior cell, each on
+// the run's own threads, for complex fields (Bloch-periodic runs) and for
+// real ones (the interior then forms the real parts alone; the blocks
+// always form both).
+//
+// BM_QxfBlockOverInterior times the interior and the block update in
+// turn within each iteration and reports the smallest time per cell of
+// each and the ratio block / interior of those minima (E and H apart).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <complex>
 #include <cstdint>
 
 #include "constants.h"
 #include "parallel.h"
 #include "pml.h"
+#include "stepping.h"
 
 namespace {
 
@@ -17,49 +26,64 @@ using qxf::cplx;
 
 struct BenchGrid {
   qxf::Grid g;
-  qxf::GridArray<std::int8_t> MAT[6];
-  qxf::GridArray<cplx> F[6];  // EX, EY, EZ, HX, HY, HZ
-  qx::FArray<double, 1> EPS_M, MU_M;
+  qxf::Media md;
+  qxf::Fields f;
+  qxf::Stepping t;
   qxf::PmlBlocks pb;
   qxf::PmlStepInputs in;
+  qxf::NodeBox box;
   double DT = 0;
 
   BenchGrid() {
-    const int N = 200, t = 12;
+    const int N = 200, w = 12;
     g.NX = g.NY = g.NZ = N;
-    g.NPMLX = g.NPMLY = g.NPMLZ = t;
+    g.NPMLX = g.NPMLY = g.NPMLZ = w;
     g.MODE_XZ = g.MODE_YZ = 0;
-    g.RX0 = g.RY0 = g.RZ0 = t;
-    g.RX1 = g.RY1 = g.RZ1 = N - t;
+    g.RX0 = g.RY0 = g.RZ0 = w;
+    g.RX1 = g.RY1 = g.RZ1 = N - w;
     g.DX = g.DY = g.DZ = 20e-9;
     g.DZK.allocate(qx::Range(0, N + 1));
     g.DZK.fill(20e-9);
     DT = 0.5 * g.DZ / qx::qxf_const::C0;
-    for (auto& a : MAT) a.allocate(qx::Range(0, N), qx::Range(0, N), qx::Range(0, N));
-    for (auto& a : F) a.allocate(qx::Range(0, N), qx::Range(0, N), qx::Range(0, N));
-    EPS_M.allocate(qx::Range(0, 0));
-    MU_M.allocate(qx::Range(0, 0));
-    EPS_M(0) = MU_M(0) = 1;
+    const qx::Range r(0, N);
+    for (auto* a : {&md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ})
+      a->allocate(r, r, r);
+    for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ}) a->allocate(r, r, r);
+    // One vacuum material; the interior coefficient rows of the time loop.
+    md.st.NMAT = 0;
+    const qx::Range m0(0, 0);
+    for (auto* a :
+         {&md.EPS_M,  &md.SIG_M,  &md.MU_M,   &md.SIGM_M, &md.CA_EX,  &md.CA_EY,  &md.CA_EZ,
+          &md.CC_EX,  &md.CC_EY,  &md.CC_EZ,  &md.CBY_EX, &md.CBZ_EX, &md.CBX_EY, &md.CBZ_EY,
+          &md.CBX_EZ, &md.CBY_EZ, &md.DA_HX,  &md.DA_HY,  &md.DA_HZ,  &md.DBY_HX, &md.DBZ_HX,
+          &md.DBX_HY, &md.DBZ_HY, &md.DBX_HZ, &md.DBY_HZ})
+      a->allocate(m0);
+    md.EPS_M(0) = md.MU_M(0) = 1;
+    qx::FArray<int, 1> kind(m0), code(m0);
+    qxf::EH_COEF(0, kind, code, DT, 5e14, g.DX, g.DY, g.DZ, md);
+    qxf::prepareUpdates(g, md, f, DT, t);
+    box = qxf::updateBox(g);
+
     qxf::PmlSetupInputs s;
     s.grid = &g;
-    s.NPML = t;
+    s.NPML = w;
     s.DT = DT;
-    s.MATEX = &MAT[0];
-    s.MATEY = &MAT[1];
-    s.MATEZ = &MAT[2];
-    s.MATHX = &MAT[3];
-    s.MATHY = &MAT[4];
-    s.MATHZ = &MAT[5];
-    s.EPS_M = &EPS_M;
-    s.MU_M = &MU_M;
+    s.MATEX = &md.MATEX;
+    s.MATEY = &md.MATEY;
+    s.MATEZ = &md.MATEZ;
+    s.MATHX = &md.MATHX;
+    s.MATHY = &md.MATHY;
+    s.MATHZ = &md.MATHZ;
+    s.EPS_M = &md.EPS_M;
+    s.MU_M = &md.MU_M;
     qxf::PML_SET(s, pb);
     in.model = qxf::Model::D3;
-    in.EX = &F[0];
-    in.EY = &F[1];
-    in.EZ = &F[2];
-    in.HX = &F[3];
-    in.HY = &F[4];
-    in.HZ = &F[5];
+    in.EX = &f.EX;
+    in.EY = &f.EY;
+    in.EZ = &f.EZ;
+    in.HX = &f.HX;
+    in.HY = &f.HY;
+    in.HZ = &f.HZ;
     in.MATEX = s.MATEX;
     in.MATEY = s.MATEY;
     in.MATEZ = s.MATEZ;
@@ -69,16 +93,31 @@ struct BenchGrid {
     in.DT = DT;
     in.DZ = g.DZ;
     in.DZK = &g.DZK;
-    F[0](100, 100, 100) = 1.0;
+    f.EX(100, 100, 100) = cplx(1.0, 0.5);
   }
-  // Cells of the six blocks' walks, E and H together (per component, summed).
+  // Cells of the six blocks' walks (per component, averaged over the three).
   double blockCells() const {
     double n = 0;
-    for (const auto& B : pb.PMLB) {
-      const double ex = B.I1 - B.I0, ey = B.J1 - B.J0, ez = B.K1 - B.K0;
-      n += 3 * ex * ey * ez;  // each of the six walks covers about ex ey ez cells
-    }
-    return n / 3;
+    for (const auto& B : pb.PMLB) n += double(B.I1 - B.I0) * (B.J1 - B.J0) * (B.K1 - B.K0);
+    return n;
+  }
+  // Cells of the interior sweeps.
+  double interiorCells() const {
+    return double(box.X1 - box.X0) * (box.Y1 - box.Y0) * (box.Z1 - box.Z0);
+  }
+  template <bool CPLX>
+  void interiorE() {
+    qxf::eUpdate<qxf::Model::D3, CPLX>(box, t, md, f);
+  }
+  template <bool CPLX>
+  void interiorH() {
+    qxf::hUpdate<qxf::Model::D3, CPLX>(box, t, md, f);
+  }
+  void blocksE() {
+    for (auto& B : pb.PMLB) qxf::EPML(B, pb, in);
+  }
+  void blocksH() {
+    for (auto& B : pb.PMLB) qxf::HPML(B, pb, in);
   }
 };
 
@@ -87,55 +126,29 @@ BenchGrid& grid() {
   return b;
 }
 
-// One E and one H update of the region box with per-material factors.
-template <int C>
-void interiorE(BenchGrid& b, const double* ca, const double* cb) {
-  constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
-  qxf::GridArray<cplx>& E = b.F[C];
-  const qxf::GridArray<cplx>& H0 = b.F[3 + (C + 2) % 3];
-  const qxf::GridArray<cplx>& H1 = b.F[3 + (C + 1) % 3];
-  const long o0 = H0.stride(A0 + 1), o1 = H1.stride(A1 + 1);
-  const qxf::Grid& g = b.g;
-#pragma omp for schedule(static) nowait
-  for (int k = g.RZ0; k <= g.RZ1; ++k) {
-    const double N = g.DZ / g.DZK(k);
-    for (int j = g.RY0; j <= g.RY1; ++j) {
-      cplx* e = E.row(j, k);
-      const cplx* h0 = H0.row(j, k);
-      const cplx* h1 = H1.row(j, k);
-      const std::int8_t* m = b.MAT[C].row(j, k);
-      for (int i = g.RX0; i <= g.RX1; ++i) {
-        const int mc = m[i];
-        e[i] = ca[mc] * e[i] + (cb[mc] * (A0 == 2 ? N : 1.0)) * (h0[i] - h0[i - o0]) -
-               (cb[mc] * (A1 == 2 ? N : 1.0)) * (h1[i] - h1[i - o1]);
-      }
-    }
-  }
-}
-
-void BM_QxfInteriorCell(benchmark::State& state) {
+template <bool CPLX>
+void BM_QxfInteriorCellE(benchmark::State& state) {
   BenchGrid& b = grid();
-  const double ca[1] = {1.0}, cb[1] = {0.5 * b.DT / (qx::qxf_const::EPS0 * b.g.DZ)};
-  const long long work = 1LL << 30;
-  for (auto _ : state) {
-#pragma omp parallel if (qx::parallelWorth(work))
-    {
-      interiorE<0>(b, ca, cb);
-      interiorE<1>(b, ca, cb);
-      interiorE<2>(b, ca, cb);
-    }
-  }
-  const double cells = static_cast<double>(b.g.RX1 - b.g.RX0 + 1) * (b.g.RY1 - b.g.RY0 + 1) *
-                       (b.g.RZ1 - b.g.RZ0 + 1);
+  for (auto _ : state) b.interiorE<CPLX>();
   state.counters["cells_per_s"] =
-      benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(b.interiorCells(), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_QxfInteriorCell)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_QxfInteriorCellE, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_QxfInteriorCellE, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+template <bool CPLX>
+void BM_QxfInteriorCellH(benchmark::State& state) {
+  BenchGrid& b = grid();
+  for (auto _ : state) b.interiorH<CPLX>();
+  state.counters["cells_per_s"] =
+      benchmark::Counter(b.interiorCells(), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK_TEMPLATE(BM_QxfInteriorCellH, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_QxfInteriorCellH, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QxfBlockCellE(benchmark::State& state) {
   BenchGrid& b = grid();
-  for (auto _ : state)
-    for (auto& B : b.pb.PMLB) qxf::EPML(B, b.pb, b.in);
+  for (auto _ : state) b.blocksE();
   state.counters["cells_per_s"] =
       benchmark::Counter(b.blockCells(), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -143,12 +156,47 @@ BENCHMARK(BM_QxfBlockCellE)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_QxfBlockCellH(benchmark::State& state) {
   BenchGrid& b = grid();
-  for (auto _ : state)
-    for (auto& B : b.pb.PMLB) qxf::HPML(B, b.pb, b.in);
+  for (auto _ : state) b.blocksH();
   state.counters["cells_per_s"] =
       benchmark::Counter(b.blockCells(), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_QxfBlockCellH)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Smallest time per cell (ns) of fn over the iterations so far.
+template <class Fn>
+void timeMin(Fn&& fn, double cells, double& best) {
+  const auto t0 = std::chrono::steady_clock::now();
+  fn();
+  const std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
+  best = std::min(best, d.count() / cells);
+}
+
+template <bool CPLX>
+void BM_QxfBlockOverInterior(benchmark::State& state) {
+  BenchGrid& b = grid();
+  const double ni = b.interiorCells(), nb = b.blockCells();
+  double ie = 1e300, ih = 1e300, be = 1e300, bh = 1e300;
+  for (auto _ : state) {
+    timeMin([&] { b.interiorE<CPLX>(); }, ni, ie);
+    timeMin([&] { b.blocksE(); }, nb, be);
+    timeMin([&] { b.interiorH<CPLX>(); }, ni, ih);
+    timeMin([&] { b.blocksH(); }, nb, bh);
+  }
+  state.counters["interior_E_ns"] = ie;
+  state.counters["block_E_ns"] = be;
+  state.counters["ratio_E"] = be / ie;
+  state.counters["interior_H_ns"] = ih;
+  state.counters["block_H_ns"] = bh;
+  state.counters["ratio_H"] = bh / ih;
+}
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
 
 }  // namespace
 

@@ -54,6 +54,11 @@ struct PmlSetupInputs {
   const qx::FArray<cplx, 3>*POLE_S1 = nullptr, *POLE_S2 = nullptr, *POLE_C1 = nullptr,
                          *POLE_C2 = nullptr;
   const qx::FArray<double, 1>*EPS_INF = nullptr, *EPS_RE0 = nullptr;
+  // Signed model codes of the materials (0..NMAT; a negative code -c marks
+  // the built-in dispersion model c); a material whose model has a free-
+  // carrier term is graded in displacement form.  Without them every
+  // dispersive material takes the pole form.
+  const qx::FArray<int, 1>* MAT_CODE = nullptr;
 };
 
 // What one block update reads and writes.
@@ -76,8 +81,11 @@ struct PmlStepInputs {
 // indices (i, j, KSRC) (the absent axis index 1): for EPML_ADD the
 // evaluators HINC_X, HINC_Y, HINC_Z; for HPML_ADD EINC_X, EINC_Y, EINC_Z.
 // They are called from several threads at once and must not keep state.
+// In a run whose fields stay real only the real parts are added; a
+// complex run (Bloch phases) adds the complex values.
 struct IncidentPlane {
-  std::function<double(int, int, int)> X, Y, Z;
+  std::function<cplx(int, int, int)> X, Y, Z;
+  bool complex = false;
 };
 
 // ---- Profile (pml_profile.cpp) ------------------------------------------
@@ -105,12 +113,19 @@ struct EFactors {
 EFactors ePartFactors(double sigma, double DT, double step, double eps);
 EFactors ePartFactorsDispersive(double sigma, double DT, double step, int m,
                                 const PmlSetupInputs& in);
+// Factors of the split displacement of a part in displacement form:
+// decay PA, curl PB and loss PG = 1 - PA.
+EFactors ePartFactorsDisplacement(double sigma, double DT, double step);
+// Whether material m (dispersive, with pole tables) has a free-carrier
+// term, a pole of its permittivity at zero frequency.
+bool hasFreeCarrierTerm(const PmlSetupInputs& in, int m);
 void hPartFactors(double sigma, double DT, double step, double eps, double mu, double& PA,
                   double& PB);
 // Graded axis (0 x, 1 y, 2 z) of split part p of component c in record
 // order: Ex (y, z), Ey (z, x), Ez (x, y); the same for H.
 int partAxis(int c, int p);
-// Fills the factor tables PA_E, PB_E, PG_E, PA_H, PB_H of pb.
+// Fills the factor tables PA_E, PB_E, PG_E, PA_H, PB_H of pb and the
+// displacement-form tables DFORM, DCA, DCC.
 void pmlFactorTables(const PmlSetupInputs& in, PmlBlocks& pb);
 
 // ---- Set-up (pml_setup.cpp) -------------------------------------------------
@@ -130,8 +145,7 @@ PmlStepInputs pmlStepInputs(QxfState& s);
 // ---- Block updates (pml_update_e.cpp, pml_update_h.cpp, pml_sources.cpp) ----
 PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in);
 PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in);
-PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
-                   const IncidentPlane& hinc);
+PmlStatus EPML_ADD(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc);
 PmlStatus HPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
                    const IncidentPlane& einc);
 

@@ -8,8 +8,8 @@
 // interior plane source adds (e_source.cpp, h_source.cpp): on the E side
 // the incident H across the plane (hx, hy) where the launched wave has it,
 // at the position mirrored through the plane, and hz on the plane; on the
-// H side the incident E at the plane's nodes.  The blocks add real parts
-// only.
+// H side the incident E at the plane's nodes.  A run whose fields stay
+// real adds the real parts only, a complex run the complex values.
 #include "loop_hooks.h"
 #include "platform.h"
 #include "pml.h"
@@ -53,9 +53,9 @@ void EPML_ADD(QxfState& s, Face f) {
   const IncidentWave& w = s.step.inc;
   const double t = s.step.TNOW;
   const IncidentPlane hinc{
-      [&w, t](int i, int j, int k) { return incidentMirrorZ(w, 3, i, j, k, t).real(); },
-      [&w, t](int i, int j, int k) { return incidentMirrorZ(w, 4, i, j, k, t).real(); },
-      [&w, t](int i, int j, int k) { return incidentAt(w, 5, i, j, k, t).real(); }};
+      [&w, t](int i, int j, int k) { return incidentMirrorZ(w, 3, i, j, k, t); },
+      [&w, t](int i, int j, int k) { return incidentMirrorZ(w, 4, i, j, k, t); },
+      [&w, t](int i, int j, int k) { return incidentAt(w, 5, i, j, k, t); }, !s.step.REAL_FIELDS};
   check(EPML_ADD(s.pml.block(f), s.pml, pmlStepInputs(s), hinc), "the source correction", f);
 }
 
@@ -66,10 +66,10 @@ void EPML(QxfState& s, Face f) {
 void HPML_ADD(QxfState& s, Face f) {
   const IncidentWave& w = s.step.inc;
   const double t = s.step.TNOW;
-  const IncidentPlane einc{
-      [&w, t](int i, int j, int k) { return incidentAt(w, 0, i, j, k, t).real(); },
-      [&w, t](int i, int j, int k) { return incidentAt(w, 1, i, j, k, t).real(); },
-      [&w, t](int i, int j, int k) { return incidentAt(w, 2, i, j, k, t).real(); }};
+  const IncidentPlane einc{[&w, t](int i, int j, int k) { return incidentAt(w, 0, i, j, k, t); },
+                           [&w, t](int i, int j, int k) { return incidentAt(w, 1, i, j, k, t); },
+                           [&w, t](int i, int j, int k) { return incidentAt(w, 2, i, j, k, t); },
+                           !s.step.REAL_FIELDS};
   check(HPML_ADD(s.pml.block(f), s.pml, pmlStepInputs(s), einc), "the source correction", f);
 }
 

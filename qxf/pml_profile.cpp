@@ -30,12 +30,29 @@
 // (for eps = 0 the limit of these, (1 - q) / (1 + q) and
 // DT / (mu MU0 step) / (1 + q) with q = sigma DT / (2 EPS0)).
 //
+// A dispersive material with a free-carrier term (a Drude pole, whose
+// permittivity grows without bound towards zero frequency) is graded in
+// displacement form instead, so that the layer's conductivity is sigma
+// times the whole eps(w) of the metal: each split part u keeps its own
+// displacement D, advanced as a cell of unit permittivity,
+//   D <- D + dD,  dD = PB (difference) - PG D,
+//   s = sigma DT / EPS0, h = s / 2, den = (s + 1) - h,
+//   PA = (1 - h) / den, PB = (DT / EPS0 / step) / den, PG = s / den,
+// and u follows D through the metal's own interior update,
+//   u <- DCA u + DCC dD + DCC (sum of the pole states of u),
+//   den_m = (EPS_INF + sum_p Re S2(m,p)) - sum_p Re S1(m,p),
+//   DCA = (EPS_INF - sum_p Re S1(m,p)) / den_m, DCC = 1 / den_m,
+// the pole states those of the metal (tables at m alone).  In the
+// frequency domain (i w + sigma / EPS0) eps(w) u = difference / EPS0, the
+// stretched equation of the metal; at sigma = 0 it is the interior update.
+//
 // Since sigma varies only along the part's own axis, each factor is kept
 // as a table over (signed material number, node index along that axis).
 #include <algorithm>
 #include <vector>
 
 #include "constants.h"
+#include "dispersion.h"
 #include "pml.h"
 
 namespace qxf {
@@ -110,6 +127,28 @@ EFactors ePartFactorsDispersive(double sigma, double DT, double step, int m,
   return f;
 }
 
+EFactors ePartFactorsDisplacement(double sigma, double DT, double step) {
+  const double s = sigma * DT / EPS0;
+  const double h = s / 2;
+  const double den = (s + 1) - h;
+  EFactors f;
+  f.PA = (1 - h) / den;
+  f.PB = (DT / EPS0 / step) / den;
+  f.PG = s / den;
+  return f;
+}
+
+bool hasFreeCarrierTerm(const PmlSetupInputs& in, int m) {
+  if (!in.MAT_CODE || m < in.MAT_CODE->lo(1) || m > in.MAT_CODE->hi(1)) return false;
+  const int code = (*in.MAT_CODE)(m);
+  if (code >= 0) return false;
+  PoleParams pp[6];
+  const int n = builtinPoles(-code, pp);
+  for (int p = 0; p < n; ++p)
+    if (pp[p].RES == 0) return true;
+  return false;
+}
+
 void hPartFactors(double sigma, double DT, double step, double eps, double mu, double& PA,
                   double& PB) {
   if (eps == 0) {
@@ -160,6 +199,21 @@ void pmlFactorTables(const PmlSetupInputs& in, PmlBlocks& pb) {
   const bool present[3] = {hasX(model), hasY(model), true};
   std::vector<char> disp(static_cast<std::size_t>(NMAT) + 1, 0);
   for (int m = 1; m <= NMAT; ++m) disp[static_cast<std::size_t>(m)] = hasPoleTables(in, m);
+  pb.DFORM.allocate(qx::Range(0, NMAT));
+  pb.DCA.allocate(qx::Range(0, NMAT));
+  pb.DCC.allocate(qx::Range(0, NMAT));
+  for (int m = 1; m <= NMAT; ++m) {
+    if (!disp[static_cast<std::size_t>(m)] || !hasFreeCarrierTerm(in, m)) continue;
+    const int P = (*in.NPOLE)(m);
+    double X2 = 0, X1 = 0;
+    for (int p = 1; p <= P; ++p) X2 += (*in.POLE_S2)(m, p, 0).real();
+    for (int p = 1; p <= P; ++p) X1 += (*in.POLE_S1)(m, p, 0).real();
+    const double e = (*in.EPS_INF)(m), den = (e + X2) - X1;
+    if (den == 0) continue;  // not a usable material; keep the pole form
+    pb.DFORM(m) = 1;
+    pb.DCA(m) = (e - X1) / den;
+    pb.DCC(m) = 1 / den;
+  }
 
   for (int c = 0; c < 3; ++c)
     for (int p = 0; p < 2; ++p) {
@@ -181,7 +235,8 @@ void pmlFactorTables(const PmlSetupInputs& in, PmlBlocks& pb) {
         }
         for (int m = 1; m <= NMAT; ++m) {
           if (!disp[static_cast<std::size_t>(m)]) continue;
-          const EFactors f = ePartFactorsDispersive(sE, in.DT, step[a], m, in);
+          const EFactors f = pb.DFORM(m) ? ePartFactorsDisplacement(sE, in.DT, step[a])
+                                         : ePartFactorsDispersive(sE, in.DT, step[a], m, in);
           pb.PA_E[q](-m, n) = f.PA;
           pb.PB_E[q](-m, n) = f.PB;
           pb.PG_E[q](-m, n) = f.PG;

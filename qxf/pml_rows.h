@@ -1,11 +1,19 @@
-// Row access shared by the block update kernels.
+// Row access and the row kernel shared by the block update kernels.
 //
 // The field arrays and the material maps share one layout (x fastest);
 // a neighbour along axis a lies stride(a + 1) elements away.  A factor
 // table T (-NMAT:NMAT, n) is read through a pointer at T(0, n0) indexed by
 // the signed material number, plus (n - n0) W for a table that varies
 // along the row (an x-graded part), W = 2 NMAT + 1.
+//
+// A row of one material takes the factors of a y- or z-graded part as two
+// numbers and those of an x-graded part as a run with stride W, so that
+// the row kernel is a flat loop over the doubles of the row; rows that mix
+// materials (or hold dispersive cells) take the factors node by node.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "farray.h"
 #include "grid_array.h"
@@ -43,6 +51,88 @@ inline double factor(const TableRow& r, int mc, int i) {
     return r.atX(mc, i);
   else
     return r.at(mc);
+}
+
+// DZ / DZK(k) for the planes k = K0..K1 of a block, at [k - K0].
+inline std::vector<double> zFactors(int K0, int K1, double DZ, const qx::FArray<double, 1>& DZK) {
+  std::vector<double> f(static_cast<std::size_t>(K1 >= K0 ? K1 - K0 + 1 : 0));
+  for (int k = K0; k <= K1; ++k) f[static_cast<std::size_t>(k - K0)] = DZ / DZK(k);
+  return f;
+}
+
+// The material of positions i0..i1 of a map row when they all hold one
+// material; otherwise 0 with uniform = false.  Also reports whether the
+// row holds a dispersive (negative) entry.
+inline std::int8_t rowMaterial(const std::int8_t* m, int i0, int i1, bool& uniform,
+                               bool& dispersive) {
+  const std::int8_t m0 = m[i0];
+  int diff = 0, neg = 0;
+  for (int i = i0; i <= i1; ++i) {
+    diff |= m[i] ^ m0;
+    neg |= m[i];
+  }
+  uniform = diff == 0;
+  dispersive = neg < 0;
+  return m0;
+}
+
+// Factors of one part along a one-material row: the decay and curl factor
+// at the first position and the stride to the next (0 when they do not
+// vary along the row).
+struct RowFactors {
+  const double* a = nullptr;
+  const double* b = nullptr;
+  long w = 0;
+};
+template <int A>
+inline RowFactors rowFactors(const TableRow& ta, const TableRow& tb, int mc, int i0) {
+  if constexpr (A == 0) {
+    const long o = static_cast<long>(i0 - ta.n0) * ta.W + mc;
+    return {ta.p + o, tb.p + o, ta.W};
+  } else {
+    return {ta.p + mc, tb.p + mc, 0};
+  }
+}
+
+// One row of two split parts and their sum over n positions, on the
+// interleaved (re, im) doubles of complex values:
+//   P0 <- A0 P0 + G0 (B0 N0) (x0 - y0),  P1 <- A1 P1 + G1 (B1 N1) (x1 - y1),
+//   F <- P0 + P1,
+// G0, G1 the signs (+1 or -1; 0 drops the part, which is then left as it
+// is and F is the other part), the parentheses the order of evaluation.
+// X0 (X1): the factors of part 0 (1) vary along the row with stride w.
+template <int G0, int G1, bool X0, bool X1>
+inline void splitRow(long n, double* __restrict f, double* __restrict p0, double* __restrict p1,
+                     const double* x0, const double* y0, const double* x1, const double* y1,
+                     const RowFactors& r0, const RowFactors& r1, double N0, double N1) {
+  const double a0s = r0.a[0], b0s = r0.b[0] * N0, a1s = r1.a[0], b1s = r1.b[0] * N1;
+  for (long i = 0; i < n; ++i) {
+    double a0 = 0, b0 = 0, a1 = 0, b1 = 0;
+    if constexpr (G0 != 0) {
+      a0 = X0 ? r0.a[i * r0.w] : a0s;
+      b0 = X0 ? r0.b[i * r0.w] * N0 : b0s;
+    }
+    if constexpr (G1 != 0) {
+      a1 = X1 ? r1.a[i * r1.w] : a1s;
+      b1 = X1 ? r1.b[i * r1.w] * N1 : b1s;
+    }
+    for (int q = 0; q < 2; ++q) {
+      const long e = 2 * i + q;
+      double v0 = 0, v1 = 0;
+      if constexpr (G0 > 0) v0 = a0 * p0[e] + b0 * (x0[e] - y0[e]);
+      if constexpr (G0 < 0) v0 = a0 * p0[e] - b0 * (x0[e] - y0[e]);
+      if constexpr (G1 > 0) v1 = a1 * p1[e] + b1 * (x1[e] - y1[e]);
+      if constexpr (G1 < 0) v1 = a1 * p1[e] - b1 * (x1[e] - y1[e]);
+      if constexpr (G0 != 0) p0[e] = v0;
+      if constexpr (G1 != 0) p1[e] = v1;
+      if constexpr (G0 != 0 && G1 != 0)
+        f[e] = v0 + v1;
+      else if constexpr (G0 != 0)
+        f[e] = v0;
+      else
+        f[e] = v1;
+    }
+  }
 }
 
 }  // namespace pmlrows

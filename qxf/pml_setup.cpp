@@ -19,7 +19,10 @@
 // each pole l the pole factors of its two parts, column n:
 //   PMLPC (4c + 2p)     = POLE_C1(m, l, 0) + sigma POLE_C1(-m, l, 0)  (previous value)
 //   PMLPC (4c + 2p + 1) = POLE_C2(m, l, 0) + sigma POLE_C2(-m, l, 0)  (current value)
-// with sigma the part's graded conductivity at the cell.
+// with sigma the part's graded conductivity at the cell; a material graded
+// in displacement form (pml_profile.cpp) keeps the tables of the metal
+// alone (sigma = 0 in these sums), and each of its numbered cells a split
+// displacement PMLD per part, zero at the start.
 #include <algorithm>
 
 #include "pml.h"
@@ -76,7 +79,7 @@ PmlStatus ADDPML(PmlBlock& B, const NodeBox& box, const PmlSetupInputs& in, PmlB
           const int pos[3] = {i, j, k};
           for (int p = 0; p < 2; ++p) {
             const int a = partAxis(c, p);
-            const double sigma = partSigma(g, in.NPML, a, pos[a], false);
+            const double sigma = pb.DFORM(m) ? 0.0 : partSigma(g, in.NPML, a, pos[a], false);
             auto& pc1 = pb.PMLPC[static_cast<std::size_t>(4 * c + 2 * p)];
             auto& pc2 = pb.PMLPC[static_cast<std::size_t>(4 * c + 2 * p + 1)];
             for (int l = 1; l <= (*in.NPOLE)(m); ++l) {
@@ -93,6 +96,8 @@ PmlStatus ADDPML(PmlBlock& B, const NodeBox& box, const PmlSetupInputs& in, PmlB
 PmlStatus PML_SET(const PmlSetupInputs& in, PmlBlocks& pb) {
   const Grid& g = *in.grid;
   pmlFactorTables(in, pb);
+  for (int q = 0; q < 6; ++q)
+    pb.PMLD[static_cast<std::size_t>(q)].allocate(std::max(pb.SLAB_CNT[q / 2], 1));
   int cnt[3] = {0, 0, 0};
   PmlStatus st = PmlStatus::Ok;
   for (Face f : ALL_FACES) {
@@ -130,6 +135,7 @@ PmlSetupInputs pmlSetupInputs(const QxfState& s, const qx::FArray<double, 1>& EP
   in.POLE_C2 = &md.POLE_C2;
   in.EPS_INF = &EPS_INF;
   in.EPS_RE0 = &EPS_RE0;
+  in.MAT_CODE = &md.st.MAT_CODE;
   return in;
 }
 

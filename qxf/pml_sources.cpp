@@ -2,7 +2,9 @@
 //
 // Inside a block the components are rebuilt from their split parts, so
 // the terms the z-normal plane source adds to the fields enter the parts
-// of the block instead (real parts only; no window, no lateral profile),
+// of the block instead (no window, no lateral profile; in a run whose
+// fields stay real to the real parts alone, in a complex run as complex
+// values),
 // with r = DZ / DZK(KSRC) and hx..hz, ex..ez the incident field at the
 // node (i, j, KSRC) at the current time:
 //   EPML_ADD, before EPML:
@@ -11,7 +13,10 @@
 //   HPML_ADD, before HPML:
 //     j = J0..J1-1, i = I0+1..I1-1:  HXY -= PB_HXY (ez(i,j+1) - ez(i,j)); HXZ -= PB_HXZ r ey(i,j)
 //     j = J0+1..J1-1, i = I0..I1-1:  HYZ += PB_HYZ r ex(i,j); HYX += PB_HYX (ez(i+1,j) - ez(i,j))
-// The PB factors are those of the cell's material on the plane.  A
+// The PB factors are those of the cell's material on the plane.  In a cell
+// graded in displacement form (pml_profile.cpp) the term is a change of
+// the part's displacement: it goes to the displacement, and DCC times it
+// to the part, as if the last update had made it.  A
 // two-dimensional model fixes its absent axis at 1 and drops the parts
 // graded along it.  Each of the two loops is split statically over its
 // rows; they write different parts and share one parallel region.
@@ -40,21 +45,50 @@ PlaneRange planeRange(const PmlBlock& B, bool ix, bool jy) {
 
 inline double pbAt(const qx::FArray<double, 2>& t, int mc, int n) { return t(mc, n); }
 
+// Adds v (its real part alone unless cplxRun) to split part q of E
+// component c at (i, j, k).
+inline void addTerm(PmlBlock& B, PmlBlocks& pb, int c, int q, int mc, int i, int j, int k,
+                    const cplx& v, bool cplxRun) {
+  cplx& part = B.ePart(c, q)(i, j, k);
+  auto add = [cplxRun](cplx& to, const cplx& t) {
+    if (cplxRun)
+      to += t;
+    else
+      to.real(to.real() + t.real());
+  };
+  if (mc < 0 && pb.DFORM(-mc)) {
+    add(pb.PMLD[static_cast<std::size_t>(2 * c + q)](B.pnum(c)(i, j, k)), v);
+    add(part, pb.DCC(-mc) * v);
+    return;
+  }
+  add(part, v);
+}
+
+// The same for split part q of H component c.
+inline void addTermH(PmlBlock& B, int c, int q, int i, int j, int k, const cplx& v, bool cplxRun) {
+  cplx& part = B.hPart(c, q)(i, j, k);
+  if (cplxRun)
+    part += v;
+  else
+    part.real(part.real() + v.real());
+}
+
 template <Model M>
-void eAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc,
+void eAdd(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc,
           double r) {
   const int K = in.KSRC;
+  const bool cr = hinc.complex;
   const PlaneRange a = planeRange<M>(B, false, true);
 #pragma omp for collapse(2) schedule(static) nowait
   for (int j = a.j0; j <= a.j1; ++j)
     for (int i = a.i0; i <= a.i1; ++i) {
       const int mc = (*in.MATEX)(i, j, K);
       if constexpr (axisPresent(M, 1)) {
-        const double v = pbAt(pb.PB_E[0], mc, j) * (hinc.Z(i, j, K) - hinc.Z(i, j - 1, K));
-        B.EXY(i, j, K).real(B.EXY(i, j, K).real() + v);
+        const cplx v = pbAt(pb.PB_E[0], mc, j) * (hinc.Z(i, j, K) - hinc.Z(i, j - 1, K));
+        addTerm(B, pb, 0, 0, mc, i, j, K, v, cr);
       }
-      const double w = pbAt(pb.PB_E[1], mc, K) * r * hinc.Y(i, j, K);
-      B.EXZ(i, j, K).real(B.EXZ(i, j, K).real() - w);
+      const cplx w = pbAt(pb.PB_E[1], mc, K) * r * hinc.Y(i, j, K);
+      addTerm(B, pb, 0, 1, mc, i, j, K, -w, cr);
     }
   const PlaneRange b = planeRange<M>(B, true, false);
 #pragma omp for collapse(2) schedule(static) nowait
@@ -62,11 +96,11 @@ void eAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const Incid
     for (int i = b.i0; i <= b.i1; ++i) {
       const int mc = (*in.MATEY)(i, j, K);
       if constexpr (axisPresent(M, 0)) {
-        const double v = pbAt(pb.PB_E[3], mc, i) * (hinc.Z(i, j, K) - hinc.Z(i - 1, j, K));
-        B.EYX(i, j, K).real(B.EYX(i, j, K).real() - v);
+        const cplx v = pbAt(pb.PB_E[3], mc, i) * (hinc.Z(i, j, K) - hinc.Z(i - 1, j, K));
+        addTerm(B, pb, 1, 1, mc, i, j, K, -v, cr);
       }
-      const double w = pbAt(pb.PB_E[2], mc, K) * r * hinc.X(i, j, K);
-      B.EYZ(i, j, K).real(B.EYZ(i, j, K).real() + w);
+      const cplx w = pbAt(pb.PB_E[2], mc, K) * r * hinc.X(i, j, K);
+      addTerm(B, pb, 1, 0, mc, i, j, K, w, cr);
     }
 }
 
@@ -74,28 +108,29 @@ template <Model M>
 void hAdd(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& einc,
           double r) {
   const int K = in.KSRC;
+  const bool cr = einc.complex;
   const PlaneRange a = planeRange<M>(B, true, false);
 #pragma omp for collapse(2) schedule(static) nowait
   for (int j = a.j0; j <= a.j1; ++j)
     for (int i = a.i0; i <= a.i1; ++i) {
       const int mc = (*in.MATHX)(i, j, K);
       if constexpr (axisPresent(M, 1)) {
-        const double v = pbAt(pb.PB_H[0], mc, j) * (einc.Z(i, j + 1, K) - einc.Z(i, j, K));
-        B.HXY(i, j, K).real(B.HXY(i, j, K).real() - v);
+        const cplx v = pbAt(pb.PB_H[0], mc, j) * (einc.Z(i, j + 1, K) - einc.Z(i, j, K));
+        addTermH(B, 0, 0, i, j, K, -v, cr);
       }
-      const double w = pbAt(pb.PB_H[1], mc, K) * r * einc.Y(i, j, K);
-      B.HXZ(i, j, K).real(B.HXZ(i, j, K).real() - w);
+      const cplx w = pbAt(pb.PB_H[1], mc, K) * r * einc.Y(i, j, K);
+      addTermH(B, 0, 1, i, j, K, -w, cr);
     }
   const PlaneRange b = planeRange<M>(B, false, true);
 #pragma omp for collapse(2) schedule(static) nowait
   for (int j = b.j0; j <= b.j1; ++j)
     for (int i = b.i0; i <= b.i1; ++i) {
       const int mc = (*in.MATHY)(i, j, K);
-      const double w = pbAt(pb.PB_H[2], mc, K) * r * einc.X(i, j, K);
-      B.HYZ(i, j, K).real(B.HYZ(i, j, K).real() + w);
+      const cplx w = pbAt(pb.PB_H[2], mc, K) * r * einc.X(i, j, K);
+      addTermH(B, 1, 0, i, j, K, w, cr);
       if constexpr (axisPresent(M, 0)) {
-        const double v = pbAt(pb.PB_H[3], mc, i) * (einc.Z(i + 1, j, K) - einc.Z(i, j, K));
-        B.HYX(i, j, K).real(B.HYX(i, j, K).real() + v);
+        const cplx v = pbAt(pb.PB_H[3], mc, i) * (einc.Z(i + 1, j, K) - einc.Z(i, j, K));
+        addTermH(B, 1, 1, i, j, K, v, cr);
       }
     }
 }
@@ -104,8 +139,7 @@ bool onBlockPlane(const PmlBlock& B, int K) { return B.built && K >= B.K0 && K <
 
 }  // namespace
 
-PmlStatus EPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
-                   const IncidentPlane& hinc) {
+PmlStatus EPML_ADD(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc) {
   if (!onBlockPlane(B, in.KSRC)) return PmlStatus::NotSetUp;
   const double r = in.DZ / (*in.DZK)(in.KSRC);
   const long long work = static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1);

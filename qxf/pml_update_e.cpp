@@ -16,13 +16,20 @@
 // pole states of each part with the part's value P0 before the update:
 //   psi_l <- (PC2_l P0 + PC1_l EOLD) + exp(POLE_A(m,l) DT) psi_l,
 // sums their real parts in single precision (sigma), stores EOLD <- P0
-// and then adds PG sigma to the real part of the updated part.
+// and then adds PG sigma to the real part of the updated part.  A cell
+// of a metal graded in displacement form (pml_profile.cpp) instead
+// advances the part's displacement D by dD = +-PB N (difference) - PG D,
+// sums the pole states (the metal's own factors) in double precision and
+// sets P <- DCA P0 + DCC dD, plus DCC times the sum on the real part.
 //
 // Cells (inclusive): Ex x I0..I1-1, y J0+1..J1-1, z K0+1..K1-1; Ey x
 // I0+1..I1-1, y J0..J1-1, z K0+1..K1-1; Ez x I0+1..I1-1, y J0+1..J1-1, z
 // K0..K1-1; the absent axis of a two-dimensional model is 1..1 and the part
 // graded along it, zero from the start, is left out (the component is the
-// other part).  Three loops over k (static split) in one parallel region.
+// other part).  One loop over the rows (k, j) of the block, split
+// statically, updates the rows of Ex, Ey and Ez that each row holds; a row
+// of one non-dispersive material runs as a flat loop (pml_rows.h), other
+// rows node by node.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -37,6 +44,7 @@ namespace {
 
 using pmlrows::axisPresent;
 using pmlrows::factor;
+using pmlrows::RowFactors;
 using pmlrows::TableRow;
 using pmlrows::tableRow;
 
@@ -48,6 +56,34 @@ const GridArray<cplx>& hField(const PmlStepInputs& in, int c) {
 }
 const GridArray<std::int8_t>& eMap(const PmlStepInputs& in, int c) {
   return *(c == 0 ? in.MATEX : c == 1 ? in.MATEY : in.MATEZ);
+}
+
+// Pole states of one part of a cell in displacement form; returns the
+// double-precision sum of their new real parts.
+inline double advancePolesD(int P, int n, const cplx& now, const cplx* e, qx::FArray<cplx, 2>& psi,
+                            const qx::FArray<cplx, 2>& pc1, const qx::FArray<cplx, 2>& pc2,
+                            qx::FArray<cplx, 1>& eold) {
+  double s = 0.0;
+  const cplx old = eold(n);
+  for (int l = 1; l <= P; ++l) {
+    const cplx v = (pc2(l, n) * now + pc1(l, n) * old) + e[l - 1] * psi(l, n);
+    psi(l, n) = v;
+    s = s + v.real();
+  }
+  eold(n) = now;
+  return s;
+}
+
+// One part of a cell in displacement form: the displacement takes the
+// change dD = sign PB difference - PG D, the part follows through the
+// metal's interior factors.
+inline cplx displacementPart(const cplx& now, const cplx& drive, double pg, double sum, double ca,
+                             double cc, cplx& D) {
+  const cplx dD = drive - pg * D;
+  D += dD;
+  cplx v = ca * now + cc * dD;
+  v.real(v.real() + cc * sum);
+  return v;
 }
 
 // Pole states of one part of a dispersive cell; returns the single-precision
@@ -66,18 +102,25 @@ inline float advancePoles(int P, int n, const cplx& now, const cplx* e, qx::FArr
   return s;
 }
 
+// Positions of one row that hold dispersive cells or mix materials: the
+// factors node by node, dispersive cells with their pole states (and the
+// cells in displacement form with their displacement).
 template <Model M, int C>
-void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in,
-                const std::vector<cplx>& expA) {
+struct ERowData {
+  static constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
+  PmlBlocks& pb;
+  const PmlStepInputs& in;
+  const GridArray<std::int32_t>& num;
+  const std::vector<cplx>& expA;
+};
+
+template <Model M, int C>
+void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0, double N1,
+                cplx* e, const cplx* h0, long o0, const cplx* h1, long o1, const std::int8_t* mrow,
+                cplx* p0, cplx* p1) {
   constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
   constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
-  GridArray<cplx>& E = eField(in, C);
-  const GridArray<cplx>& H0 = hField(in, (C + 2) % 3);
-  const GridArray<cplx>& H1 = hField(in, (C + 1) % 3);
-  const GridArray<std::int8_t>& map = eMap(in, C);
-  GridArray<cplx>& P0 = B.ePart(C, 0);
-  GridArray<cplx>& P1 = B.ePart(C, 1);
-  const GridArray<std::int32_t>& num = B.pnum(C);
+  PmlBlocks& pb = d.pb;
   const std::size_t q0 = static_cast<std::size_t>(2 * C), q1 = q0 + 1;
   auto& psi0 = pb.PMLPSI[q0];
   auto& psi1 = pb.PMLPSI[q1];
@@ -87,65 +130,143 @@ void eComponent(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in,
   const auto& pc2_0 = pb.PMLPC[4 * C + 1];
   const auto& pc1_1 = pb.PMLPC[4 * C + 2];
   const auto& pc2_1 = pb.PMLPC[4 * C + 3];
-
-  const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
-  int r0[3], r1[3];
-  for (int a = 0; a < 3; ++a) {
-    r0[a] = a == C ? lo[a] : lo[a] + 1;
-    r1[a] = hi[a] - 1;
-    if (!axisPresent(M, a)) r0[a] = r1[a] = 1;
-  }
-  const long o0 = pmlrows::neighbour(H0, A0), o1 = pmlrows::neighbour(H1, A1);
-  const long fx = E.lo(1), bx = P0.lo(1);
-
-#pragma omp for schedule(static) nowait
-  for (int k = r0[2]; k <= r1[2]; ++k) {
-    const double N = in.DZ / (*in.DZK)(k);
-    const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
-    for (int j = r0[1]; j <= r1[1]; ++j) {
-      cplx* e = E.row(j, k) - fx;
-      const cplx* h0 = H0.row(j, k) - fx;
-      const cplx* h1 = H1.row(j, k) - fx;
-      const std::int8_t* mrow = map.row(j, k) - fx;
-      cplx* p0 = P0.row(j, k) - bx;
-      cplx* p1 = P1.row(j, k) - bx;
-      const TableRow pa0 = tableRow(pb.PA_E[q0], A0, j, k), pb0 = tableRow(pb.PB_E[q0], A0, j, k);
-      const TableRow pa1 = tableRow(pb.PA_E[q1], A1, j, k), pb1 = tableRow(pb.PB_E[q1], A1, j, k);
-      for (int i = r0[0]; i <= r1[0]; ++i) {
-        const int mc = mrow[i];
-        cplx d0{}, d1{};
-        if constexpr (act0) d0 = h0[i] - h0[i - o0];
-        if constexpr (act1) d1 = h1[i] - h1[i - o1];
-        float s0 = 0.0f, s1 = 0.0f;
-        if (mc < 0) {
-          const int m = -mc, n = num(i, j, k), P = std::min<int>((*in.NPOLE)(m), MAX_POLE_TERMS);
-          const cplx* ex = expA.data() + MAX_POLE_TERMS * m;
-          if constexpr (act0) s0 = advancePoles(P, n, p0[i], ex, psi0, pc1_0, pc2_0, eold0);
-          if constexpr (act1) s1 = advancePoles(P, n, p1[i], ex, psi1, pc1_1, pc2_1, eold1);
-        }
-        if constexpr (act0) {
-          cplx v = factor<A0>(pa0, mc, i) * p0[i] + (factor<A0>(pb0, mc, i) * N0) * d0;
-          if (mc < 0)
-            v.real(v.real() +
-                   factor<A0>(tableRow(pb.PG_E[q0], A0, j, k), mc, i) * static_cast<double>(s0));
-          p0[i] = v;
-        }
-        if constexpr (act1) {
-          cplx v = factor<A1>(pa1, mc, i) * p1[i] - (factor<A1>(pb1, mc, i) * N1) * d1;
-          if (mc < 0)
-            v.real(v.real() +
-                   factor<A1>(tableRow(pb.PG_E[q1], A1, j, k), mc, i) * static_cast<double>(s1));
-          p1[i] = v;
-        }
-        if constexpr (act0 && act1)
-          e[i] = p0[i] + p1[i];
-        else if constexpr (act0)
-          e[i] = p0[i];
-        else
-          e[i] = p1[i];
+  const TableRow pa0 = tableRow(pb.PA_E[q0], A0, j, k), pb0 = tableRow(pb.PB_E[q0], A0, j, k);
+  const TableRow pa1 = tableRow(pb.PA_E[q1], A1, j, k), pb1 = tableRow(pb.PB_E[q1], A1, j, k);
+  const TableRow pg0 = tableRow(pb.PG_E[q0], A0, j, k), pg1 = tableRow(pb.PG_E[q1], A1, j, k);
+  for (int i = i0; i <= i1; ++i) {
+    const int mc = mrow[i];
+    cplx d0{}, d1{};
+    if constexpr (act0) d0 = h0[i] - h0[i - o0];
+    if constexpr (act1) d1 = h1[i] - h1[i - o1];
+    if (mc < 0 && pb.DFORM(-mc)) {
+      const int m = -mc, n = d.num(i, j, k), P = std::min<int>((*d.in.NPOLE)(m), MAX_POLE_TERMS);
+      const cplx* ex = d.expA.data() + MAX_POLE_TERMS * m;
+      const double ca = pb.DCA(m), cc = pb.DCC(m);
+      if constexpr (act0) {
+        const double sum = advancePolesD(P, n, p0[i], ex, psi0, pc1_0, pc2_0, eold0);
+        const cplx drive = (factor<A0>(pb0, mc, i) * N0) * d0;
+        p0[i] = displacementPart(p0[i], drive, factor<A0>(pg0, mc, i), sum, ca, cc, pb.PMLD[q0](n));
+      }
+      if constexpr (act1) {
+        const double sum = advancePolesD(P, n, p1[i], ex, psi1, pc1_1, pc2_1, eold1);
+        const cplx drive = -((factor<A1>(pb1, mc, i) * N1) * d1);
+        p1[i] = displacementPart(p1[i], drive, factor<A1>(pg1, mc, i), sum, ca, cc, pb.PMLD[q1](n));
+      }
+    } else {
+      float s0 = 0.0f, s1 = 0.0f;
+      if (mc < 0) {
+        const int m = -mc, n = d.num(i, j, k), P = std::min<int>((*d.in.NPOLE)(m), MAX_POLE_TERMS);
+        const cplx* ex = d.expA.data() + MAX_POLE_TERMS * m;
+        if constexpr (act0) s0 = advancePoles(P, n, p0[i], ex, psi0, pc1_0, pc2_0, eold0);
+        if constexpr (act1) s1 = advancePoles(P, n, p1[i], ex, psi1, pc1_1, pc2_1, eold1);
+      }
+      if constexpr (act0) {
+        cplx v = factor<A0>(pa0, mc, i) * p0[i] + (factor<A0>(pb0, mc, i) * N0) * d0;
+        if (mc < 0) v.real(v.real() + factor<A0>(pg0, mc, i) * static_cast<double>(s0));
+        p0[i] = v;
+      }
+      if constexpr (act1) {
+        cplx v = factor<A1>(pa1, mc, i) * p1[i] - (factor<A1>(pb1, mc, i) * N1) * d1;
+        if (mc < 0) v.real(v.real() + factor<A1>(pg1, mc, i) * static_cast<double>(s1));
+        p1[i] = v;
       }
     }
+    if constexpr (act0 && act1)
+      e[i] = p0[i] + p1[i];
+    else if constexpr (act0)
+      e[i] = p0[i];
+    else
+      e[i] = p1[i];
   }
+}
+
+// One E component of a block: its arrays, its cells and the update of one
+// of its rows.
+template <Model M, int C>
+struct EComponent {
+  static constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
+  static constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
+  static constexpr int G0 = act0 ? 1 : 0, G1 = act1 ? -1 : 0;
+  static constexpr std::size_t q0 = 2 * C, q1 = q0 + 1;
+  GridArray<cplx>& E;
+  const GridArray<cplx>&H0, &H1;
+  const GridArray<std::int8_t>& map;
+  GridArray<cplx>&P0, &P1;
+  PmlBlocks& pb;
+  const ERowData<M, C> rd;
+  int r0[3], r1[3];
+  long o0, o1, fx, bx;
+
+  EComponent(PmlBlock& B, PmlBlocks& p, const PmlStepInputs& in, const std::vector<cplx>& expA)
+      : E(eField(in, C)),
+        H0(hField(in, (C + 2) % 3)),
+        H1(hField(in, (C + 1) % 3)),
+        map(eMap(in, C)),
+        P0(B.ePart(C, 0)),
+        P1(B.ePart(C, 1)),
+        pb(p),
+        rd{p, in, B.pnum(C), expA} {
+    const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
+    for (int a = 0; a < 3; ++a) {
+      r0[a] = a == C ? lo[a] : lo[a] + 1;
+      r1[a] = hi[a] - 1;
+      if (!axisPresent(M, a)) r0[a] = r1[a] = 1;
+    }
+    o0 = pmlrows::neighbour(H0, A0);
+    o1 = pmlrows::neighbour(H1, A1);
+    fx = E.lo(1);
+    bx = P0.lo(1);
+  }
+
+  // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
+  void row(int j, int k, double N) const {
+    if (k < r0[2] || k > r1[2] || j < r0[1] || j > r1[1] || r1[0] < r0[0]) return;
+    const int i0 = r0[0], i1 = r1[0];
+    const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
+    cplx* e = E.row(j, k) - fx;
+    const cplx* h0 = H0.row(j, k) - fx;
+    const cplx* h1 = H1.row(j, k) - fx;
+    const std::int8_t* mrow = map.row(j, k) - fx;
+    cplx* p0 = P0.row(j, k) - bx;
+    cplx* p1 = P1.row(j, k) - bx;
+    bool uniform, dispersive;
+    const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
+    if (!uniform || dispersive) {
+      eRowByNode<M, C>(rd, i0, i1, j, k, N0, N1, e, h0, o0, h1, o1, mrow, p0, p1);
+      return;
+    }
+    const RowFactors f0 = pmlrows::rowFactors<A0>(tableRow(pb.PA_E[q0], A0, j, k),
+                                                  tableRow(pb.PB_E[q0], A0, j, k), mc, i0);
+    const RowFactors f1 = pmlrows::rowFactors<A1>(tableRow(pb.PA_E[q1], A1, j, k),
+                                                  tableRow(pb.PB_E[q1], A1, j, k), mc, i0);
+    auto dbl = [](const cplx* c) { return reinterpret_cast<const double*>(c); };
+    pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0>(
+        i1 - i0 + 1, reinterpret_cast<double*>(e + i0), reinterpret_cast<double*>(p0 + i0),
+        reinterpret_cast<double*>(p1 + i0), dbl(h0 + i0), dbl(h0 + i0 - o0), dbl(h1 + i0),
+        dbl(h1 + i0 - o1), f0, f1, N0, N1);
+  }
+};
+
+// The three components row by row over the rows (j, k) of the block, split
+// statically; each row of a component depends only on H and its own parts.
+template <Model M>
+void eBlock(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::vector<cplx>& expA,
+            const std::vector<double>& fz) {
+  const EComponent<M, 0> cx(B, pb, in, expA);
+  const EComponent<M, 1> cy(B, pb, in, expA);
+  const EComponent<M, 2> cz(B, pb, in, expA);
+  const int k0 = std::min({cx.r0[2], cy.r0[2], cz.r0[2]}),
+            k1 = std::max({cx.r1[2], cy.r1[2], cz.r1[2]});
+  const int j0 = std::min({cx.r0[1], cy.r0[1], cz.r0[1]}),
+            j1 = std::max({cx.r1[1], cy.r1[1], cz.r1[1]});
+#pragma omp for collapse(2) schedule(static) nowait
+  for (int k = k0; k <= k1; ++k)
+    for (int j = j0; j <= j1; ++j) {
+      const double N = fz[static_cast<std::size_t>(k - B.K0)];
+      cx.row(j, k, N);
+      cy.row(j, k, N);
+      cz.row(j, k, N);
+    }
 }
 
 // exp(POLE_A(m, l) DT) at [MAX_POLE_TERMS m + l - 1] for the materials the pole table holds.
@@ -166,15 +287,12 @@ std::vector<cplx> poleFactors(const PmlStepInputs& in) {
 PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in) {
   if (!B.built) return PmlStatus::NotSetUp;
   const std::vector<cplx> expA = poleFactors(in);
+  const std::vector<double> fz = pmlrows::zFactors(B.K0, B.K1, in.DZ, *in.DZK);
   const long long work = static_cast<long long>(B.EXY.size());
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
 #pragma omp parallel if (qx::parallelWorth(work))
-    {
-      eComponent<M, 0>(B, pb, in, expA);
-      eComponent<M, 1>(B, pb, in, expA);
-      eComponent<M, 2>(B, pb, in, expA);
-    }
+    eBlock<M>(B, pb, in, expA, fz);
   });
   return PmlStatus::Ok;
 }

@@ -14,8 +14,13 @@
 // Cells (inclusive): Hx x I0+1..I1-1, y J0..J1-1, z K0..K1-1; Hy x
 // I0..I1-1, y J0+1..J1-1, z K0..K1-1; Hz x I0..I1-1, y J0..J1-1, z
 // K0+1..K1-1; the absent axis of a two-dimensional model is 1..1 and the
-// part graded along it, zero from the start, is left out.  Three loops
-// over k (static split) in one parallel region.
+// part graded along it, zero from the start, is left out.  One loop over
+// the rows (k, j) of the block, split statically, updates the rows of Hx,
+// Hy and Hz that each row holds; a row of one material runs as a flat loop
+// (pml_rows.h), other rows node by node.
+#include <algorithm>
+#include <vector>
+
 #include "parallel.h"
 #include "pml.h"
 #include "pml_rows.h"
@@ -29,76 +34,122 @@ using pmlrows::factor;
 using pmlrows::TableRow;
 using pmlrows::tableRow;
 
+// One H component of a block: its arrays, its cells and the update of one
+// of its rows.
 template <Model M, int C>
-void hComponent(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
-  constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
-  constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
-  GridArray<cplx>* const Hs[3] = {in.HX, in.HY, in.HZ};
-  const GridArray<cplx>* const Es[3] = {in.EX, in.EY, in.EZ};
-  const GridArray<std::int8_t>* const maps[3] = {in.MATHX, in.MATHY, in.MATHZ};
-  GridArray<cplx>& H = *Hs[C];
-  const GridArray<cplx>& E0 = *Es[(C + 2) % 3];
-  const GridArray<cplx>& E1 = *Es[(C + 1) % 3];
-  const GridArray<std::int8_t>& map = *maps[C];
-  GridArray<cplx>& P0 = B.hPart(C, 0);
-  GridArray<cplx>& P1 = B.hPart(C, 1);
-  const std::size_t q0 = static_cast<std::size_t>(2 * C), q1 = q0 + 1;
-
-  const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
+struct HComponent {
+  static constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
+  static constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
+  static constexpr int G0 = act0 ? -1 : 0, G1 = act1 ? 1 : 0;
+  static constexpr std::size_t q0 = 2 * C, q1 = q0 + 1;
+  GridArray<cplx>& H;
+  const GridArray<cplx>&E0, &E1;
+  const GridArray<std::int8_t>& map;
+  GridArray<cplx>&P0, &P1;
+  const PmlBlocks& pb;
   int r0[3], r1[3];
-  for (int a = 0; a < 3; ++a) {
-    r0[a] = a == C ? lo[a] + 1 : lo[a];
-    r1[a] = hi[a] - 1;
-    if (!axisPresent(M, a)) r0[a] = r1[a] = 1;
-  }
-  const long o0 = pmlrows::neighbour(E0, A0), o1 = pmlrows::neighbour(E1, A1);
-  const long fx = H.lo(1), bx = P0.lo(1);
+  long o0, o1, fx, bx;
 
-#pragma omp for schedule(static) nowait
-  for (int k = r0[2]; k <= r1[2]; ++k) {
-    const double N = in.DZ / (*in.DZK)(k);
+  HComponent(PmlBlock& B, const PmlBlocks& p, const PmlStepInputs& in)
+      : H(*(C == 0   ? in.HX
+            : C == 1 ? in.HY
+                     : in.HZ)),
+        E0(*((C + 2) % 3 == 0   ? in.EX
+             : (C + 2) % 3 == 1 ? in.EY
+                                : in.EZ)),
+        E1(*((C + 1) % 3 == 0   ? in.EX
+             : (C + 1) % 3 == 1 ? in.EY
+                                : in.EZ)),
+        map(*(C == 0   ? in.MATHX
+              : C == 1 ? in.MATHY
+                       : in.MATHZ)),
+        P0(B.hPart(C, 0)),
+        P1(B.hPart(C, 1)),
+        pb(p) {
+    const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
+    for (int a = 0; a < 3; ++a) {
+      r0[a] = a == C ? lo[a] + 1 : lo[a];
+      r1[a] = hi[a] - 1;
+      if (!axisPresent(M, a)) r0[a] = r1[a] = 1;
+    }
+    o0 = pmlrows::neighbour(E0, A0);
+    o1 = pmlrows::neighbour(E1, A1);
+    fx = H.lo(1);
+    bx = P0.lo(1);
+  }
+
+  // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
+  void row(int j, int k, double N) const {
+    if (k < r0[2] || k > r1[2] || j < r0[1] || j > r1[1] || r1[0] < r0[0]) return;
+    const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
-    for (int j = r0[1]; j <= r1[1]; ++j) {
-      cplx* h = H.row(j, k) - fx;
-      const cplx* e0 = E0.row(j, k) - fx;
-      const cplx* e1 = E1.row(j, k) - fx;
-      const std::int8_t* mrow = map.row(j, k) - fx;
-      cplx* p0 = P0.row(j, k) - bx;
-      cplx* p1 = P1.row(j, k) - bx;
-      const TableRow pa0 = tableRow(pb.PA_H[q0], A0, j, k), pb0 = tableRow(pb.PB_H[q0], A0, j, k);
-      const TableRow pa1 = tableRow(pb.PA_H[q1], A1, j, k), pb1 = tableRow(pb.PB_H[q1], A1, j, k);
-      for (int i = r0[0]; i <= r1[0]; ++i) {
-        const int mc = mrow[i];
-        if constexpr (act0)
-          p0[i] =
-              factor<A0>(pa0, mc, i) * p0[i] - (factor<A0>(pb0, mc, i) * N0) * (e0[i + o0] - e0[i]);
-        if constexpr (act1)
-          p1[i] =
-              factor<A1>(pa1, mc, i) * p1[i] + (factor<A1>(pb1, mc, i) * N1) * (e1[i + o1] - e1[i]);
-        if constexpr (act0 && act1)
-          h[i] = p0[i] + p1[i];
-        else if constexpr (act0)
-          h[i] = p0[i];
-        else
-          h[i] = p1[i];
-      }
+    cplx* h = H.row(j, k) - fx;
+    const cplx* e0 = E0.row(j, k) - fx;
+    const cplx* e1 = E1.row(j, k) - fx;
+    const std::int8_t* mrow = map.row(j, k) - fx;
+    cplx* p0 = P0.row(j, k) - bx;
+    cplx* p1 = P1.row(j, k) - bx;
+    const TableRow pa0 = tableRow(pb.PA_H[q0], A0, j, k), pb0 = tableRow(pb.PB_H[q0], A0, j, k);
+    const TableRow pa1 = tableRow(pb.PA_H[q1], A1, j, k), pb1 = tableRow(pb.PB_H[q1], A1, j, k);
+    bool uniform, dispersive;
+    const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
+    if (uniform) {
+      auto dbl = [](const cplx* c) { return reinterpret_cast<const double*>(c); };
+      pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0>(
+          i1 - i0 + 1, reinterpret_cast<double*>(h + i0), reinterpret_cast<double*>(p0 + i0),
+          reinterpret_cast<double*>(p1 + i0), dbl(e0 + i0 + o0), dbl(e0 + i0), dbl(e1 + i0 + o1),
+          dbl(e1 + i0), pmlrows::rowFactors<A0>(pa0, pb0, mc, i0),
+          pmlrows::rowFactors<A1>(pa1, pb1, mc, i0), N0, N1);
+      return;
+    }
+    for (int i = i0; i <= i1; ++i) {
+      const int m = mrow[i];
+      if constexpr (act0)
+        p0[i] = factor<A0>(pa0, m, i) * p0[i] - (factor<A0>(pb0, m, i) * N0) * (e0[i + o0] - e0[i]);
+      if constexpr (act1)
+        p1[i] = factor<A1>(pa1, m, i) * p1[i] + (factor<A1>(pb1, m, i) * N1) * (e1[i + o1] - e1[i]);
+      if constexpr (act0 && act1)
+        h[i] = p0[i] + p1[i];
+      else if constexpr (act0)
+        h[i] = p0[i];
+      else
+        h[i] = p1[i];
     }
   }
+};
+
+// The three components row by row over the rows (j, k) of the block, split
+// statically; each row of a component depends only on E and its own parts.
+template <Model M>
+void hBlock(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
+            const std::vector<double>& fz) {
+  const HComponent<M, 0> cx(B, pb, in);
+  const HComponent<M, 1> cy(B, pb, in);
+  const HComponent<M, 2> cz(B, pb, in);
+  const int k0 = std::min({cx.r0[2], cy.r0[2], cz.r0[2]}),
+            k1 = std::max({cx.r1[2], cy.r1[2], cz.r1[2]});
+  const int j0 = std::min({cx.r0[1], cy.r0[1], cz.r0[1]}),
+            j1 = std::max({cx.r1[1], cy.r1[1], cz.r1[1]});
+#pragma omp for collapse(2) schedule(static) nowait
+  for (int k = k0; k <= k1; ++k)
+    for (int j = j0; j <= j1; ++j) {
+      const double N = fz[static_cast<std::size_t>(k - B.K0)];
+      cx.row(j, k, N);
+      cy.row(j, k, N);
+      cz.row(j, k, N);
+    }
 }
 
 }  // namespace
 
 PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
   if (!B.built) return PmlStatus::NotSetUp;
+  const std::vector<double> fz = pmlrows::zFactors(B.K0, B.K1, in.DZ, *in.DZK);
   const long long work = static_cast<long long>(B.HXY.size());
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
 #pragma omp parallel if (qx::parallelWorth(work))
-    {
-      hComponent<M, 0>(B, pb, in);
-      hComponent<M, 1>(B, pb, in);
-      hComponent<M, 2>(B, pb, in);
-    }
+    hBlock<M>(B, pb, in, fz);
   });
   return PmlStatus::Ok;
 }

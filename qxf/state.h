@@ -235,6 +235,14 @@ struct PmlBlocks {
   // denominator (multiplies the pole sum; electric parts only).
   int DCNT_EX = 0, DCNT_EY = 0, DCNT_EZ = 0;
   std::array<qx::FArray<double, 2>, 6> PA_E, PB_E, PG_E, PA_H, PB_H;
+  // Materials whose permittivity has a pole at zero frequency (a free-
+  // carrier term) are graded in displacement form: DFORM(m) = 1 for them
+  // (0..NMAT), DCA(m), DCC(m) their interior factors (E <- DCA E + DCC
+  // (change of the displacement) + DCC pole sum), and PMLD (index 2c + p,
+  // 1:m as PMLEOLD) the split displacement of each numbered cell.
+  qx::FArray<std::int8_t, 1> DFORM;
+  qx::FArray<double, 1> DCA, DCC;
+  std::array<qx::FArray<cplx, 1>, 6> PMLD;
 };
 
 // ---- Monitors, accumulators, flows ------------------------------------------

@@ -42,6 +42,7 @@ struct Stack {
   double lambda = 0.6;                         // um
   double dz = 0.01;                            // um
   double n_max = 1;                            // slowest medium, for the settling time
+  int npml = 16;                               // absorbing cells
 };
 
 struct Amplitudes {
@@ -51,7 +52,7 @@ struct Amplitudes {
 // Complex amplitudes of Ex at the three probes of a continuous wave.
 Amplitudes cwAmplitudes(const Stack& st, bool vacuum) {
   Header h;
-  h.NPML = 16;
+  h.NPML = st.npml;
   h.BCX = '1';
   h.LAMBDA = st.lambda;
   h.DX = h.DZ = st.dz;
@@ -134,8 +135,10 @@ TEST(QxfOpen, GlassAndFusedSilicaSlabsTransmitAndReflectTheAiryValues) {
 
 // Reflectance of a half-space of index nk below the vacuum against Fresnel;
 // the half-space runs on through the bottom block.
-double halfSpaceR(const std::string& name, cplx nk, double dz, double thick_um, double lam) {
+double halfSpaceR(const std::string& name, cplx nk, double dz, double thick_um, double lam,
+                  int npml = 16) {
   Stack st;
+  st.npml = npml;
   st.mats = {material("", 1.0),
              material(name, name.empty() ? nk.real() : 1.0, name.empty() ? -nk.imag() : 0.0)};
   st.layers = {{2, thick_um}};
@@ -178,28 +181,108 @@ TEST(QxfOpen, MetalMirrorsReflectTheFresnelValueAndConvergeWithTheGridSlow) {
   EXPECT_LT(err[2], err[0]) << err[0] << " " << err[1] << " " << err[2];
 }
 
-// Disabled until the blocks continue a dispersive metal without reflection:
-// a 20 nm silver film on silver reflects 0.856 against the Fresnel 0.964
-// of the half-space.  Inside a block a matched part needs the block's
-// conductivity times the whole permittivity of the metal, sigma eps(w) P.
-// The dispersive factors grade sigma with EPS_RE0, the static permittivity
-// of the resonant poles alone, and the sigma-scaled tables of the Drude
-// term carry the scale a / (Ap - w0^2), vanishingly small against the
-// 1 / (a Q), Q = EPS0 times a static permittivity, of the resonant terms;
-// and the Drude part of sigma
-// eps(w) P holds a term in the time integral of P times the product of the
-// block's and the metal's conductivities, for which the block update keeps
-// no state.  So in the block the silver is graded as a medium of the
-// positive permittivity EPS_RE0 instead of about -16, and the block's
-// surface reflects.
-// Giving the Drude tables the scale 1 / (a EPS0) alone makes the run
-// diverge: the mend needs that integral as a further state per part.
-TEST(QxfOpen, DISABLED_SilverSubstrateRunsOnThroughTheBottomBlockWithoutReflection) {
+// A 20 nm silver film on silver, the silver running on through the bottom
+// block, reflects what the half-space does.  In the block the metal must
+// keep its whole permittivity eps(w), about -16, Drude term included: the
+// block grades a metal with a free-carrier term in displacement form
+// (pml_profile.cpp).  The field in the metal is evanescent, and no
+// absorbing layer of this kind damps an evanescent field (its graded
+// conductivity turns the decay into a phase); only the metal's own decay
+// over the block's depth keeps the field from the end of the grid.  So
+// the reflection converges to Fresnel as the block gets deeper: within 1%
+// with 16 cells (32 nm, the field's decay length is 25 nm), within 0.2%
+// with 32.
+TEST(QxfOpen, SilverSubstrateRunsOnThroughTheBottomBlockWithoutReflection) {
   const double lam = 0.6328;
   const cplx ag = builtinIndex(2, lam);
-  const double Rag = halfSpaceR("-Ag", ag, 0.002, 0.02, lam), Rfa = fresnel(ag);
-  RecordProperty("R_Ag", std::to_string(Rag));
-  EXPECT_NEAR(Rag / Rfa, 1.0, 0.01) << Rag << " Fresnel " << Rfa;
+  const double Rfa = fresnel(ag);
+  const double R16 = halfSpaceR("-Ag", ag, 0.002, 0.02, lam, 16);
+  const double R32 = halfSpaceR("-Ag", ag, 0.002, 0.02, lam, 32);
+  RecordProperty("R_Ag_16", std::to_string(R16));
+  RecordProperty("R_Ag_32", std::to_string(R32));
+  EXPECT_NEAR(R16 / Rfa, 1.0, 0.01) << R16 << " Fresnel " << Rfa;
+  EXPECT_NEAR(R32 / Rfa, 1.0, 0.002) << R32 << " Fresnel " << Rfa;
+  EXPECT_LT(std::fabs(R32 / Rfa - 1), std::fabs(R16 / Rfa - 1));
+}
+
+// A plane wave launched at normal incidence inside a medium that fills the
+// grid crosses the x blocks as if they were not there: the source plane
+// runs on into them through the block source corrections, and a laterally
+// uniform wave has no x difference for the x grading to act on.  Ex two
+// cells beneath the source, deep in an x block and on the region's axis,
+// agree to 1e-6 of the field (vacuum, a material of resonant poles, a
+// metal graded in displacement form; the block sums the pole states of a
+// material of resonant poles in single precision).
+TEST(QxfOpen, PlaneSourceRunsOnIntoTheSideBlocksInEveryKindOfMedium) {
+  for (const char* name : {"", "-SiO2", "-Ag"}) {
+    Header h;
+    h.NPML = 8;
+    h.LAMBDA = 0.6;
+    h.DX = h.DZ = 0.01;
+    h.WDX = 0.2;
+    h.SRC_WX = 100;
+    h.SRC_A1 = 1;
+    h.PULSE = 1.2;
+    LoopRun r(qxfDat(h, {material(name, 1.0)}, {}, {layer(1, 0.2), layer(1, 0.2)}));
+    r.prepare();
+    qxf::QxfState& s = r.s;
+    ASSERT_EQ(s.set.BCX, '0');
+    const int k = s.set.KSRC + 2, ic = (s.grid.RX0 + s.grid.RX1) / 2, ib = s.grid.RX0 / 2;
+    double diff = 0, peak = 0;
+    for (int n = 1; n <= 600; ++n) {
+      r.steps(1);
+      const cplx a = s.fields.EX(ic, 1, k), b = s.fields.EX(ib, 1, k);
+      peak = std::max(peak, std::abs(a));
+      diff = std::max(diff, std::abs(a - b));
+    }
+    EXPECT_GT(peak, 1e-3) << name;
+    EXPECT_LT(diff, 1e-6 * peak) << name << " " << diff << " " << peak;
+  }
+}
+
+// The same in a complex run: a 3-D wave oblique along the Bloch-periodic x,
+// uniform along y, crosses the y blocks, and its imaginary part follows the
+// interior there as closely as its real part does, since the source
+// corrections in the blocks carry the complex incident field of such a
+// run (with the real parts alone the imaginary part in the blocks missed
+// its source: a difference of 0.8 of the peak).  Both parts differ from
+// the interior by 0.4% of the peak, a smooth change across the whole
+// width: the end of the grid beyond each y block holds the tangential Ex
+// at zero, and a wave uniform along y runs along the blocks, not into
+// them, so they cannot take that disturbance away (at normal incidence
+// the real field shows the same).
+TEST(QxfOpen, ComplexPlaneSourceRunsOnIntoTheYBlocks) {
+  Header h;
+  h.NPML = 8;
+  h.BCX = '1';
+  h.LAMBDA = 0.6;
+  h.DX = h.DZ = 0.02;
+  h.WDX = 0.1;
+  h.WDY = 0.2;
+  h.SRC_WX = h.SRC_WY = 100;
+  h.SRC_A1 = h.SRC_A2 = 1;
+  h.PULSE = 1.2;
+  h.THETA = 25;
+  LoopRun r(qxfDat(h, {material("", 1.0)}, {}, {layer(1, 0.2), layer(1, 0.2)}));
+  r.prepare();
+  qxf::QxfState& s = r.s;
+  ASSERT_EQ(s.grid.model(), qxf::Model::D3);
+  ASSERT_FALSE(s.step.REAL_FIELDS);
+  ASSERT_EQ(s.set.BCY, '0');
+  const int k = s.set.KSRC + 2, i = s.grid.NX / 2;
+  const int jc = (s.grid.RY0 + s.grid.RY1) / 2, jb = s.grid.RY0 / 2;
+  double peak = 0, imag = 0, dre = 0, dim = 0;
+  for (int n = 1; n <= 300; ++n) {
+    r.steps(1);
+    const cplx a = s.fields.EX(i, jc, k), b = s.fields.EX(i, jb, k);
+    peak = std::max(peak, std::abs(a));
+    imag = std::max(imag, std::fabs(a.imag()));
+    dre = std::max(dre, std::fabs((a - b).real()));
+    dim = std::max(dim, std::fabs((a - b).imag()));
+  }
+  EXPECT_GT(imag, 0.1 * peak);
+  EXPECT_LT(dim, 1.5 * dre + 1e-9 * peak) << dim << " " << dre;
+  EXPECT_LT(dim, 0.01 * peak) << dim << " " << peak;
 }
 
 // ---- Pulses through the blocks ------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "constants.h"
 #include "pml.h"
+#include "qxf_loop_testing.h"
 #include "qxf_testing.h"
 #include "ref_yee.h"
 
@@ -289,14 +290,23 @@ TEST(QxfPml, FactorsAtTheRegionFaceAndInTheLayer) {
 
 // ---- Dispersive numbering --------------------------------------------------------
 
+// The pole factors of a numbered cell carry the part's conductivity for a
+// material of resonant poles alone; a metal with a free-carrier term,
+// graded in displacement form, keeps the metal's own.
 TEST(QxfPml, DispersiveNumberingEqualsTheSetUpCounts) {
   using namespace qxftest;
-  for (double wdy : {0.0, 0.06}) {
+  struct Case {
+    const char* name;
+    double graded;  // 1 when the factors carry sigma, 0 when not
+    double wdy;
+  };
+  for (const Case& cs : {Case{"-SiO2", 1, 0.0}, Case{"-SiO2", 1, 0.06}, Case{"-Ag", 0, 0.06}}) {
+    const double wdy = cs.wdy;
     Header h;
     h.WDX = 0.1;
     h.WDY = wdy;
     h.NPML = 2;
-    SetupRun t(qxfDat(h, {material("", 1.5), material("-Ag", 0.2, 3.0)},
+    SetupRun t(qxfDat(h, {material("", 1.5), material(cs.name, 0.2, 3.0)},
                       {element(2, 0, 1, 0, 0, 1.0, 0)},
                       {layer(1, 0.04), layer(2, 0.02, {1}), layer(1, 0.02)}));
     t.run("dispersive_cells");
@@ -344,8 +354,9 @@ TEST(QxfPml, DispersiveNumberingEqualsTheSetUpCounts) {
               for (int p = 0; p < 2; ++p) {
                 const double sg =
                     qxf::partSigma(s.grid, 2, qxf::partAxis(c, p), pos[qxf::partAxis(c, p)], false);
-                EXPECT_EQ(pb.PMLPC[4 * c + 2 * p](2, n), cplx(0.2, 0.01) + sg * cplx(1e-3, 0));
-                EXPECT_EQ(pb.PMLPC[4 * c + 2 * p + 1](1, n), cplx(-0.2, 0.02) + sg * cplx(0, 2e-3));
+                const double g = cs.graded * sg;
+                EXPECT_EQ(pb.PMLPC[4 * c + 2 * p](2, n), cplx(0.2, 0.01) + g * cplx(1e-3, 0));
+                EXPECT_EQ(pb.PMLPC[4 * c + 2 * p + 1](1, n), cplx(-0.2, 0.02) + g * cplx(0, 2e-3));
               }
             }
       }
@@ -353,6 +364,48 @@ TEST(QxfPml, DispersiveNumberingEqualsTheSetUpCounts) {
     EXPECT_EQ(next[0], pb.DCNT_EX);
     EXPECT_EQ(next[2], pb.DCNT_EZ);
   }
+}
+
+// A metal with a free-carrier term ("-Ag") is graded in displacement form,
+// a material of resonant poles alone ("-SiO2") is not.  The displacement
+// of a part decays and is driven as a vacuum cell of the same depth (the
+// same factors, bit for bit, PA + PG = 1), and the part follows it through
+// the metal's own interior factors, so that at the region face, where
+// sigma = 0, the block repeats the interior update of the metal.
+TEST(QxfPml, MetalWithAFreeCarrierTermIsGradedInDisplacementForm) {
+  using namespace qxftest;
+  Header h;
+  h.WDX = 0.1;
+  h.NPML = 4;
+  LoopRun r(qxfDat(h, {material("", 1.0), material("-SiO2", 1.0), material("-Ag", 1.0)}, {},
+                   {layer(1, 0.1), layer(2, 0.04), layer(3, 0.1)}));
+  r.prepare();
+  const qxf::PmlBlocks& pb = r.s.pml;
+  const qxf::Media& md = r.s.media;
+  EXPECT_EQ(pb.DFORM(0), 0);
+  EXPECT_EQ(pb.DFORM(1), 0);
+  EXPECT_EQ(pb.DFORM(2), 0);
+  ASSERT_EQ(pb.DFORM(3), 1);
+  EXPECT_EQ(pb.DCA(3), md.CA_EX(3));
+  EXPECT_EQ(pb.DCC(3), md.CC_EX(3));
+  int graded = 0, face = 0;
+  for (int q = 0; q < 6; ++q) {
+    const auto &PA = pb.PA_E[q], &PB = pb.PB_E[q], &PG = pb.PG_E[q];
+    for (long n = PA.lo(2); n <= PA.hi(2); ++n) {
+      EXPECT_EQ(PA(-3, n), PA(0, n)) << q << " " << n;
+      EXPECT_EQ(PB(-3, n), PB(0, n)) << q << " " << n;
+      EXPECT_NEAR(PA(-3, n) + PG(-3, n), 1.0, 1e-15) << q << " " << n;
+      if (PG(-3, n) > 0) {
+        ++graded;
+        EXPECT_LT(PA(-3, n), 1.0);
+      } else {
+        ++face;
+        EXPECT_EQ(PA(-3, n), 1.0);
+      }
+    }
+  }
+  EXPECT_GT(graded, 0);
+  EXPECT_GT(face, 0);
 }
 
 // ---- Absorption -------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // Far-field accumulation of qxf beside the field updates of the same step:
 // a three-dimensional 200^3 vacuum grid whose far-field box has faces of
 // 190 x 190 cells, 361 observation angles.  BM_QxfFarStep times the twelve
-// face routines of one step (six E faces, six H faces), BM_QxfUpdates the
-// E and H updates of one step on the same grid.
+// face routines of one step (six E faces, six H faces, in the one pass per
+// half step that the time loop makes), BM_QxfUpdates the E and H updates of
+// one step on the same grid, BM_QxfFarOverUpdates the two in turn.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -87,9 +88,9 @@ void BM_QxfFarStep(benchmark::State& bs) {
   int J = 0;
   for (auto _ : bs) {
     st.s.step.TNOW = (J % NSTEP) * st.s.set.DT;
-    for (qxf::Face f : qxf::ALL_FACES) qxf::MSUR(st.s, f);
+    qxf::MSUR_ALL(st.s);
     st.s.step.TNOW += 0.5 * st.s.set.DT;
-    for (qxf::Face f : qxf::ALL_FACES) qxf::JSUR(st.s, f);
+    qxf::JSUR_ALL(st.s);
     ++J;
   }
   const double cell_angles = 6.0 * 190 * 190 * (NANG + 1) * 2;
@@ -120,5 +121,41 @@ BENCHMARK(BM_QxfUpdates)
     ->MinTime(2.0);
 
 }  // namespace
+
+// The two side by side, step after step, so that both see the same load
+// of a shared machine: the far-field pass of a step, then the E and H
+// updates of a step, each timed; the counters give the mean of each and
+// far_over_updates, their ratio (the goal is at most 1).
+void BM_QxfFarOverUpdates(benchmark::State& bs) {
+  FarState& st = state();
+  omp_set_num_threads(static_cast<int>(bs.range(0)));
+  double far = 0, upd = 0;
+  long n = 0;
+  int J = 0;
+  for (auto _ : bs) {
+    const double t0 = omp_get_wtime();
+    st.s.step.TNOW = (J % NSTEP) * st.s.set.DT;
+    qxf::MSUR_ALL(st.s);
+    st.s.step.TNOW += 0.5 * st.s.set.DT;
+    qxf::JSUR_ALL(st.s);
+    const double t1 = omp_get_wtime();
+    qxf::E_CAL(st.s.grid, st.s.step, st.s.media, st.s.fields);
+    qxf::H_CAL(st.s.grid, st.s.step, st.s.media, st.s.fields);
+    const double t2 = omp_get_wtime();
+    far += t1 - t0;
+    upd += t2 - t1;
+    ++n;
+    ++J;
+  }
+  bs.counters["far_ms"] = 1e3 * far / static_cast<double>(n);
+  bs.counters["updates_ms"] = 1e3 * upd / static_cast<double>(n);
+  bs.counters["far_over_updates"] = far / upd;
+}
+BENCHMARK(BM_QxfFarOverUpdates)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0);
 
 BENCHMARK_MAIN();

@@ -9,10 +9,16 @@
 //   monitor_ms   the monitor's share of it
 //   ratio        step / (step - monitor), the cost of a monitored step
 //                against an unmonitored one
+// and the monitor's output pass with its ordered sums alone, on 1 and 8
+// threads (time per pass, and cpu_ms, the CPU time of all threads per
+// pass, which under OMP_WAIT_POLICY=passive stays the work itself on a
+// busy machine).
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "monitors.h"
 #include "phases.h"
 #include "report.h"
 #include "stepping.h"
@@ -65,6 +72,15 @@ std::string benchInput() {
   s += "       0   0   0  1.50000\n";
   s += "c\n";
   return s;
+}
+
+// CPU time of all threads of the process (with OMP_WAIT_POLICY=passive
+// the work itself, whatever the load of the machine).
+double processCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 struct MonitorRun {
@@ -127,6 +143,35 @@ BENCHMARK(BM_QxfPulseStepWithMonitor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(60);
+
+// The output pass and the ordered balance sums alone, on the field of
+// step 60 or later; cpu_ms: the CPU time of all threads per pass.
+void BM_QxfMonitorPassAlone(benchmark::State& bs) {
+  omp_set_num_threads(static_cast<int>(bs.range(0)));
+  MonitorRun& r = run();
+  while (r.J < 60) qxf::timeStep(r.s, ++r.J, r.si, r.sp);  // a field to measure on
+  qxf::Monitors& mo = r.s.mon;
+  qxf::MonitorScratch& sc = *mo.scratch;
+  const int J = std::max(r.J, 1);
+  const double cpu0 = processCpuSeconds();
+  r.s.fields.visit([&](const auto& F) {
+    const auto c = qxf::cellInputs(r.s, F);
+    for (auto _ : bs) {
+      qxf::mapSumPass(c, r.s.grid, true, mo.PSUM, mo.ISUM, mo.ASUM, mo.SRCPLANE, sc);
+      double ein = 0;
+      qxf::applyBalance(sc, J, mo.HIST, mo.HISTM, ein);
+      benchmark::DoNotOptimize(ein);
+    }
+  });
+  bs.counters["cpu_ms"] = 1e3 * (processCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
+}
+BENCHMARK(BM_QxfMonitorPassAlone)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
 
 }  // namespace
 

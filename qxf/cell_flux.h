@@ -106,6 +106,19 @@ inline double reProd(const cplx& a, const cplx& b) {
   return a.real() * b.real() - a.imag() * b.imag();
 }
 
+// CELLPOW from the six products of the node field (p1 - p2, p3 - p4 and
+// p5 - p6 are the components of S), in extended precision.
+inline double cellPowerChain(double p1, double p2, double p3, double p4, double p5, double p6,
+                             double DX, double DY, double dzk, double DT) {
+  using LD = long double;
+  const LD Sx = static_cast<LD>(p1) - static_cast<LD>(p2);
+  const LD Sy = static_cast<LD>(p3) - static_cast<LD>(p4);
+  const LD Sz = static_cast<LD>(p5) - static_cast<LD>(p6);
+  const LD S = std::sqrt(Sx * Sx + Sy * Sy + Sz * Sz);
+  return static_cast<double>(((((S * DX) * DY) * dzk) / DT) * qx::qxf_const::EPS0 *
+                             qx::qxf_const::Z0);
+}
+
 // QTY = false skips CELLQ (the region energy needs CELLPOW alone).
 template <Model M, bool QTY = true, class T>
 inline void cellIntensity(const CellInputsOf<T>& c, int I, int J, int K, CellResult& r) {
@@ -136,13 +149,9 @@ inline void cellIntensity(const CellInputsOf<T>& c, int I, int J, int K, CellRes
   r.CELLEH[3] = Hx;
   r.CELLEH[4] = Hy;
   r.CELLEH[5] = Hz;
-  const LD Sx = static_cast<LD>(reProd(Ey, Hz)) - static_cast<LD>(reProd(Ez, Hy));
-  const LD Sy = static_cast<LD>(reProd(Ez, Hx)) - static_cast<LD>(reProd(Ex, Hz));
-  const LD Sz = static_cast<LD>(reProd(Ex, Hy)) - static_cast<LD>(reProd(Ey, Hx));
-  const LD S = std::sqrt(Sx * Sx + Sy * Sy + Sz * Sz);
   const double dzk = c.DZK[K];
-  r.CELLPOW = static_cast<double>(((((S * c.DX) * c.DY) * dzk) / c.DT) * qx::qxf_const::EPS0 *
-                                  qx::qxf_const::Z0);
+  r.CELLPOW = cellPowerChain(reProd(Ey, Hz), reProd(Ez, Hy), reProd(Ez, Hx), reProd(Ex, Hz),
+                             reProd(Ex, Hy), reProd(Ey, Hx), c.DX, c.DY, dzk, c.DT);
   if (!QTY) return;
   const int q = c.MAP_QTY;
   if (q == 0) {

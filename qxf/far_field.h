@@ -84,16 +84,26 @@ FarBox farBoxOf(const FarField& ff);
 FaceCall faceCall(const QxfState& s);
 
 // The E side (M = E x n) and the H side (J = n x H) of face f: the two
-// current values of every face cell, times the cell area, into v0, v1.
-void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
-                   std::vector<double>& v0, std::vector<double>& v1);
-void faceCurrentsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
-                   std::vector<double>& v0, std::vector<double>& v1);
+// current values v0, v1 of every cell of the rows o0..o1-1 (outer axis) of
+// the face, times the cell area, cell n of those rows at v[4 n] as v0, v1,
+// v0, v1 (the values of two bins side by side).
+void faceRowsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, long o0,
+               long o1, double* v);
+void faceRowsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, long o0,
+               long o1, double* v);
 
-// One half step of face f: the currents of the E side (magnetic = false:
-// M = E x n into FF_U) or the H side (J = n x H into FF_W), accumulated
-// over all angles; nothing when the far field is off.
+// One half step of the faces faces[0..nfaces-1] in that order: the
+// currents of the E side (magnetic_side = false: M = E x n into FF_U) or
+// the H side (J = n x H into FF_W), accumulated over all angles in one
+// parallel region; nothing when the far field is off.  The same additions
+// in the same order as one call per face.
+void accumulateFaces(QxfState& s, const Face* faces, int nfaces, bool magnetic_side);
 void accumulateFace(QxfState& s, Face f, bool magnetic_side);
+
+// The E (H) side of all the faces of the model, in the calling order of
+// the face routines.
+void MSUR_ALL(QxfState& s);
+void JSUR_ALL(QxfState& s);
 
 // The twelve face routines of the model's faces.
 void MSUR1(QxfState& s);

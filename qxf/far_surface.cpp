@@ -1,4 +1,4 @@
-// Accumulation of the surface currents of one face of the far-field box
+// Accumulation of the surface currents of the faces of the far-field box
 // into the angle-by-bin accumulators, shared by the E side and the H side.
 //
 // Face f has the normal axis d at node m; its cells run over the outer
@@ -12,13 +12,18 @@
 // (1 - f) v into bin n and f v into bin n + 1, every addition done in
 // double precision on the stored single-precision value and rounded back.
 //
-// The angles are split statically among the threads; the bins of an angle
-// form one row, written by its thread alone, so no two threads touch the
-// same value and each bin receives its additions in the cell order.  A
-// thread works on a group of angles at a time in a copy of the bins that
-// the face reaches, the two accumulators of a bin side by side, so that
-// the four additions of a cell and angle are two paired ones; the order
-// of the additions into every single value stays that of the cells.
+// One pass over the faces of a half step is one parallel region: first
+// the current values of every face cell (rows split statically among the
+// threads), then the angles in groups, one group at a time to each free
+// thread; the bins of an angle form one row, written by the thread of its
+// group alone, face after face in the calling order, so no two threads
+// touch the same value and each bin receives its additions in the face
+// and cell order whatever the thread count.  A group has one lane per
+// angle and works in a copy of the bins that the face reaches, the two
+// accumulators of a bin side by side, so that the four additions of a
+// cell and angle are one vector operation on the values of bins n and
+// n + 1; the order of the additions into every single value stays that of
+// the cells.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -52,85 +57,75 @@ void faceNodes(const FarBox& b, int ax, int& lo, int& hi, int& c) {
     lo = b.K1, hi = b.K2, c = b.KC;
 }
 
-// Work space of one thread: the bins of the angles of one group, the two
-// accumulators of a bin side by side (acc0, acc1), and per cell of the
-// current row the place of its bin n in that space and its weight f.
-struct GroupScratch {
-  std::vector<float> bins;
-  std::vector<int> at;
-  std::vector<double> f;
+// Angles are taken in groups of G, one lane per angle (a multiple of
+// four): enough independent chains of additions to keep a core busy, and
+// groups small enough to share out evenly among the threads.
+constexpr long G = 12;
+
+// The row constants of the G angles of a group: rhat . r' of cell i of the
+// row is (rI p_i + c1) + c2, the terms in x, y, z order; base is the place
+// of bin 0 of the angle's bins in the work space (two values per bin).
+struct RowLanes {
+  double rI[G], c1[G], c2[G];
+  int base[G];
 };
 
-// Bin places and weights of the ni cells of one row of one angle:
-// rhat . r' = (ri + a) + b with a, b the two row constants in the order
-// that keeps the terms in x, y, z order, R = t - (rhat . r') / C_DT, n =
-// BIN_FLOOR(R), f = R - n; at = 2 n + base.  The
-// vector forms do the same operations lane by lane (the whole part toward
-// zero, less one where R < 0) and so give the same bits.
-void rowBinsTail(long i, const double* ri, long ni, double a, double b, double t, double C_DT,
-                 int base, int* at, double* fr) {
-  for (; i < ni; ++i) {
-    const double R = t - ((ri[i] + a) + b) / C_DT;
-    const long n = BIN_FLOOR(R);
-    const double f = R - static_cast<double>(n);
-    at[i] = static_cast<int>(2 * n + base);
-    fr[i] = f;
-  }
+// Bin places and weights of the cells 0..ni-1 of one row, cell by cell
+// and lane by lane (at[i G + g], fr[i G + g]): R = t - ((rI p_i + c1) + c2)
+// / C_DT, n = BIN_FLOOR(R), f = R - n, at = 2 n + base.
+void rowBinsScalar(const double* p, long ni, const RowLanes& L, double t, double C_DT, int* at,
+                   double* fr) {
+  for (long i = 0; i < ni; ++i)
+    for (long g = 0; g < G; ++g) {
+      const double R = t - ((L.rI[g] * p[i] + L.c1[g]) + L.c2[g]) / C_DT;
+      const long n = BIN_FLOOR(R);
+      at[i * G + g] = static_cast<int>(2 * n + L.base[g]);
+      fr[i * G + g] = R - static_cast<double>(n);
+    }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QXF_FAR_AVX2 1
-__attribute__((target("avx2"))) void rowBinsAvx2(const double* ri, long ni, double a, double b,
-                                                 double t, double C_DT, int base, int* at,
-                                                 double* fr) {
-  const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b), vt = _mm256_set1_pd(t),
-                vc = _mm256_set1_pd(C_DT);
+// The same four lanes at a time: the same operations in the same order
+// (the floor the whole part toward zero, less one where R < 0), so the
+// same bits.
+__attribute__((target("avx2"))) void rowBinsAvx2(const double* p, long ni, const RowLanes& L,
+                                                 double t, double C_DT, int* at, double* fr) {
+  const __m256d vt = _mm256_set1_pd(t), vc = _mm256_set1_pd(C_DT);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-  const __m128i vbase = _mm_set1_epi32(base);
-  long i = 0;
-  for (; i + 4 <= ni; i += 4) {
-    const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(ri + i), va), vb);
-    const __m256d R = _mm256_sub_pd(vt, _mm256_div_pd(x, vc));
-    const __m256d neg = _mm256_and_pd(_mm256_cmp_pd(R, zero, _CMP_LT_OQ), one);
-    const __m256d nd = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(R)), neg);
-    const __m256d f = _mm256_sub_pd(R, nd);
-    const __m128i n = _mm256_cvttpd_epi32(nd);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), _mm_add_epi32(_mm_add_epi32(n, n), vbase));
-    _mm256_storeu_pd(fr + i, f);
+  constexpr int H = G / 4;
+  __m256d rI[H], c1[H], c2[H];
+  __m128i base[H];
+  for (int h = 0; h < H; ++h) {
+    rI[h] = _mm256_loadu_pd(L.rI + 4 * h);
+    c1[h] = _mm256_loadu_pd(L.c1 + 4 * h);
+    c2[h] = _mm256_loadu_pd(L.c2 + 4 * h);
+    base[h] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(L.base + 4 * h));
   }
-  rowBinsTail(i, ri, ni, a, b, t, C_DT, base, at, fr);
+  for (long i = 0; i < ni; ++i) {
+    const __m256d pv = _mm256_set1_pd(p[i]);
+    for (int h = 0; h < H; ++h) {
+      const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(rI[h], pv), c1[h]), c2[h]);
+      const __m256d R = _mm256_sub_pd(vt, _mm256_div_pd(x, vc));
+      const __m256d neg = _mm256_and_pd(_mm256_cmp_pd(R, zero, _CMP_LT_OQ), one);
+      const __m256d nd =
+          _mm256_sub_pd(_mm256_round_pd(R, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), neg);
+      const __m128i n = _mm256_cvttpd_epi32(nd);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i * G + 4 * h),
+                       _mm_add_epi32(_mm_add_epi32(n, n), base[h]));
+      _mm256_storeu_pd(fr + i * G + 4 * h, _mm256_sub_pd(R, nd));
+    }
+  }
 }
 #endif
 
-void rowBinsSse2(const double* ri, long ni, double a, double b, double t, double C_DT, int base,
-                 int* at, double* fr) {
-  long i = 0;
-#if defined(__SSE2__)
-  const __m128d va = _mm_set1_pd(a), vb = _mm_set1_pd(b), vt = _mm_set1_pd(t),
-                vc = _mm_set1_pd(C_DT);
-  const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
-  const __m128i vbase = _mm_set1_epi32(base);
-  for (; i + 2 <= ni; i += 2) {
-    const __m128d x = _mm_add_pd(_mm_add_pd(_mm_loadu_pd(ri + i), va), vb);
-    const __m128d R = _mm_sub_pd(vt, _mm_div_pd(x, vc));
-    const __m128d neg = _mm_and_pd(_mm_cmplt_pd(R, zero), one);
-    const __m128d nd = _mm_sub_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(R)), neg);
-    const __m128d f = _mm_sub_pd(R, nd);
-    const __m128i n = _mm_cvttpd_epi32(nd);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + i), _mm_add_epi32(_mm_add_epi32(n, n), vbase));
-    _mm_storeu_pd(fr + i, f);
-  }
-#endif
-  rowBinsTail(i, ri, ni, a, b, t, C_DT, base, at, fr);
-}
-
-using RowBins = void (*)(const double*, long, double, double, double, double, int, int*, double*);
+using RowBins = void (*)(const double*, long, const RowLanes&, double, double, int*, double*);
 
 RowBins pickRowBins() {
 #ifdef QXF_FAR_AVX2
   if (__builtin_cpu_supports("avx2")) return rowBinsAvx2;
 #endif
-  return rowBinsSse2;
+  return rowBinsScalar;
 }
 
 // One addition of a cell's pair (v0, v1) into the two accumulators of one
@@ -147,145 +142,242 @@ inline void addBin(float* p, double w, const double* v) {
 #endif
 }
 
+// The additions of the cells of one row for the G angles of a group: the
+// pair (v0, v1) of cell i (v[4 i], v[4 i + 1], repeated at v[4 i + 2]) times
+// 1 - f into the bin at at[i G + g] and times f into the next one, each
+// in double precision on the stored single-precision values.
+void addRowScalar(const double* v, long ni, const int* at, const double* fr, float* wb) {
+  for (long i = 0; i < ni; ++i) {
+#pragma GCC unroll 12
+    for (long g = 0; g < G; ++g) {
+      const long k = i * G + g;
+      float* p = wb + at[k];
+      addBin(p, 1 - fr[k], v + 4 * i);
+      addBin(p + 2, fr[k], v + 4 * i);
+    }
+  }
+}
+
+#ifdef QXF_FAR_AVX2
+// The same with the four values of the two bins in one vector.
+__attribute__((target("avx2"))) void addRowAvx2(const double* v, long ni, const int* at,
+                                                const double* fr, float* wb) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  for (long i = 0; i < ni; ++i) {
+    const __m256d vi = _mm256_loadu_pd(v + 4 * i);
+#pragma GCC unroll 12
+    for (long g = 0; g < G; ++g) {
+      const long k = i * G + g;
+      float* p = wb + at[k];
+      const __m256d f = _mm256_broadcast_sd(fr + k);
+      const __m256d w = _mm256_blend_pd(_mm256_sub_pd(one, f), f, 0xC);
+      const __m256d s = _mm256_cvtps_pd(_mm_loadu_ps(p));
+      _mm_storeu_ps(p, _mm256_cvtpd_ps(_mm256_add_pd(s, _mm256_mul_pd(w, vi))));
+    }
+  }
+}
+#endif
+
+using AddRow = void (*)(const double*, long, const int*, const double*, float*);
+
+AddRow pickAddRow() {
+#ifdef QXF_FAR_AVX2
+  if (__builtin_cpu_supports("avx2")) return addRowAvx2;
+#endif
+  return addRowScalar;
+}
+
 // Bin of R, as the rule gives it, for the bin range of a face.
 inline long binOf(double ri, double a, double b, double t, double C_DT) {
   return BIN_FLOOR(t - ((ri + a) + b) / C_DT);
 }
 
-template <Face F>
-void addFace(const FaceCall& c, const double* v0, const double* v1, qx::FArray<float, 2>& acc0,
-             qx::FArray<float, 2>& acc1) {
-  constexpr int D = normalAxis(F), AO = outerAxis(F), AI = innerAxis(F);
+// One face of a pass: its cells, the positions of their centres, their
+// values (cell n of the face at v[4 n]: v0, v1, v0, v1) and the two
+// accumulators that receive them.
+struct FacePlan {
+  Face f = Face::MinusX;
+  long no = 0, ni = 0;
+  double s = 0;                // offset of the face along its normal
+  std::vector<double> po, pi;  // centres along the outer and inner axis
+  const double* v = nullptr;
+  qx::FArray<float, 2>* acc0 = nullptr;
+  qx::FArray<float, 2>* acc1 = nullptr;
+};
+
+FacePlan facePlan(Face f, const FaceCall& c, const double* v, qx::FArray<float, 2>& acc0,
+                  qx::FArray<float, 2>& acc1) {
   const FarBox& b = *c.box;
   int lo[3], hi[3], cn[3];
   for (int ax = 0; ax < 3; ++ax) faceNodes(b, ax, lo[ax], hi[ax], cn[ax]);
-  const int m = facePlus(F) ? hi[D] : lo[D];
-  const long no = hi[AO] - lo[AO], ni = hi[AI] - lo[AI];
-  if (no <= 0 || ni <= 0 || c.NANG < 0) return;
-  const double s = static_cast<double>(m - cn[D]) * c.step[D];
-  std::vector<double> po(static_cast<std::size_t>(no)), pi(static_cast<std::size_t>(ni));
-  for (long o = 0; o < no; ++o)
-    po[static_cast<std::size_t>(o)] = (static_cast<double>(lo[AO] + o - cn[AO]) + 0.5) * c.step[AO];
-  for (long i = 0; i < ni; ++i)
-    pi[static_cast<std::size_t>(i)] = (static_cast<double>(lo[AI] + i - cn[AI]) + 0.5) * c.step[AI];
-  // The two values of a cell side by side.
-  std::vector<double> vv(static_cast<std::size_t>(2 * no * ni));
-  for (long n = 0; n < no * ni; ++n) {
-    vv[static_cast<std::size_t>(2 * n)] = v0[n];
-    vv[static_cast<std::size_t>(2 * n + 1)] = v1[n];
-  }
+  const int D = normalAxis(f), AO = outerAxis(f), AI = innerAxis(f);
+  FacePlan p;
+  p.f = f;
+  p.no = std::max(hi[AO] - lo[AO], 0);
+  p.ni = std::max(hi[AI] - lo[AI], 0);
+  p.s = static_cast<double>((facePlus(f) ? hi[D] : lo[D]) - cn[D]) * c.step[D];
+  p.po.resize(static_cast<std::size_t>(p.no));
+  p.pi.resize(static_cast<std::size_t>(p.ni));
+  for (long o = 0; o < p.no; ++o)
+    p.po[static_cast<std::size_t>(o)] =
+        (static_cast<double>(lo[AO] + o - cn[AO]) + 0.5) * c.step[AO];
+  for (long i = 0; i < p.ni; ++i)
+    p.pi[static_cast<std::size_t>(i)] =
+        (static_cast<double>(lo[AI] + i - cn[AI]) + 0.5) * c.step[AI];
+  p.v = v;
+  p.acc0 = &acc0;
+  p.acc1 = &acc1;
+  return p;
+}
 
-  const double t = c.t, C_DT = b.C_DT;
-  const double cph = std::cos(c.FAR_PHI), sph = std::sin(c.FAR_PHI);
-  const long na = std::min(static_cast<long>(c.NANG) + 1, acc0.extent(2));
-  const long B0 = b.B0, B1 = b.B1;
-  const long bins = acc0.extent(1);
-  float* base0 = acc0.data();
-  float* base1 = acc1.data();
-  const qx::FArray<double, 1>& ang = *c.FAR_ANG;
+// Work space of one thread: the bins of a group, the bin places and
+// weights of one row.
+struct GroupScratch {
+  std::vector<float> bins;
+  std::vector<int> at;
+  std::vector<double> fr;
+};
+
+// Angles shared by the faces of a pass.
+struct AngleSet {
+  const qx::FArray<double, 1>* ang;
+  long na;  // angles 0..na-1
+  double cph, sph;
+};
+
+// The additions of face F for the angles ag G .. ag G + G - 1.  A group
+// copies the bins that its face reaches into the work space, two
+// accumulators per bin, and back at the end; a missing angle of the last
+// group repeats the first one into space that is not copied back.
+template <Face F>
+void addFaceGroup(const FacePlan& P, const FaceCall& c, const AngleSet& A, long ag,
+                  GroupScratch& w) {
+  constexpr int D = normalAxis(F), AO = outerAxis(F), AI = innerAxis(F);
   // rhat . r' = term_x + term_y + term_z, summed in that order: on x and
   // y faces the inner term comes first, then the normal one, then the
   // outer one; on z faces inner, outer, normal.
   constexpr bool outer_second = D == 2;
-  // Angles are taken in groups of G: the additions of one angle form a
-  // chain through its bins, and G independent chains keep the core busy.
-  // A group copies the bins that its face reaches into the thread's work
-  // space, two accumulators per bin, and back at the end; a missing angle
-  // of the last group repeats the first one into space that is not copied
-  // back.
-  constexpr long G = 8;
-  const long ngroups = (na + G - 1) / G;
   static const RowBins rowBins = pickRowBins();
-#pragma omp parallel if (qx::parallelWorth(na * no * ni))
-  {
-    GroupScratch w;
-    std::vector<double> ri(static_cast<std::size_t>(G * ni));
-    w.at.resize(static_cast<std::size_t>(G * ni));
-    w.f.resize(static_cast<std::size_t>(G * ni));
-#pragma omp for schedule(static)
-    for (long ag = 0; ag < ngroups; ++ag) {
-      double rh[G][3];
-      long nlo[G], nhi[G], off[G];
-      long total = 0;
-      for (long g = 0; g < G; ++g) {
-        const long a = ag * G + g;
-        const double th = ang(a < na ? a : ag * G);
-        rh[g][0] = std::sin(th) * cph, rh[g][1] = std::sin(th) * sph, rh[g][2] = std::cos(th);
-        double* rig = ri.data() + g * ni;
-        for (long i = 0; i < ni; ++i) rig[i] = rh[g][AI] * pi[static_cast<std::size_t>(i)];
-        // R is monotone along each face axis, so the bins of the face lie
-        // between those of its corner cells.
-        const double rn = rh[g][D] * s;
-        long lo_n = 0, hi_n = 0;
-        for (int q = 0; q < 4; ++q) {
-          const double ro = rh[g][AO] * po[static_cast<std::size_t>(q < 2 ? 0 : no - 1)];
-          const double x = rig[q % 2 ? ni - 1 : 0];
-          const long n = outer_second ? binOf(x, ro, rn, t, C_DT) : binOf(x, rn, ro, t, C_DT);
-          lo_n = q ? std::min(lo_n, n) : n;
-          hi_n = q ? std::max(hi_n, n) : n;
-        }
+  static const AddRow addRow = pickAddRow();
+  const long no = P.no, ni = P.ni, na = A.na;
+  const double t = c.t, C_DT = c.box->C_DT;
+  const long B0 = c.box->B0;
+  const long bins = P.acc0->extent(1);
+  float* base0 = P.acc0->data();
+  float* base1 = P.acc1->data();
+  double rh[G][3];
+  long nlo[G], nhi[G], off[G];
+  long total = 0;
+  for (long g = 0; g < G; ++g) {
+    const long a = ag * G + g;
+    const double th = (*A.ang)(a < na ? a : ag * G);
+    rh[g][0] = std::sin(th) * A.cph, rh[g][1] = std::sin(th) * A.sph, rh[g][2] = std::cos(th);
+    // R is monotone along each face axis, so the bins of the face lie
+    // between those of its corner cells.
+    const double rn = rh[g][D] * P.s;
+    long lo_n = 0, hi_n = 0;
+    for (int q = 0; q < 4; ++q) {
+      const double ro = rh[g][AO] * P.po[static_cast<std::size_t>(q < 2 ? 0 : no - 1)];
+      const double x = rh[g][AI] * P.pi[static_cast<std::size_t>(q % 2 ? ni - 1 : 0)];
+      const long n = outer_second ? binOf(x, ro, rn, t, C_DT) : binOf(x, rn, ro, t, C_DT);
+      lo_n = q ? std::min(lo_n, n) : n;
+      hi_n = q ? std::max(hi_n, n) : n;
+    }
 #ifdef QX_BOUNDS_CHECK
-        if (lo_n < B0 || hi_n + 1 > B1) {
-          std::fprintf(stderr, "far field: bins %ld..%ld outside %ld..%ld\n", lo_n, hi_n + 1, B0,
-                       B1);
+    if (lo_n < B0 || hi_n + 1 > c.box->B1) {
+      std::fprintf(stderr, "far field: bins %ld..%ld outside %ld..%d\n", lo_n, hi_n + 1, B0,
+                   c.box->B1);
+      std::abort();
+    }
+#endif
+    nlo[g] = lo_n, nhi[g] = hi_n + 1;
+    off[g] = total;
+    total += 2 * (nhi[g] - nlo[g] + 1);
+  }
+  if (w.bins.size() < static_cast<std::size_t>(total))
+    w.bins.resize(static_cast<std::size_t>(total));
+  if (w.at.size() < static_cast<std::size_t>(G * ni)) {
+    w.at.resize(static_cast<std::size_t>(G * ni));
+    w.fr.resize(static_cast<std::size_t>(G * ni));
+  }
+  float* wb = w.bins.data();
+  for (long g = 0; g < G; ++g) {
+    const long a = ag * G + g;
+    if (a >= na) break;
+    const float* r0 = base0 + a * bins - B0;
+    const float* r1 = base1 + a * bins - B0;
+    float* q = wb + off[g];
+    for (long n = nlo[g]; n <= nhi[g]; ++n, q += 2) q[0] = r0[n], q[1] = r1[n];
+  }
+  RowLanes L;
+  for (long g = 0; g < G; ++g) {
+    L.rI[g] = rh[g][AI];
+    L.base[g] = static_cast<int>(off[g] - 2 * nlo[g]);
+  }
+  int* at = w.at.data();
+  double* fr = w.fr.data();
+  for (long o = 0; o < no; ++o) {
+    for (long g = 0; g < G; ++g) {
+      const double rn = rh[g][D] * P.s, ro = rh[g][AO] * P.po[static_cast<std::size_t>(o)];
+      L.c1[g] = outer_second ? ro : rn;
+      L.c2[g] = outer_second ? rn : ro;
+    }
+    rowBins(P.pi.data(), ni, L, t, C_DT, at, fr);
+#ifdef QX_BOUNDS_CHECK
+    for (long i = 0; i < ni; ++i)
+      for (long g = 0; g < G; ++g) {
+        const long k = at[i * G + g];
+        if (k < off[g] || k + 3 >= off[g] + 2 * (nhi[g] - nlo[g] + 1)) {
+          std::fprintf(stderr, "far field: cell bin outside the face's bins\n");
           std::abort();
         }
+      }
 #endif
-        nlo[g] = lo_n, nhi[g] = hi_n + 1;
-        off[g] = total;
-        total += 2 * (nhi[g] - nlo[g] + 1);
-      }
-      w.bins.resize(static_cast<std::size_t>(total));
-      float* wb = w.bins.data();
-      for (long g = 0; g < G; ++g) {
-        const long a = ag * G + g;
-        if (a >= na) break;
-        const float* r0 = base0 + a * bins - B0;
-        const float* r1 = base1 + a * bins - B0;
-        float* q = wb + off[g];
-        for (long n = nlo[g]; n <= nhi[g]; ++n, q += 2) q[0] = r0[n], q[1] = r1[n];
-      }
-      for (long o = 0; o < no; ++o) {
-        for (long g = 0; g < G; ++g) {
-          const double rn = rh[g][D] * s, ro = rh[g][AO] * po[static_cast<std::size_t>(o)];
-          const std::size_t k = static_cast<std::size_t>(g * ni);
-          rowBins(ri.data() + k, ni, outer_second ? ro : rn, outer_second ? rn : ro, t, C_DT,
-                  static_cast<int>(off[g] - 2 * nlo[g]), w.at.data() + k, w.f.data() + k);
-#ifdef QX_BOUNDS_CHECK
-          for (long i = 0; i < ni; ++i) {
-            const long at = w.at[k + static_cast<std::size_t>(i)];
-            if (at < off[g] || at + 3 >= off[g] + 2 * (nhi[g] - nlo[g] + 1)) {
-              std::fprintf(stderr, "far field: cell bin outside the face's bins\n");
-              std::abort();
-            }
-          }
-#endif
-        }
-        const double* vo = vv.data() + 2 * o * ni;
-        const int* at = w.at.data();
-        const double* fr = w.f.data();
-        for (long i = 0; i < ni; ++i) {
-          const double* v = vo + 2 * i;
-#pragma GCC unroll 8
-          for (long g = 0; g < G; ++g) {
-            const long k = g * ni + i;
-            float* p = wb + at[k];
-            addBin(p, 1 - fr[k], v);
-            addBin(p + 2, fr[k], v);
-          }
-        }
-      }
-      for (long g = 0; g < G; ++g) {
-        const long a = ag * G + g;
-        if (a >= na) break;
-        float* r0 = base0 + a * bins - B0;
-        float* r1 = base1 + a * bins - B0;
-        const float* q = wb + off[g];
-        for (long n = nlo[g]; n <= nhi[g]; ++n, q += 2) r0[n] = q[0], r1[n] = q[1];
-      }
-    }
+    addRow(P.v + 4 * o * ni, ni, at, fr, wb);
   }
-  (void)B1;
+  for (long g = 0; g < G; ++g) {
+    const long a = ag * G + g;
+    if (a >= na) break;
+    float* r0 = base0 + a * bins - B0;
+    float* r1 = base1 + a * bins - B0;
+    const float* q = wb + off[g];
+    for (long n = nlo[g]; n <= nhi[g]; ++n, q += 2) r0[n] = q[0], r1[n] = q[1];
+  }
+}
+
+void addGroup(const FacePlan& P, const FaceCall& c, const AngleSet& A, long ag, GroupScratch& w) {
+  if (P.no <= 0 || P.ni <= 0) return;
+  switch (P.f) {
+    case Face::MinusX: return addFaceGroup<Face::MinusX>(P, c, A, ag, w);
+    case Face::PlusX: return addFaceGroup<Face::PlusX>(P, c, A, ag, w);
+    case Face::MinusY: return addFaceGroup<Face::MinusY>(P, c, A, ag, w);
+    case Face::PlusY: return addFaceGroup<Face::PlusY>(P, c, A, ag, w);
+    case Face::MinusZ: return addFaceGroup<Face::MinusZ>(P, c, A, ag, w);
+    case Face::PlusZ: return addFaceGroup<Face::PlusZ>(P, c, A, ag, w);
+  }
+}
+
+AngleSet angleSet(const FaceCall& c, const qx::FArray<float, 2>& acc) {
+  AngleSet A;
+  A.ang = c.FAR_ANG;
+  A.na = c.NANG < 0 ? 0 : std::min(static_cast<long>(c.NANG) + 1, acc.extent(2));
+  A.cph = std::cos(c.FAR_PHI);
+  A.sph = std::sin(c.FAR_PHI);
+  return A;
+}
+
+// The angle groups of the faces of a pass, face after face for each group;
+// called by every thread of the enclosing parallel region, as its last
+// work (the end of the region waits for all groups).  The groups are
+// handed out one at a time as threads come free: a group's additions are
+// the same whichever thread makes them, and on a machine shared with other
+// work a thread that loses its core no longer holds back a fixed share.
+void addGroupsOfPass(const std::vector<FacePlan>& plans, const FaceCall& c, const AngleSet& A) {
+  const long ngroups = (A.na + G - 1) / G;
+  GroupScratch w;
+#pragma omp for schedule(dynamic, 1) nowait
+  for (long ag = 0; ag < ngroups; ++ag)
+    for (const FacePlan& P : plans) addGroup(P, c, A, ag, w);
 }
 
 }  // namespace
@@ -300,14 +392,18 @@ void faceCells(Face f, const FarBox& b, long& n_outer, long& n_inner) {
 
 void addFaceCurrents(Face f, const FaceCall& c, const double* v0, const double* v1,
                      qx::FArray<float, 2>& acc0, qx::FArray<float, 2>& acc1) {
-  switch (f) {
-    case Face::MinusX: return addFace<Face::MinusX>(c, v0, v1, acc0, acc1);
-    case Face::PlusX: return addFace<Face::PlusX>(c, v0, v1, acc0, acc1);
-    case Face::MinusY: return addFace<Face::MinusY>(c, v0, v1, acc0, acc1);
-    case Face::PlusY: return addFace<Face::PlusY>(c, v0, v1, acc0, acc1);
-    case Face::MinusZ: return addFace<Face::MinusZ>(c, v0, v1, acc0, acc1);
-    case Face::PlusZ: return addFace<Face::PlusZ>(c, v0, v1, acc0, acc1);
+  long no, ni;
+  faceCells(f, *c.box, no, ni);
+  std::vector<double> v(static_cast<std::size_t>(4 * no * ni));
+  for (long n = 0; n < no * ni; ++n) {
+    const std::size_t k = static_cast<std::size_t>(4 * n);
+    v[k] = v[k + 2] = v0[n];
+    v[k + 1] = v[k + 3] = v1[n];
   }
+  const std::vector<FacePlan> plans = {facePlan(f, c, v.data(), acc0, acc1)};
+  const AngleSet A = angleSet(c, acc0);
+#pragma omp parallel if (qx::parallelWorth(A.na * no * ni))
+  addGroupsOfPass(plans, c, A);
 }
 
 FaceCall faceCall(const QxfState& s) {
@@ -323,20 +419,65 @@ FaceCall faceCall(const QxfState& s) {
   return c;
 }
 
-void accumulateFace(QxfState& s, Face f, bool magnetic_side) {
+void accumulateFaces(QxfState& s, const Face* faces, int nfaces, bool magnetic_side) {
   FarField& ff = s.far;
   std::array<qx::FArray<float, 2>, 3>& acc = magnetic_side ? ff.FF_W : ff.FF_U;
-  if (acc[0].size() == 0) return;
+  if (acc[0].size() == 0 || nfaces <= 0) return;
   const FarBox b = farBoxOf(ff);
   FaceCall c = faceCall(s);
   c.box = &b;
-  if (magnetic_side)
-    faceCurrentsH(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
-  else
-    faceCurrentsE(s.grid.model(), f, b, c.step, s.fields, ff.FF_CELL[0], ff.FF_CELL[1]);
-  const int d = faceAxis(f);
-  addFaceCurrents(f, c, ff.FF_CELL[0].data(), ff.FF_CELL[1].data(), acc[(d + 1) % 3],
-                  acc[(d + 2) % 3]);
+  std::vector<long> start(static_cast<std::size_t>(nfaces));
+  long total = 0;
+  for (int k = 0; k < nfaces; ++k) {
+    long no, ni;
+    faceCells(faces[k], b, no, ni);
+    start[static_cast<std::size_t>(k)] = total;
+    total += no * ni;
+  }
+  std::vector<double>& v = ff.FF_CELL;
+  if (v.size() < static_cast<std::size_t>(4 * total)) v.resize(static_cast<std::size_t>(4 * total));
+  std::vector<FacePlan> plans;
+  for (int k = 0; k < nfaces; ++k) {
+    const int d = faceAxis(faces[k]);
+    plans.push_back(facePlan(faces[k], c, v.data() + 4 * start[static_cast<std::size_t>(k)],
+                             acc[(d + 1) % 3], acc[(d + 2) % 3]));
+  }
+  const AngleSet A = angleSet(c, acc[0]);
+  const Model m = s.grid.model();
+  const Fields& fl = s.fields;
+#pragma omp parallel if (qx::parallelWorth(A.na * total))
+  {
+    for (int k = 0; k < nfaces; ++k) {
+      const long no = plans[static_cast<std::size_t>(k)].no;
+      const long ni = plans[static_cast<std::size_t>(k)].ni;
+      double* vk = v.data() + 4 * start[static_cast<std::size_t>(k)];
+#pragma omp for schedule(static) nowait
+      for (long o = 0; o < no; ++o) {
+        if (magnetic_side)
+          faceRowsH(m, faces[k], b, c.step, fl, o, o + 1, vk + 4 * o * ni);
+        else
+          faceRowsE(m, faces[k], b, c.step, fl, o, o + 1, vk + 4 * o * ni);
+      }
+    }
+#pragma omp barrier
+    addGroupsOfPass(plans, c, A);
+  }
 }
+
+void accumulateFace(QxfState& s, Face f, bool magnetic_side) {
+  accumulateFaces(s, &f, 1, magnetic_side);
+}
+
+// The faces of the model in the calling order.
+void accumulateModelFaces(QxfState& s, bool magnetic_side) {
+  Face faces[6];
+  int n = 0;
+  for (Face f : ALL_FACES)
+    if (modelHasFace(s.grid.model(), f)) faces[n++] = f;
+  accumulateFaces(s, faces, n, magnetic_side);
+}
+
+void MSUR_ALL(QxfState& s) { accumulateModelFaces(s, false); }
+void JSUR_ALL(QxfState& s) { accumulateModelFaces(s, true); }
 
 }  // namespace qxf

@@ -14,7 +14,6 @@
 
 #include "far_field.h"
 #include "loop_hooks.h"
-#include "parallel.h"
 
 namespace qxf {
 
@@ -32,8 +31,8 @@ double re(const GridArray<T>& a, const long p[3]) {
 }
 
 template <Model M, class T>
-void gatherE(Face f, const FarBox& b, const double step[3], const FieldArrays<T>& fl,
-             std::vector<double>& v0, std::vector<double>& v1) {
+void rowsE(Face f, const FarBox& b, const double step[3], const FieldArrays<T>& fl, long o0,
+           long o1, double* v) {
   const int d = faceAxis(f), c0 = (d + 1) % 3, c1 = (d + 2) % 3;
   const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
   const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2};
@@ -43,10 +42,7 @@ void gatherE(Face f, const FarBox& b, const double step[3], const FieldArrays<T>
   const GridArray<T>* E[3] = {&fl.EX, &fl.EY, &fl.EZ};
   long no, ni;
   faceCells(f, b, no, ni);
-  v0.resize(static_cast<std::size_t>(no * ni));
-  v1.resize(static_cast<std::size_t>(no * ni));
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(no * ni))
-  for (long o = 0; o < no; ++o)
+  for (long o = o0; o < o1; ++o)
     for (long i = 0; i < ni; ++i) {
       long p[3];
       p[d] = m;
@@ -57,18 +53,18 @@ void gatherE(Face f, const FarBox& b, const double step[3], const FieldArrays<T>
       q1[c0] += 1;  // E_c1 averaged along c0
       const double e0 = (re<M>(*E[c0], p) + re<M>(*E[c0], q0)) / 2;
       const double e1 = (re<M>(*E[c1], p) + re<M>(*E[c1], q1)) / 2;
-      const std::size_t n = static_cast<std::size_t>(o * ni + i);
-      v0[n] = sg * (A * e1);
-      v1[n] = -sg * (A * e0);
+      double* q = v + 4 * ((o - o0) * ni + i);
+      q[0] = q[2] = sg * (A * e1);
+      q[1] = q[3] = -sg * (A * e0);
     }
 }
 
 }  // namespace
 
-void faceCurrentsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
-                   std::vector<double>& v0, std::vector<double>& v1) {
+void faceRowsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, long o0,
+               long o1, double* v) {
   fl.visit([&](const auto& F) {
-    dispatchModel(m, [&](auto tag) { gatherE<decltype(tag)::value>(f, b, step, F, v0, v1); });
+    dispatchModel(m, [&](auto tag) { rowsE<decltype(tag)::value>(f, b, step, F, o0, o1, v); });
   });
 }
 

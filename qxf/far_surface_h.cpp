@@ -17,7 +17,6 @@
 
 #include "far_field.h"
 #include "loop_hooks.h"
-#include "parallel.h"
 
 namespace qxf {
 
@@ -48,8 +47,8 @@ double mean4(const GridArray<T>& h, const long p[3], int d, int c) {
 }
 
 template <Model M, class T>
-void gatherH(Face f, const FarBox& b, const double step[3], const FieldArrays<T>& fl,
-             std::vector<double>& v0, std::vector<double>& v1) {
+void rowsH(Face f, const FarBox& b, const double step[3], const FieldArrays<T>& fl, long o0,
+           long o1, double* v) {
   const int d = faceAxis(f), c0 = (d + 1) % 3, c1 = (d + 2) % 3;
   const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
   const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2};
@@ -59,10 +58,7 @@ void gatherH(Face f, const FarBox& b, const double step[3], const FieldArrays<T>
   const GridArray<T>* H[3] = {&fl.HX, &fl.HY, &fl.HZ};
   long no, ni;
   faceCells(f, b, no, ni);
-  v0.resize(static_cast<std::size_t>(no * ni));
-  v1.resize(static_cast<std::size_t>(no * ni));
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(no * ni))
-  for (long o = 0; o < no; ++o)
+  for (long o = o0; o < o1; ++o)
     for (long i = 0; i < ni; ++i) {
       long p[3];
       p[d] = m;
@@ -70,18 +66,18 @@ void gatherH(Face f, const FarBox& b, const double step[3], const FieldArrays<T>
       p[ai] = lo[ai] + i;
       const double h0 = mean4<M>(*H[c0], p, d, c0);
       const double h1 = mean4<M>(*H[c1], p, d, c1);
-      const std::size_t n = static_cast<std::size_t>(o * ni + i);
-      v0[n] = -sg * (A * h1);
-      v1[n] = sg * (A * h0);
+      double* q = v + 4 * ((o - o0) * ni + i);
+      q[0] = q[2] = -sg * (A * h1);
+      q[1] = q[3] = sg * (A * h0);
     }
 }
 
 }  // namespace
 
-void faceCurrentsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl,
-                   std::vector<double>& v0, std::vector<double>& v1) {
+void faceRowsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, long o0,
+               long o1, double* v) {
   fl.visit([&](const auto& F) {
-    dispatchModel(m, [&](auto tag) { gatherH<decltype(tag)::value>(f, b, step, F, v0, v1); });
+    dispatchModel(m, [&](auto tag) { rowsH<decltype(tag)::value>(f, b, step, F, o0, o1, v); });
   });
 }
 

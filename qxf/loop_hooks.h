@@ -10,7 +10,8 @@
 //   HPML_ADD(f), HPML(f)  the same on the H side, after H_CAL
 //   FAR_SET           once, before SRC_SET, when FAR_ON > 0
 //   MSUR(f), JSUR(f)  tangential E (H) of face f of the Huygens box, each
-//                     step after the E (H) blocks, when FAR_ON > 0
+//                     step after the E (H) blocks, when FAR_ON > 0;
+//                     MSUR_ALL, JSUR_ALL all faces of the model in one pass
 //   OUT_DTC(J)        last work of step J: monitor rows, stop test (may set
 //                     STOP_FLAG = 1 and NSTEP = J)
 //   FAR360, OUTPUT    after the loop
@@ -33,6 +34,8 @@ void HPML(QxfState& s, Face f);
 void FAR_SET(QxfState& s);
 void MSUR(QxfState& s, Face f);
 void JSUR(QxfState& s, Face f);
+void MSUR_ALL(QxfState& s);
+void JSUR_ALL(QxfState& s);
 void OUT_DTC(QxfState& s, int J);
 void FAR360(QxfState& s);
 void OUTPUT(QxfState& s);

@@ -21,11 +21,18 @@
 //             source region.
 // The events are applied afterwards plane by plane on one thread, so each
 // series receives its additions in the order of a walk in cell order.  A
-// step that is not an output step forms the plane energies alone.
+// row looks for HIST and HISTM terms only where a mask of the row says the
+// node lies on a flux-box face or has a neighbour of another material; its
+// EIN_T terms are formed as a row of values.  A step that is not an output
+// step forms the plane energies alone.
 #include <omp.h>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "monitors.h"
 #include "parallel.h"
@@ -69,11 +76,11 @@ struct PassMaps {
   bool accumulate;
 };
 
-// Balance events of flux-box node (i, j, k) with its six face powers F.
+// Balance events of flux-box node (i, j, k) with its six face powers F,
+// but for its EIN_T term.
 template <Model M, class T>
 void balanceEvents(const CellInputsOf<T>& c, const PassBox& b, int i, int j, int k,
-                   const double F[6], bool source, std::vector<MonitorEvent>& ev,
-                   std::vector<double>* ein = nullptr) {
+                   const double F[6], std::vector<MonitorEvent>& ev) {
   if (hasX(M)) {
     if (i == b.FBX1)
       ev.push_back({1, 0, -F[0]});
@@ -103,19 +110,6 @@ void balanceEvents(const CellInputsOf<T>& c, const PassBox& b, int i, int j, int
   }
   if (k == b.FBZ1 || c.MATC[n - c.sk] != m) ev.push_back({EVENT_HISTM + 5, mat, F[4]});
   if (k == b.FBZ2 || c.MATC[n + c.sk] != m) ev.push_back({EVENT_HISTM + 6, mat, -F[5]});
-  if (source) {
-    double v;
-    if (M == Model::D3)
-      v = F[1] - F[0] + F[3] - F[2] + F[5] - F[4];
-    else if (M == Model::XZ)
-      v = F[1] - F[0] + F[5] - F[4];
-    else
-      v = F[3] - F[2] + F[5] - F[4];
-    if (ein)
-      ein->push_back(v);
-    else
-      ev.push_back({EVENT_EIN, 0, v});
-  }
 }
 
 // Energy pass: per plane the sum of CELLPOW in cell order.
@@ -142,43 +136,79 @@ void energyPlanes(const CellInputsOf<T>& c, const Grid& g, MonitorScratch& sc) {
 // ---- Output pass, row by row ------------------------------------------------
 // A thread walks its planes in blocks of ROW_BLOCK rows: for each block the
 // planes k0..k1 in turn, so that the rows of plane k - 1 and k + 1 that a
-// row of plane k needs are still in the cache.  Per row the face products,
-// face powers and the node field are formed into contiguous rows of doubles
-// (the complex values read as pairs, real fields with imaginary parts 0), with the arithmetic of
-// the cell kernels; only the root and scale chains of the cell power run in long double, one node
-// at a time.  Per block the -z face powers and the y-face products of the plane below are carried
-// from one plane to the next, and within a plane the x-face products and the +y face powers of a
-// row are those the next row needs.
-constexpr int ROW_BLOCK = 8;
+// row of plane k needs are still in the cache (16 rows: the rows each
+// block reads beyond its own are an eighth of its reads, and three planes
+// of a block stay within the cache of a core).  Per row the face products
+// and face powers are formed into contiguous rows of doubles, the complex
+// values taken as (real, imaginary) pairs (a value of real fields as the
+// pair (x, 0)) with the arithmetic of the cell kernels; the node field is kept only where a map
+// quantity or SRCPLANE needs it, the cell power (its root and scale chains in long double) formed
+// with it node by node.  Per block the -z face powers and the y-face products of the plane below
+// are carried from one plane to the next, and within a plane the x-face products and the +y face
+// powers of a row are those the next row needs; carried rows change hands by pointer.  While a row
+// is worked, the cache is asked for what the next one first touches, and PSUM, which only the
+// frames read again, is written past the cache.
+constexpr int ROW_BLOCK = 16;
+
+// A cache hint for the lines of [p, p + bytes).
+inline void prefetchBytes(const void* p, long bytes) {
+  const char* a = static_cast<const char*>(p);
+  for (long o = 0; o < bytes; o += 64) __builtin_prefetch(a + o, 0, 3);
+}
+
+// dst[s] = 0 + src[s] (a -0 becomes +0), written past the cache: PSUM
+// is read again only by the frames.
+inline void storeAround(double* dst, const double* src, long n) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  for (long s = 0; s < n; ++s) {
+    const double v = 0.0 + src[s];
+    long long u;
+    std::memcpy(&u, &v, sizeof u);
+    _mm_stream_si64(reinterpret_cast<long long*>(dst + s), u);
+  }
+#else
+  for (long s = 0; s < n; ++s) dst[s] = 0.0 + src[s];
+#endif
+}
+// Orders the stores of storeAround before what follows.
+inline void storesDone() {
+#if defined(__SSE2__) && defined(__x86_64__)
+  _mm_sfence();
+#endif
+}
+
+// A complex value as a pair of doubles (real, imaginary): sums and
+// scalings of pairs are those of the complex values, lane by lane.  A
+// value of real fields is the pair (x, +0).
+typedef double pair2 __attribute__((vector_size(16)));
+inline pair2 ld(const cplx* p) {
+  pair2 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline pair2 ld(const double* p) { return pair2{*p, 0.0}; }
+// Re(a b) of the plain product.
+inline double reProd(pair2 a, pair2 b) {
+  const pair2 p = a * b;
+  return p[0] - p[1];
+}
+// Mean of H and its copy at a and b, summed in this order.
+template <class T>
+inline pair2 pairMean4(const T* H, const T* P, long a, long b) {
+  pair2 m = ld(H + a);
+  m += ld(P + a);
+  m += ld(H + b);
+  m += ld(P + b);
+  return m * pair2{0.25, 0.25};
+}
 
 // out[s] = v or 0 - v with v = Re(E(b) m), m the mean of H, P at a and b,
 // for the nodes a = s, b = s - d (node offsets relative to the pointers).
-// W: doubles per element (2 complex, 1 real: imaginary parts 0).
-template <int W>
-inline double imAt(const double* p, long q) {
-  if constexpr (W == 2)
-    return p[q + 1];
-  else
-    return 0.0;
-}
-
-template <bool NEG, int W>
-inline void faceProducts(const double* __restrict E, const double* __restrict H,
-                         const double* __restrict P, long d, long n, double* __restrict out) {
-#pragma omp simd
+template <bool NEG, class T>
+inline void faceProducts(const T* __restrict E, const T* __restrict H, const T* __restrict P,
+                         long d, long n, double* __restrict out) {
   for (long s = 0; s < n; ++s) {
-    const long a = W * s, b = W * (s - d);
-    double mr = H[a];
-    double mi = imAt<W>(H, a);
-    mr += P[a];
-    mi += imAt<W>(P, a);
-    mr += H[b];
-    mi += imAt<W>(H, b);
-    mr += P[b];
-    mi += imAt<W>(P, b);
-    mr = mr / 4.0;
-    mi = mi / 4.0;
-    const double v = E[b] * mr - imAt<W>(E, b) * mi;
+    const double v = reProd(ld(E + s - d), pairMean4(H, P, s, s - d));
     out[s] = NEG ? 0.0 - v : v;
   }
 }
@@ -190,12 +220,10 @@ inline void faceProducts(const double* __restrict E, const double* __restrict H,
 template <bool NEG, class T>
 inline void slotProducts(const T* E, const T* H, const T* P, long base, long d, bool lower,
                          long nxr, double* out) {
-  constexpr int W = fieldWidth<T>();
   if (lower)
-    faceProducts<NEG, W>(doubles(E + base - 1), doubles(H + base - 1), doubles(P + base - 1), d,
-                         nxr + 1, out);
+    faceProducts<NEG>(E + base - 1, H + base - 1, P + base - 1, d, nxr + 1, out);
   else {
-    faceProducts<NEG, W>(doubles(E + base), doubles(H + base), doubles(P + base), d, nxr, out + 1);
+    faceProducts<NEG>(E + base, H + base, P + base, d, nxr, out + 1);
     out[0] = out[1];
   }
 }
@@ -211,86 +239,71 @@ inline void facePowers(const double* __restrict a0, const double* __restrict b0,
 
 struct NodeRows {
   double *exr, *exi, *eyr, *eyi, *ezr, *ezi, *hxr, *hxi, *hyr, *hyi, *hzr, *hzi;
-  double *p1, *p2, *p3, *p4, *p5, *p6;
+  double* pow;
+  double *x0, *x1;  // the x-face products X0, X1 at the nodes
 };
 
-// The node field and its six products for n nodes from the pointers' node
-// on; dx, dy, dz: offsets of the lower neighbours.
-template <class T>
+// The node field and CELLPOW (the extended-precision chain of the cell
+// kernel) for n nodes from the pointers' node on; dx, dy, dz: offsets of
+// the lower neighbours.  FULL = false keeps CELLPOW alone.  XF: also the
+// products X0, X1 of the -x face of each node, whose H means begin with
+// the sums of the node's Hy and Hz means (the same additions in the same
+// order).
+template <bool FULL, bool XF, class T>
 inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
-                      const NodeRows& o, long o0) {
-  constexpr int W = fieldWidth<T>();
-  const double* __restrict EX = doubles(c.EX + base);
-  const double* __restrict EY = doubles(c.EY + base);
-  const double* __restrict EZ = doubles(c.EZ + base);
-  const double* __restrict HX = doubles(c.HX + base);
-  const double* __restrict HY = doubles(c.HY + base);
-  const double* __restrict HZ = doubles(c.HZ + base);
-  const double* __restrict PX = doubles(c.HXPREV + base);
-  const double* __restrict PY = doubles(c.HYPREV + base);
-  const double* __restrict PZ = doubles(c.HZPREV + base);
-  double* __restrict exr = o.exr + o0;
-  double* __restrict exi = o.exi + o0;
-  double* __restrict eyr = o.eyr + o0;
-  double* __restrict eyi = o.eyi + o0;
-  double* __restrict ezr = o.ezr + o0;
-  double* __restrict ezi = o.ezi + o0;
-  double* __restrict hxr = o.hxr + o0;
-  double* __restrict hxi = o.hxi + o0;
-  double* __restrict hyr = o.hyr + o0;
-  double* __restrict hyi = o.hyi + o0;
-  double* __restrict hzr = o.hzr + o0;
-  double* __restrict hzi = o.hzi + o0;
-  double* __restrict p1 = o.p1 + o0;
-  double* __restrict p2 = o.p2 + o0;
-  double* __restrict p3 = o.p3 + o0;
-  double* __restrict p4 = o.p4 + o0;
-  double* __restrict p5 = o.p5 + o0;
-  double* __restrict p6 = o.p6 + o0;
-  const long DX = W * dx, DY = W * dy, DZ = W * dz;
-#pragma omp simd
+                      const NodeRows& o, long o0, double dzk) {
+  const T* __restrict EX = c.EX + base;
+  const T* __restrict EY = c.EY + base;
+  const T* __restrict EZ = c.EZ + base;
+  const T* __restrict HX = c.HX + base;
+  const T* __restrict HY = c.HY + base;
+  const T* __restrict HZ = c.HZ + base;
+  const T* __restrict PX = c.HXPREV + base;
+  const T* __restrict PY = c.HYPREV + base;
+  const T* __restrict PZ = c.HZPREV + base;
+  const pair2 half{0.5, 0.5}, quarter{0.25, 0.25}, eighth{0.125, 0.125};
+  // the mean over 8, and in s4 the sum of its first four terms
+  auto mean8 = [eighth](const T* H, const T* P, long a, long u, long v, long w, pair2& s4) {
+    pair2 t = ld(H + a);
+    t += ld(P + a);
+    t += ld(H + a - u);
+    t += ld(P + a - u);
+    s4 = t;
+    t += ld(H + a - v);
+    t += ld(P + a - v);
+    t += ld(H + a - w);
+    t += ld(P + a - w);
+    return t * eighth;
+  };
   for (long s = 0; s < n; ++s) {
-    const long a = W * s;
-    const double Exr = (EX[a] + EX[a - DX]) / 2.0,
-                 Exi = (imAt<W>(EX, a) + imAt<W>(EX, a - DX)) / 2.0;
-    const double Eyr = (EY[a] + EY[a - DY]) / 2.0,
-                 Eyi = (imAt<W>(EY, a) + imAt<W>(EY, a - DY)) / 2.0;
-    const double Ezr = (EZ[a] + EZ[a - DZ]) / 2.0,
-                 Ezi = (imAt<W>(EZ, a) + imAt<W>(EZ, a - DZ)) / 2.0;
-    // Part m (0 real, 1 imaginary) of the mean of H and P over four nodes.
-    auto mean8 = [a](const double* H, const double* P, long u, long v, long w, int m) {
-      auto at = [m](const double* q, long e) { return m == 0 ? q[e] : imAt<W>(q, e); };
-      double t = at(H, a);
-      t += at(P, a);
-      t += at(H, a - u);
-      t += at(P, a - u);
-      t += at(H, a - v);
-      t += at(P, a - v);
-      t += at(H, a - w);
-      t += at(P, a - w);
-      return t / 8.0;
-    };
-    const double Hxr = mean8(HX, PX, DY, DZ, DY + DZ, 0), Hxi = mean8(HX, PX, DY, DZ, DY + DZ, 1);
-    const double Hyr = mean8(HY, PY, DX, DZ, DX + DZ, 0), Hyi = mean8(HY, PY, DX, DZ, DX + DZ, 1);
-    const double Hzr = mean8(HZ, PZ, DX, DY, DX + DY, 0), Hzi = mean8(HZ, PZ, DX, DY, DX + DY, 1);
-    exr[s] = Exr;
-    exi[s] = Exi;
-    eyr[s] = Eyr;
-    eyi[s] = Eyi;
-    ezr[s] = Ezr;
-    ezi[s] = Ezi;
-    hxr[s] = Hxr;
-    hxi[s] = Hxi;
-    hyr[s] = Hyr;
-    hyi[s] = Hyi;
-    hzr[s] = Hzr;
-    hzi[s] = Hzi;
-    p1[s] = Eyr * Hzr - Eyi * Hzi;
-    p2[s] = Ezr * Hyr - Ezi * Hyi;
-    p3[s] = Ezr * Hxr - Ezi * Hxi;
-    p4[s] = Exr * Hzr - Exi * Hzi;
-    p5[s] = Exr * Hyr - Exi * Hyi;
-    p6[s] = Eyr * Hxr - Eyi * Hxi;
+    const pair2 Ex = (ld(EX + s) + ld(EX + s - dx)) * half;
+    const pair2 Ey = (ld(EY + s) + ld(EY + s - dy)) * half;
+    const pair2 Ez = (ld(EZ + s) + ld(EZ + s - dz)) * half;
+    pair2 sx, sy, sz;
+    const pair2 Hx = mean8(HX, PX, s, dy, dz, dy + dz, sx);
+    const pair2 Hy = mean8(HY, PY, s, dx, dz, dx + dz, sy);
+    const pair2 Hz = mean8(HZ, PZ, s, dx, dy, dx + dy, sz);
+    const long t = o0 + s;
+    if (XF) {
+      o.x0[t] = 0.0 - reProd(ld(EZ + s - dx), sy * quarter);
+      o.x1[t] = reProd(ld(EY + s - dx), sz * quarter);
+    }
+    if (FULL) {
+      o.exr[t] = Ex[0];
+      o.exi[t] = Ex[1];
+      o.eyr[t] = Ey[0];
+      o.eyi[t] = Ey[1];
+      o.ezr[t] = Ez[0];
+      o.ezi[t] = Ez[1];
+      o.hxr[t] = Hx[0];
+      o.hxi[t] = Hx[1];
+      o.hyr[t] = Hy[0];
+      o.hyi[t] = Hy[1];
+      o.hzr[t] = Hz[0];
+      o.hzi[t] = Hz[1];
+    }
+    o.pow[t] = cellPowerChain(reProd(Ey, Hz), reProd(Ez, Hy), reProd(Ez, Hx), reProd(Ex, Hz),
+                              reProd(Ex, Hy), reProd(Ey, Hx), c.DX, c.DY, dzk, c.DT);
   }
 }
 
@@ -320,9 +333,10 @@ struct RowPass {
   MonitorScratch& sc;
   long L;     // row length with the lower slot
   bool xlow;  // RX0 has a lower x neighbour
-  double* buf;
-  double *X0c, *X1c, *X0m, *X1m, *FX, *Y0, *Y1, *FYc, *FYn, *Z0r, *Z1r, *FZn, *FZprev, *Y0prev,
-      *pow;
+  double *X0c, *X1c, *X0m, *X1m, *FX, *Y0, *Y1, *FYc, *FYn, *Z0r, *Z1r, *FZn, *pow;
+  double* fz[ROW_BLOCK];          // -z face powers of the block's rows on the current plane
+  double* y0prev[ROW_BLOCK + 1];  // Y0 of the block's face rows on the plane below
+  unsigned char* flag;            // nodes of a row with balance terms beyond EIN_T
   NodeRows nr;
 
   RowPass(const CellInputsOf<T>& c_, const PassBox& b_, const PassMaps& m_, MonitorScratch& sc_,
@@ -330,25 +344,26 @@ struct RowPass {
       : c(c_), b(b_), maps(m_), sc(sc_) {
     L = b.nxr + 1;
     xlow = hasX(M) && b.RX0 > 0;
-    const long need = L * (34 + 2 * ROW_BLOCK + 1);
+    const long need = L * (25 + 2 * ROW_BLOCK + 1);
     if (static_cast<long>(w.rows.size()) < need) w.rows.resize(static_cast<std::size_t>(need));
+    if (static_cast<long>(w.flags.size()) < L) w.flags.resize(static_cast<std::size_t>(L));
+    flag = w.flags.data();
     double* p = w.rows.data();
-    auto take = [&p](long n) {
+    auto take = [&p, this]() {
       double* r = p;
-      p += n;
+      p += L;
       return r;
     };
-    X0c = take(L), X1c = take(L), X0m = take(L), X1m = take(L), FX = take(L);
-    Y0 = take(L), Y1 = take(L), FYc = take(L), FYn = take(L);
-    Z0r = take(L), Z1r = take(L), FZn = take(L), pow = take(L);
-    double** f[] = {&nr.exr, &nr.exi, &nr.eyr, &nr.eyi, &nr.ezr, &nr.ezi, &nr.hxr, &nr.hxi, &nr.hyr,
-                    &nr.hyi, &nr.hzr, &nr.hzi, &nr.p1,  &nr.p2,  &nr.p3,  &nr.p4,  &nr.p5,  &nr.p6};
-    for (double** q : f) *q = take(L);
-    FZprev = take(L * ROW_BLOCK);
-    Y0prev = take(L * (ROW_BLOCK + 1));
+    X0c = take(), X1c = take(), X0m = take(), X1m = take(), FX = take();
+    Y0 = take(), Y1 = take(), FYc = take(), FYn = take();
+    Z0r = take(), Z1r = take(), FZn = take(), pow = take();
+    nr.pow = pow;
+    double** f[] = {&nr.exr, &nr.exi, &nr.eyr, &nr.eyi, &nr.ezr, &nr.ezi,
+                    &nr.hxr, &nr.hxi, &nr.hyr, &nr.hyi, &nr.hzr, &nr.hzi};
+    for (double** q : f) *q = take();
+    for (double*& q : fz) q = take();
+    for (double*& q : y0prev) q = take();
   }
-
-  static constexpr int W = fieldWidth<T>();
 
   long lowY(int q) const { return c.template ym<M>(q) != q ? c.sj : 0; }
   long lowZ(int r) const { return c.zm(r) != r ? c.sk : 0; }
@@ -358,38 +373,32 @@ struct RowPass {
     const long base = c.at(b.RX0, j, k);
     const long n = b.nxe;
     if (xlow) {
-      faceProducts<true, W>(doubles(c.EZ + base), doubles(c.HY + base), doubles(c.HYPREV + base), 1,
-                            n, x0);
-      faceProducts<false, W>(doubles(c.EY + base), doubles(c.HZ + base), doubles(c.HZPREV + base),
-                             1, n, x1);
+      faceProducts<true>(c.EZ + base, c.HY + base, c.HYPREV + base, 1, n, x0);
+      faceProducts<false>(c.EY + base, c.HZ + base, c.HZPREV + base, 1, n, x1);
     } else {
-      faceProducts<true, W>(doubles(c.EZ + base), doubles(c.HY + base), doubles(c.HYPREV + base), 0,
-                            1, x0);
-      faceProducts<false, W>(doubles(c.EY + base), doubles(c.HZ + base), doubles(c.HZPREV + base),
-                             0, 1, x1);
+      faceProducts<true>(c.EZ + base, c.HY + base, c.HYPREV + base, 0, 1, x0);
+      faceProducts<false>(c.EY + base, c.HZ + base, c.HZPREV + base, 0, 1, x1);
       if (n > 1) {
-        faceProducts<true, W>(doubles(c.EZ + base + 1), doubles(c.HY + base + 1),
-                              doubles(c.HYPREV + base + 1), 1, n - 1, x0 + 1);
-        faceProducts<false, W>(doubles(c.EY + base + 1), doubles(c.HZ + base + 1),
-                               doubles(c.HZPREV + base + 1), 1, n - 1, x1 + 1);
+        faceProducts<true>(c.EZ + base + 1, c.HY + base + 1, c.HYPREV + base + 1, 1, n - 1, x0 + 1);
+        faceProducts<false>(c.EY + base + 1, c.HZ + base + 1, c.HZPREV + base + 1, 1, n - 1,
+                            x1 + 1);
       }
     }
   }
   // Y0 of face row q of plane k (region nodes, slot layout).
   void y0Products(int q, int k, double* y0) const {
     const long base = c.at(b.RX0, q, k);
-    faceProducts<true, W>(doubles(c.EX + base), doubles(c.HZ + base), doubles(c.HZPREV + base),
-                          lowY(q), b.nxr, y0 + 1);
+    faceProducts<true>(c.EX + base, c.HZ + base, c.HZPREV + base, lowY(q), b.nxr, y0 + 1);
   }
-  // Fy of face row q of plane k into f[s]; y0prev: Y0 of the row on plane
-  // k - 1, replaced by that of plane k.
-  void yFaces(int q, int k, double* y0prev, double* f) {
+  // Fy of face row q of plane k into f[s]; slot: Y0 of the row on plane
+  // k - 1, which then holds that of plane k.
+  void yFaces(int q, int k, double*& slot, double* f) {
     const long base = c.at(b.RX0, q, k);
     y0Products(q, k, Y0);
     slotProducts<false>(c.EZ, c.HX, c.HXPREV, base, lowY(q), xlow, b.nxr, Y1);
-    const double* y0m = c.zm(k) != k ? y0prev : Y0;
+    const double* y0m = c.zm(k) != k ? slot : Y0;
     facePowers(Y0 + 1, y0m + 1, Y1 + 1, Y1, c.DZK[k], c.DX, b.nxr, f);
-    std::copy(Y0 + 1, Y0 + 1 + b.nxr, y0prev + 1);
+    std::swap(Y0, slot);
   }
   // Fz of the z faces of plane r on row j into f[s].
   void zFacesRow(int j, int r, double* f) {
@@ -401,103 +410,140 @@ struct RowPass {
 
   void block(int jb0, int jb1, int k0, int k1) {
     const int qe = hasY(M) ? c.template yp<M>(jb1) : jb1;
-    for (int j = jb0; j <= jb1; ++j) zFacesRow(j, k0, FZprev + (j - jb0) * L);
+    for (int j = jb0; j <= jb1; ++j) zFacesRow(j, k0, fz[j - jb0]);
     if (hasY(M) && c.zm(k0) != k0)
-      for (int q = jb0; q <= qe; ++q) y0Products(q, c.zm(k0), Y0prev + (q - jb0) * L);
+      for (int q = jb0; q <= qe; ++q) y0Products(q, c.zm(k0), y0prev[q - jb0]);
     for (int k = k0; k <= k1; ++k) {
-      std::vector<MonitorEvent>& ev = sc.events[static_cast<std::size_t>(k - b.RZ0)];
-      std::vector<double>& ein = sc.ein[static_cast<std::size_t>(k - b.RZ0)];
-      double& e = sc.plane_energy[static_cast<std::size_t>(k - b.RZ0)];
-      const bool source = sc.source_plane[static_cast<std::size_t>(k - b.RZ0)] != 0;
+      const std::size_t pk = static_cast<std::size_t>(k - b.RZ0);
+      std::vector<MonitorEvent>& ev = sc.events[pk];
+      std::vector<double>& ein = sc.ein[pk];
+      double& e = sc.plane_energy[pk];
+      const bool source = sc.source_plane[pk] != 0;
       const bool fbk = k >= b.FBZ1 && k <= b.FBZ2;
       const int kp = c.zp(k);
       for (int j = jb0; j <= jb1; ++j) {
-        // x faces
-        if (hasX(M)) {
-          const int jm = c.template ym<M>(j);
-          if (j == jb0 && jm != j) xProducts(jm, k, X0m, X1m);
-          xProducts(j, k, X0c, X1c);
-          if (jm == j)
-            facePowers(X0c, X0c, X1c, X1c, c.DY, c.DZK[k], b.nxe, FX);
-          else
-            facePowers(X0c, X0m, X1c, X1m, c.DY, c.DZK[k], b.nxe, FX);
-          std::swap(X0c, X0m);
-          std::swap(X1c, X1m);
-        }
+        // x-face products of the row below (those of the row itself come
+        // with its node field)
+        if (hasX(M) && j == jb0 && c.template ym<M>(j) != j)
+          xProducts(c.template ym<M>(j), k, X0m, X1m);
         // y faces
         const double* fyp = FYc;
         if (hasY(M)) {
-          if (j == jb0) yFaces(j, k, Y0prev, FYc);
+          if (j == jb0) yFaces(j, k, y0prev[0], FYc);
           const int q = c.template yp<M>(j);
           if (q != j) {
-            yFaces(q, k, Y0prev + (q - jb0) * L, FYn);
+            yFaces(q, k, y0prev[q - jb0], FYn);
             fyp = FYn;
           }
         }
         // z faces
-        double* fzm = FZprev + (j - jb0) * L;
+        double*& fzm = fz[j - jb0];
         const double* fzp = fzm;
         if (kp != k) {
           zFacesRow(j, kp, FZn);
           fzp = FZn;
         }
+        prefetchNext(j, k, jb0, jb1, k1);
         row(j, k, e, ev, ein, source, fbk, fzm, fzp, fyp);
-        if (kp != k) std::copy(FZn, FZn + b.nxr, fzm);
+        if (hasX(M)) {
+          std::swap(X0c, X0m);
+          std::swap(X1c, X1m);
+        }
+        if (kp != k) std::swap(fzm, FZn);
         if (hasY(M)) std::swap(FYc, FYn);
       }
     }
   }
 
+  // Asks the cache for what the next row of the walk first touches: its
+  // map rows, and the field rows of the plane above it (its +z faces).
+  void prefetchNext(int j, int k, int jb0, int jb1, int k1) const {
+    int jn = j + 1, kn = k;
+    if (jn > jb1) {
+      jn = jb0;
+      if (++kn > k1) return;
+    }
+    const int ku = c.zp(kn);
+    const long f = c.at(b.RX0, jn, ku);
+    const long bytes = (b.nxr + 1) * static_cast<long>(sizeof(T));
+    for (const T* a : {c.EX, c.EY, c.EZ, c.HX, c.HY, c.HZ, c.HXPREV, c.HYPREV, c.HZPREV})
+      prefetchBytes(a + f, bytes);
+    const long mb = b.nxr * static_cast<long>(sizeof(double));
+    prefetchBytes(&(*maps.PSUM)(b.RX0, jn, kn), mb);
+    if (maps.accumulate) {
+      prefetchBytes(&(*maps.ISUM)(b.RX0, jn, kn), mb);
+      prefetchBytes(&(*maps.ASUM)(b.RX0, jn, kn), mb);
+    }
+  }
+
+  // The node fields of row (j, k).
+  template <bool FULL>
+  void nodeRow(long base, long dy, long dz, double dzk) {
+    constexpr bool XF = hasX(M);
+    if (xlow)
+      nodeField<FULL, XF>(c, base, 1, dy, dz, b.nxr, nr, 0, dzk);
+    else {
+      nodeField<FULL, XF>(c, base, 0, dy, dz, 1, nr, 0, dzk);
+      if (b.nxr > 1) nodeField<FULL, XF>(c, base + 1, 1, dy, dz, b.nxr - 1, nr, 1, dzk);
+    }
+  }
+
   void row(int j, int k, double& e, std::vector<MonitorEvent>& ev, std::vector<double>& ein,
            bool source, bool fbk, const double* fzm, const double* fzp, const double* fyp) {
-    using LD = long double;
     const long base = c.at(b.RX0, j, k);
     const long dy = lowY(j), dz = lowZ(k);
-    if (xlow)
-      nodeField(c, base, 1, dy, dz, b.nxr, nr, 0);
-    else {
-      nodeField(c, base, 0, dy, dz, 1, nr, 0);
-      if (b.nxr > 1) nodeField(c, base + 1, 1, dy, dz, b.nxr - 1, nr, 1);
-    }
+    const int q = c.MAP_QTY;
+    const bool quantity = maps.accumulate && q >= 1 && q <= 3;
+    // The node field itself only where a map quantity or SRCPLANE needs it.
     const double dzk = c.DZK[k];
-    for (long s = 0; s < b.nxr; ++s) {
-      const LD Sx = static_cast<LD>(nr.p1[s]) - static_cast<LD>(nr.p2[s]);
-      const LD Sy = static_cast<LD>(nr.p3[s]) - static_cast<LD>(nr.p4[s]);
-      const LD Sz = static_cast<LD>(nr.p5[s]) - static_cast<LD>(nr.p6[s]);
-      const LD S = std::sqrt(Sx * Sx + Sy * Sy + Sz * Sz);
-      pow[s] = static_cast<double>(((((S * c.DX) * c.DY) * dzk) / c.DT) * qx::qxf_const::EPS0 *
-                                   qx::qxf_const::Z0);
+    nr.x0 = X0c;
+    nr.x1 = X1c;
+    if (quantity || k == b.RZ0 || k == b.RZ1)
+      nodeRow<true>(base, dy, dz, dzk);
+    else
+      nodeRow<false>(base, dy, dz, dzk);
+    // x faces: the upper face of the last node, then the face powers
+    if (hasX(M)) {
+      if (b.nxe > b.nxr) {
+        const long t = b.nxr;
+        faceProducts<true>(c.EZ + base + t, c.HY + base + t, c.HYPREV + base + t, 1, 1, X0c + t);
+        faceProducts<false>(c.EY + base + t, c.HZ + base + t, c.HZPREV + base + t, 1, 1, X1c + t);
+      }
+      if (c.template ym<M>(j) == j)
+        facePowers(X0c, X0c, X1c, X1c, c.DY, dzk, b.nxe, FX);
+      else
+        facePowers(X0c, X0m, X1c, X1m, c.DY, dzk, b.nxe, FX);
     }
     for (long s = 0; s < b.nxr; ++s) e += pow[s];
     double* ps = &(*maps.PSUM)(b.RX0, j, k);
     double* is = &(*maps.ISUM)(b.RX0, j, k);
     double* as = &(*maps.ASUM)(b.RX0, j, k);
-#pragma omp simd
-    for (long s = 0; s < b.nxr; ++s) ps[s] = 0.0 + pow[s];
-    const int q = c.MAP_QTY;
+    storeAround(ps, pow, b.nxr);
     // x faces of cell s: FX[s] and FX[s + 1], except FX[s] twice at the upper grid edge
     const long lastUp = (hasX(M) && b.RX1 < c.NX) ? 1 : 0;
+    const long n1 = b.nxr - 1;
     if (maps.accumulate) {
-      if (q == 0)
+      if (q == 0) {
 #pragma omp simd
         for (long s = 0; s < b.nxr; ++s) is[s] += pow[s];
-      else if (q >= 1 && q <= 3)
+      } else if (quantity) {
         for (long s = 0; s < b.nxr; ++s) is[s] += mapQuantity(c, nr, s, base + s, dzk);
-      else
+      } else {
+#pragma omp simd
         for (long s = 0; s < b.nxr; ++s) is[s] += 0.0;
-      const long n1 = b.nxr - 1;
-      for (long s = 0; s < b.nxr; ++s) {
-        double net;
-        if (M == Model::D3) {
-          const double f1 = FX[s < n1 ? s + 1 : s + lastUp];
-          net = FX[s] - f1 + FYc[s] - fyp[s] + fzm[s] - fzp[s];
-        } else if (M == Model::XZ) {
-          const double f1 = FX[s < n1 ? s + 1 : s + lastUp];
-          net = FX[s] - f1 + fzm[s] - fzp[s];
-        } else {
-          net = FYc[s] - fyp[s] + fzm[s] - fzp[s];
-        }
-        as[s] += net;
+      }
+      if (M == Model::D3) {
+#pragma omp simd
+        for (long s = 0; s < n1; ++s)
+          as[s] += FX[s] - FX[s + 1] + FYc[s] - fyp[s] + fzm[s] - fzp[s];
+        as[n1] += FX[n1] - FX[n1 + lastUp] + FYc[n1] - fyp[n1] + fzm[n1] - fzp[n1];
+      } else if (M == Model::XZ) {
+#pragma omp simd
+        for (long s = 0; s < n1; ++s) as[s] += FX[s] - FX[s + 1] + fzm[s] - fzp[s];
+        as[n1] += FX[n1] - FX[n1 + lastUp] + fzm[n1] - fzp[n1];
+      } else {
+#pragma omp simd
+        for (long s = 0; s < b.nxr; ++s) as[s] += FYc[s] - fyp[s] + fzm[s] - fzp[s];
       }
     }
     if (k == b.RZ0)
@@ -510,12 +556,36 @@ struct RowPass {
     if (!fbk || !fbj) return;
     const int i0 = M == Model::YZ ? b.RX0 : std::max(b.RX0, b.FBX1);
     const int i1 = M == Model::YZ ? b.RX1 : std::min(b.RX1, b.FBX2);
-    for (int i = i0; i <= i1; ++i) {
-      const long s = i - b.RX0;
+    if (i0 > i1) return;
+    const long s0 = i0 - b.RX0, s1 = i1 - b.RX0;
+    // EIN_T terms of the row in cell order
+    if (source) {
+      const std::size_t at = ein.size();
+      ein.resize(at + static_cast<std::size_t>(s1 - s0 + 1));
+      double* v = ein.data() + at;
+      const long sv = std::min(s1, n1 - 1);  // cells whose +x face is the next cell's -x face
+      if (M == Model::D3) {
+#pragma omp simd
+        for (long s = s0; s <= sv; ++s)
+          v[s - s0] = FX[s + 1] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s];
+        for (long s = std::max(sv + 1, s0); s <= s1; ++s)
+          v[s - s0] = FX[s + lastUp] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s];
+      } else if (M == Model::XZ) {
+#pragma omp simd
+        for (long s = s0; s <= sv; ++s) v[s - s0] = FX[s + 1] - FX[s] + fzp[s] - fzm[s];
+        for (long s = std::max(sv + 1, s0); s <= s1; ++s)
+          v[s - s0] = FX[s + lastUp] - FX[s] + fzp[s] - fzm[s];
+      } else {
+        for (long s = s0; s <= s1; ++s) v[s - s0] = fyp[s] - FYc[s] + fzp[s] - fzm[s];
+      }
+    }
+    // The other terms: on the flux-box faces and where the material
+    // changes across a face of the cell.
+    auto events = [&](long s) {
       double F[6] = {0, 0, 0, 0, 0, 0};
       if (hasX(M)) {
         F[0] = FX[s];
-        F[1] = FX[s < b.nxr - 1 ? s + 1 : s + lastUp];
+        F[1] = FX[s < n1 ? s + 1 : s + lastUp];
       }
       if (hasY(M)) {
         F[2] = FYc[s];
@@ -523,8 +593,25 @@ struct RowPass {
       }
       F[4] = fzm[s];
       F[5] = fzp[s];
-      balanceEvents<M>(c, b, i, j, k, F, source, ev, &ein);
+      balanceEvents<M>(c, b, b.RX0 + static_cast<int>(s), j, k, F, ev);
+    };
+    if ((hasY(M) && (j == b.FBY1 || j == b.FBY2)) || k == b.FBZ1 || k == b.FBZ2) {
+      for (long s = s0; s <= s1; ++s) events(s);
+      return;
     }
+    const std::int8_t* m = c.MATC + base;
+    const long sj = c.sj, sk = c.sk;
+#pragma omp simd
+    for (long s = s0; s <= s1; ++s) {
+      const std::int8_t v = m[s];
+      int d = (m[s - sk] != v) | (m[s + sk] != v);
+      if (hasX(M)) d |= (m[s - 1] != v) | (m[s + 1] != v);
+      if (hasY(M)) d |= (m[s - sj] != v) | (m[s + sj] != v);
+      flag[s] = static_cast<unsigned char>(d);
+    }
+    if (hasX(M)) flag[s0] = flag[s1] = 1;
+    for (long s = s0; s <= s1; ++s)
+      if (flag[s]) events(s);
   }
 };
 
@@ -552,6 +639,7 @@ void outputPass(const CellInputsOf<Elem>& c, const Grid& g, const PassMaps& maps
       for (int jb0 = b.RY0; jb0 <= b.RY1; jb0 += ROW_BLOCK)
         rp.block(jb0, std::min(jb0 + ROW_BLOCK - 1, b.RY1), k0, k1);
     }
+    storesDone();
   }
 }
 

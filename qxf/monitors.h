@@ -41,6 +41,7 @@ constexpr int EVENT_EIN = 13;
 // powers, the node field and its products), reused from step to step.
 struct PlaneWork {
   std::vector<double> rows;
+  std::vector<unsigned char> flags;
 };
 
 struct MonitorScratch {

@@ -331,8 +331,8 @@ struct FarField {
   // n x H, components x, y, z; FF_ETH, FF_EPH the far-field components.
   std::array<qx::FArray<float, 2>, 3> FF_U, FF_W;
   qx::FArray<float, 2> FF_ETH, FF_EPH;
-  // Scratch of one face call: the two current values of every face cell.
-  std::vector<double> FF_CELL[2];
+  // Scratch of one half step: the current values of every face cell.
+  std::vector<double> FF_CELL;
 };
 
 // ---- Run control --------------------------------------------------------

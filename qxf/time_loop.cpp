@@ -79,12 +79,6 @@ void blockSide(QxfState& s, bool source, Corr corr, Upd upd) {
   upd(s, Face::PlusZ);
 }
 
-template <class Fn>
-void surfaces(QxfState& s, Fn fn) {
-  for (Face f : ALL_FACES)
-    if (modelHasFace(s.grid.model(), f)) fn(s, f);
-}
-
 }  // namespace
 
 // One time step J; returns true when the monitor asked to stop.
@@ -117,7 +111,7 @@ bool timeStep(QxfState& s, int J, const SourceInputs& si, const SpectraInputs& s
   }
   if (h.FAR_ON > 0) {
     qx::ScopedTimer t(T, "surfaces");
-    surfaces(s, MSUR);
+    MSUR_ALL(s);
   }
   st.TNOW += 0.5 * h.DT;
   if (h.SRC_FIELD != 1) {
@@ -138,7 +132,7 @@ bool timeStep(QxfState& s, int J, const SourceInputs& si, const SpectraInputs& s
   }
   if (h.FAR_ON > 0) {
     qx::ScopedTimer t(T, "surfaces");
-    surfaces(s, JSUR);
+    JSUR_ALL(s);
   }
   if (h.WAVE_KIND != 0 && h.DFT_ON > 0) {
     qx::ScopedTimer t(T, "spectra");

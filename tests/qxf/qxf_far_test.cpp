@@ -274,8 +274,11 @@ TEST(QxfFarSurface, SignsOfAllTwelveFaceRoutinesForAConstantField) {
 
 // ---- Thread-count identity -------------------------------------------------
 
+// The face routines one face per call and the pass over all faces of a
+// half step that the time loop calls, on one and four threads: the same
+// accumulators to the bit.
 TEST(QxfFarSurface, AccumulatorsAreBitForBitTheSameOnOneAndFourThreads) {
-  auto run = [](int threads) {
+  auto run = [](int threads, bool one_pass) {
     omp_set_num_threads(threads);
     qxf::QxfState s;
     qxf::Grid& g = s.grid;
@@ -307,22 +310,33 @@ TEST(QxfFarSurface, AccumulatorsAreBitForBitTheSameOnOneAndFourThreads) {
       for (auto* a : {&f.CX.EX, &f.CX.EY, &f.CX.EZ, &f.CX.HX, &f.CX.HY, &f.CX.HZ})
         for (std::size_t n = 0; n < a->size(); ++n) a->data()[n] = u(gen);
       s.step.TNOW = (J - 1) * s.set.DT;
-      for (Face fc : qxf::ALL_FACES) qxf::MSUR(s, fc);
+      if (one_pass)
+        qxf::MSUR_ALL(s);
+      else
+        for (Face fc : qxf::ALL_FACES) qxf::MSUR(s, fc);
       s.step.TNOW += 0.5 * s.set.DT;
-      for (Face fc : qxf::ALL_FACES) qxf::JSUR(s, fc);
+      if (one_pass)
+        qxf::JSUR_ALL(s);
+      else
+        for (Face fc : qxf::ALL_FACES) qxf::JSUR(s, fc);
     }
     std::vector<float> out;
     for (auto* a : {&ff.FF_U[0], &ff.FF_U[1], &ff.FF_U[2], &ff.FF_W[0], &ff.FF_W[1], &ff.FF_W[2]})
       out.insert(out.end(), a->data(), a->data() + a->size());
     return out;
   };
-  const std::vector<float> one = run(1), four = run(4);
+  const std::vector<float> one = run(1, false), four = run(4, false);
+  const std::vector<float> pass1 = run(1, true), pass4 = run(4, true);
   omp_set_num_threads(4);
   ASSERT_EQ(one.size(), four.size());
+  ASSERT_EQ(one.size(), pass1.size());
+  ASSERT_EQ(one.size(), pass4.size());
   double mag = 0;
   for (float v : one) mag = std::max(mag, std::fabs(static_cast<double>(v)));
   EXPECT_GT(mag, 0);
   EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(one.data(), pass1.data(), one.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(one.data(), pass4.data(), one.size() * sizeof(float)), 0);
 }
 
 // The face kernel against the plain rule, one angle and one cell at a

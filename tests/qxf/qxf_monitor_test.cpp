@@ -258,16 +258,21 @@ WalkSeries referenceWalk(const qxf::QxfState& s) {
   return w;
 }
 
-// After some pulse steps of a three-dimensional and an x-z run the balance
-// terms of the step are, bit for bit, those of the walk in cell order, on 1
-// and on 8 threads; the source region holds cells.
+// After some pulse steps of a three-dimensional (one with more rows than a
+// block of the pass), an x-z and a y-z run the balance terms of the step
+// are, bit for bit, those of the walk in cell order, on 1 and on 8
+// threads; the source region holds cells.
 TEST(QxfMonitorPass, BalanceSeriesEqualTheWalkInCellOrder) {
   const int saved = omp_get_max_threads();
-  for (double wdy : {0.2, 0.0})
+  struct Window {
+    double wdx, wdy;
+  };
+  for (const Window& wd : {Window{0.2, 0.2}, Window{0.2, 0.5}, Window{0.2, 0.0}, Window{0.0, 0.2}})
     for (int threads : {1, 8}) {
       omp_set_num_threads(threads);
       RunSpec u;
-      u.wdy = wdy;
+      u.wdx = wd.wdx;
+      u.wdy = wd.wdy;
       LoopRun r(slabRun(u));
       r.prepare();
       r.steps(40);
@@ -287,8 +292,8 @@ TEST(QxfMonitorPass, BalanceSeriesEqualTheWalkInCellOrder) {
 // After some pulse steps the maps of the step, the plane values and the
 // region energy are, bit for bit, those of a walk in cell order with the
 // cell kernels (CELL_FLUX, then CELL_INTENSITY), for the three models, with
-// and without absorbing layers along x, for every map quantity, on 1 and 8
-// threads.
+// and without absorbing layers along x, for every map quantity, with more
+// rows than a block of the pass, on 1 and 8 threads.
 TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
   struct Case {
     double wdx, wdy;
@@ -297,7 +302,8 @@ TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
   };
   const int saved = omp_get_max_threads();
   for (const Case& k : {Case{0.2, 0.2, 0, '1'}, Case{0.2, 0.2, 1, '0'}, Case{0.2, 0.0, 2, '0'},
-                        Case{0.2, 0.0, 3, '1'}, Case{0.0, 0.2, 1, '0'}, Case{0.2, 0.2, 7, '1'}})
+                        Case{0.2, 0.0, 3, '1'}, Case{0.0, 0.2, 1, '0'}, Case{0.2, 0.2, 7, '1'},
+                        Case{0.2, 0.5, 0, '0'}})
     for (int threads : {1, 8}) {
       omp_set_num_threads(threads);
       RunSpec u;

@@ -35,7 +35,8 @@ struct FarState {
     }
     const qx::Range r(0, N);
     qxf::Fields& f = s.fields;
-    for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ}) a->allocate(r, r, r);
+    s.step.REAL_FIELDS = true;
+    f.allocate(true, r, r, r);
     qxf::Media& md = s.media;
     for (auto* a : {&md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ})
       a->allocate(r, r, r);
@@ -54,17 +55,16 @@ struct FarState {
     for (auto* a : {&md.POLE_C1, &md.POLE_C2, &md.POLE_S1, &md.POLE_S2}) a->allocate(1, 1, 1);
     s.set.DT = 0.5 * g.DX / qx::qxf_const::C0 / std::sqrt(3.0);
     qxf::EH_COEF(0, md.MAT_KIND, md.st.MAT_CODE, s.set.DT, 5e14, g.DX, g.DY, g.DZ, md);
-    qxf::prepareUpdates(g, md, f, s.set.DT, s.step);
-    s.step.REAL_FIELDS = true;
+    qxf::prepareUpdates(g, md, s.set.DT, s.step);
     for (int k = 0; k <= N; ++k)
       for (int j = 0; j <= N; ++j)
         for (int i = 0; i <= N; ++i) {
           const double v = std::exp(
               -((i - 100.0) * (i - 100.0) + (j - 90.0) * (j - 90.0) + (k - 110.0) * (k - 110.0)) /
               800.0);
-          f.EX(i, j, k) = v;
-          f.EY(i, j, k) = 0.5 * v;
-          f.HZ(i, j, k) = 0.002 * v;
+          f.RE.EX(i, j, k) = v;
+          f.RE.EY(i, j, k) = 0.5 * v;
+          f.RE.HZ(i, j, k) = 0.002 * v;
         }
     // Far field: box 5 cells inside the grid (190 cells per face side).
     s.set.FAR_ON = 1;

@@ -152,15 +152,17 @@ void BM_QxfMonitorPassAlone(benchmark::State& bs) {
   while (r.J < 60) qxf::timeStep(r.s, ++r.J, r.si, r.sp);  // a field to measure on
   qxf::Monitors& mo = r.s.mon;
   qxf::MonitorScratch& sc = *mo.scratch;
-  const qxf::CellInputs c = qxf::cellInputs(r.s);
   const int J = std::max(r.J, 1);
   const double cpu0 = processCpuSeconds();
-  for (auto _ : bs) {
-    qxf::mapSumPass(c, r.s.grid, true, mo.PSUM, mo.ISUM, mo.ASUM, mo.SRCPLANE, sc);
-    double ein = 0;
-    qxf::applyBalance(sc, J, mo.HIST, mo.HISTM, ein);
-    benchmark::DoNotOptimize(ein);
-  }
+  r.s.fields.visit([&](const auto& F) {
+    const auto c = qxf::cellInputs(r.s, F);
+    for (auto _ : bs) {
+      qxf::mapSumPass(c, r.s.grid, true, mo.PSUM, mo.ISUM, mo.ASUM, mo.SRCPLANE, sc);
+      double ein = 0;
+      qxf::applyBalance(sc, J, mo.HIST, mo.HISTM, ein);
+      benchmark::DoNotOptimize(ein);
+    }
+  });
   bs.counters["cpu_ms"] = 1e3 * (processCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
 }
 BENCHMARK(BM_QxfMonitorPassAlone)

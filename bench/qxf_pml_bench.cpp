@@ -2,8 +2,8 @@
 // cells: the E and H block updates per block cell against the interior
 // sweeps of the time loop (eUpdate, hUpdate) per interior cell, each on
 // the run's own threads, for complex fields (Bloch-periodic runs) and for
-// real ones (the interior then forms the real parts alone; the blocks
-// always form both).
+// the real field arrays of the other runs (the split parts of the blocks
+// stay complex).
 //
 // BM_QxfBlockOverInterior times the interior and the block update in
 // turn within each iteration and reports the smallest time per cell of
@@ -34,7 +34,7 @@ struct BenchGrid {
   qxf::NodeBox box;
   double DT = 0;
 
-  BenchGrid() {
+  explicit BenchGrid(bool real) {
     const int N = 200, w = 12;
     g.NX = g.NY = g.NZ = N;
     g.NPMLX = g.NPMLY = g.NPMLZ = w;
@@ -48,7 +48,7 @@ struct BenchGrid {
     const qx::Range r(0, N);
     for (auto* a : {&md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ})
       a->allocate(r, r, r);
-    for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ}) a->allocate(r, r, r);
+    f.allocate(real, r, r, r);
     // One vacuum material; the interior coefficient rows of the time loop.
     md.st.NMAT = 0;
     const qx::Range m0(0, 0);
@@ -61,7 +61,7 @@ struct BenchGrid {
     md.EPS_M(0) = md.MU_M(0) = 1;
     qx::FArray<int, 1> kind(m0), code(m0);
     qxf::EH_COEF(0, kind, code, DT, 5e14, g.DX, g.DY, g.DZ, md);
-    qxf::prepareUpdates(g, md, f, DT, t);
+    qxf::prepareUpdates(g, md, DT, t);
     box = qxf::updateBox(g);
 
     qxf::PmlSetupInputs s;
@@ -78,12 +78,13 @@ struct BenchGrid {
     s.MU_M = &md.MU_M;
     qxf::PML_SET(s, pb);
     in.model = qxf::Model::D3;
-    in.EX = &f.EX;
-    in.EY = &f.EY;
-    in.EZ = &f.EZ;
-    in.HX = &f.HX;
-    in.HY = &f.HY;
-    in.HZ = &f.HZ;
+    if (real) {
+      in.EXR = &f.RE.EX, in.EYR = &f.RE.EY, in.EZR = &f.RE.EZ;
+      in.HXR = &f.RE.HX, in.HYR = &f.RE.HY, in.HZR = &f.RE.HZ;
+    } else {
+      in.EX = &f.CX.EX, in.EY = &f.CX.EY, in.EZ = &f.CX.EZ;
+      in.HX = &f.CX.HX, in.HY = &f.CX.HY, in.HZ = &f.CX.HZ;
+    }
     in.MATEX = s.MATEX;
     in.MATEY = s.MATEY;
     in.MATEZ = s.MATEZ;
@@ -93,7 +94,10 @@ struct BenchGrid {
     in.DT = DT;
     in.DZ = g.DZ;
     in.DZK = &g.DZK;
-    f.EX(100, 100, 100) = cplx(1.0, 0.5);
+    if (real)
+      f.RE.EX(100, 100, 100) = 1.0;
+    else
+      f.CX.EX(100, 100, 100) = cplx(1.0, 0.5);
   }
   // Cells of the six blocks' walks (per component, averaged over the three).
   double blockCells() const {
@@ -105,13 +109,11 @@ struct BenchGrid {
   double interiorCells() const {
     return double(box.X1 - box.X0) * (box.Y1 - box.Y0) * (box.Z1 - box.Z0);
   }
-  template <bool CPLX>
   void interiorE() {
-    qxf::eUpdate<qxf::Model::D3, CPLX>(box, t, md, f);
+    f.visit([&](auto& F) { qxf::eUpdate<qxf::Model::D3>(box, t, md, F); });
   }
-  template <bool CPLX>
   void interiorH() {
-    qxf::hUpdate<qxf::Model::D3, CPLX>(box, t, md, f);
+    f.visit([&](auto& F) { qxf::hUpdate<qxf::Model::D3>(box, t, md, F); });
   }
   void blocksE() {
     for (auto& B : pb.PMLB) qxf::EPML(B, pb, in);
@@ -121,15 +123,17 @@ struct BenchGrid {
   }
 };
 
+// The grid with complex (CPLX) or real fields, made at its first use.
+template <bool CPLX = true>
 BenchGrid& grid() {
-  static BenchGrid b;
+  static BenchGrid b(!CPLX);
   return b;
 }
 
 template <bool CPLX>
 void BM_QxfInteriorCellE(benchmark::State& state) {
-  BenchGrid& b = grid();
-  for (auto _ : state) b.interiorE<CPLX>();
+  BenchGrid& b = grid<CPLX>();
+  for (auto _ : state) b.interiorE();
   state.counters["cells_per_s"] =
       benchmark::Counter(b.interiorCells(), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -138,8 +142,8 @@ BENCHMARK_TEMPLATE(BM_QxfInteriorCellE, false)->Unit(benchmark::kMillisecond)->U
 
 template <bool CPLX>
 void BM_QxfInteriorCellH(benchmark::State& state) {
-  BenchGrid& b = grid();
-  for (auto _ : state) b.interiorH<CPLX>();
+  BenchGrid& b = grid<CPLX>();
+  for (auto _ : state) b.interiorH();
   state.counters["cells_per_s"] =
       benchmark::Counter(b.interiorCells(), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -173,13 +177,13 @@ void timeMin(Fn&& fn, double cells, double& best) {
 
 template <bool CPLX>
 void BM_QxfBlockOverInterior(benchmark::State& state) {
-  BenchGrid& b = grid();
+  BenchGrid& b = grid<CPLX>();
   const double ni = b.interiorCells(), nb = b.blockCells();
   double ie = 1e300, ih = 1e300, be = 1e300, bh = 1e300;
   for (auto _ : state) {
-    timeMin([&] { b.interiorE<CPLX>(); }, ni, ie);
+    timeMin([&] { b.interiorE(); }, ni, ie);
     timeMin([&] { b.blocksE(); }, nb, be);
-    timeMin([&] { b.interiorH<CPLX>(); }, ni, ih);
+    timeMin([&] { b.interiorH(); }, ni, ih);
     timeMin([&] { b.blocksH(); }, nb, bh);
   }
   state.counters["interior_E_ns"] = ie;

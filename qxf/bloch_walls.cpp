@@ -9,7 +9,8 @@
 // Ez; H: Hx, Hz); the x walls first, then the y walls.  The normal
 // component of a wall is never wrapped, nor are the four corner lines of
 // Ez.  A wall character other than '1' leaves that wall alone; the x-z
-// model looks at BCX only, the y-z model at BCY only.
+// model looks at BCX only, the y-z model at BCY only.  Real fields (every
+// phase 1) take the real part of the complex product.
 #include "stepping.h"
 
 namespace qxf {
@@ -23,36 +24,38 @@ cplx divPhase(cplx F, cplx P) {
   return (F * std::conj(P)) / (P.real() * P.real() + P.imag() * P.imag());
 }
 
+template <class T>
 struct WallPass {
-  GridArray<cplx>* F;
+  GridArray<T>* F;
   int k0, k1, l0, l1;
 };
 
-void wrapX(const WallPass& p, int NX, cplx P, bool both) {
-  GridArray<cplx>& F = *p.F;
+template <class T>
+void wrapX(const WallPass<T>& p, int NX, cplx P, bool both) {
+  GridArray<T>& F = *p.F;
   const long work = static_cast<long>(p.k1 - p.k0 + 1) * (p.l1 - p.l0 + 1);
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
   for (int k = p.k0; k <= p.k1; ++k)
     for (int j = p.l0; j <= p.l1; ++j) {
-      if (both) F(NX, j, k) = divPhase(F(1, j, k), P);
-      F(0, j, k) = F(NX - 1, j, k) * P;
+      if (both) store(F(NX, j, k), divPhase(asCplx(F(1, j, k)), P));
+      store(F(0, j, k), asCplx(F(NX - 1, j, k)) * P);
     }
 }
 
-void wrapY(const WallPass& p, int NY, cplx P, bool both) {
-  GridArray<cplx>& F = *p.F;
+template <class T>
+void wrapY(const WallPass<T>& p, int NY, cplx P, bool both) {
+  GridArray<T>& F = *p.F;
   const long work = static_cast<long>(p.k1 - p.k0 + 1) * (p.l1 - p.l0 + 1);
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
   for (int k = p.k0; k <= p.k1; ++k)
     for (int i = p.l0; i <= p.l1; ++i) {
-      if (both) F(i, NY, k) = divPhase(F(i, 1, k), P);
-      F(i, 0, k) = F(i, NY - 1, k) * P;
+      if (both) store(F(i, NY, k), divPhase(asCplx(F(i, 1, k)), P));
+      store(F(i, 0, k), asCplx(F(i, NY - 1, k)) * P);
     }
 }
 
-}  // namespace
-
-void E_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& f) {
+template <class T>
+void ePbc(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, FieldArrays<T>& f) {
   const Model m = g.model();
   const int NX = g.NX, NY = g.NY, NZ = g.NZ;
   // Lines of the x walls: Ey j = 0..NY-1, Ez j = 1..NY-1 (j = 1 in x-z);
@@ -62,16 +65,17 @@ void E_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& 
   const int ix0 = m == Model::YZ ? 1 : 0, ix1 = m == Model::YZ ? 1 : NX - 1;
   const int iz0 = 1, iz1 = m == Model::YZ ? 1 : NX - 1;
   if (hasX(m) && BCX == '1') {
-    wrapX({&f.EY, 1, NZ - 1, jy0, jy1}, NX, PHASEX, true);
-    wrapX({&f.EZ, 0, NZ - 1, jz0, jz1}, NX, PHASEX, true);
+    wrapX<T>({&f.EY, 1, NZ - 1, jy0, jy1}, NX, PHASEX, true);
+    wrapX<T>({&f.EZ, 0, NZ - 1, jz0, jz1}, NX, PHASEX, true);
   }
   if (hasY(m) && BCY == '1') {
-    wrapY({&f.EX, 1, NZ - 1, ix0, ix1}, NY, PHASEY, true);
-    wrapY({&f.EZ, 0, NZ - 1, iz0, iz1}, NY, PHASEY, true);
+    wrapY<T>({&f.EX, 1, NZ - 1, ix0, ix1}, NY, PHASEY, true);
+    wrapY<T>({&f.EZ, 0, NZ - 1, iz0, iz1}, NY, PHASEY, true);
   }
 }
 
-void H_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& f) {
+template <class T>
+void hPbc(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, FieldArrays<T>& f) {
   const Model m = g.model();
   const int NX = g.NX, NY = g.NY, NZ = g.NZ;
   if (hasX(m) && BCX == '1') {
@@ -79,16 +83,26 @@ void H_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& 
               a1 = m == Model::XZ ? 1 : NY - 1;  // Hy lines j = 1..NY-1
     const int b0 = m == Model::XZ ? 1 : 0,
               b1 = m == Model::XZ ? 1 : NY - 1;  // Hz lines j = 0..NY-1
-    wrapX({&f.HY, 0, NZ - 1, a0, a1}, NX, PHASEX, false);
-    wrapX({&f.HZ, 1, NZ - 1, b0, b1}, NX, PHASEX, false);
+    wrapX<T>({&f.HY, 0, NZ - 1, a0, a1}, NX, PHASEX, false);
+    wrapX<T>({&f.HZ, 1, NZ - 1, b0, b1}, NX, PHASEX, false);
   }
   if (hasY(m) && BCY == '1') {
     const int a0 = 1, a1 = m == Model::YZ ? 1 : NX - 1;  // Hx lines i = 1..NX-1
     const int b0 = m == Model::YZ ? 1 : 0,
               b1 = m == Model::YZ ? 1 : NX - 1;  // Hz lines i = 0..NX-1
-    wrapY({&f.HX, 0, NZ - 1, a0, a1}, NY, PHASEY, false);
-    wrapY({&f.HZ, 1, NZ - 1, b0, b1}, NY, PHASEY, false);
+    wrapY<T>({&f.HX, 0, NZ - 1, a0, a1}, NY, PHASEY, false);
+    wrapY<T>({&f.HZ, 1, NZ - 1, b0, b1}, NY, PHASEY, false);
   }
+}
+
+}  // namespace
+
+void E_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& f) {
+  f.visit([&](auto& F) { ePbc(g, BCX, BCY, PHASEX, PHASEY, F); });
+}
+
+void H_PBC(const Grid& g, char BCX, char BCY, cplx PHASEX, cplx PHASEY, Fields& f) {
+  f.visit([&](auto& F) { hPbc(g, BCX, BCY, PHASEX, PHASEY, F); });
 }
 
 }  // namespace qxf

@@ -8,15 +8,21 @@ namespace qxf {
 void CELL_INTENSITY(const CellInputs& c, Model m, int I, int J, int K, CellResult& r) {
   dispatchModel(m, [&](auto tag) { cellIntensity<decltype(tag)::value>(c, I, J, K, r); });
 }
+void CELL_INTENSITY(const RealCellInputs& c, Model m, int I, int J, int K, CellResult& r) {
+  dispatchModel(m, [&](auto tag) { cellIntensity<decltype(tag)::value>(c, I, J, K, r); });
+}
 
 void CELL_FLUX(const CellInputs& c, Model m, int I, int J, int K, CellResult& r) {
   dispatchModel(m, [&](auto tag) { cellFlux<decltype(tag)::value>(c, I, J, K, r); });
 }
+void CELL_FLUX(const RealCellInputs& c, Model m, int I, int J, int K, CellResult& r) {
+  dispatchModel(m, [&](auto tag) { cellFlux<decltype(tag)::value>(c, I, J, K, r); });
+}
 
-CellInputs cellInputs(const QxfState& s) {
-  const Fields& f = s.fields;
+template <class T>
+CellInputsOf<T> cellInputs(const QxfState& s, const FieldArrays<T>& f) {
   const Grid& g = s.grid;
-  CellInputs c;
+  CellInputsOf<T> c;
   c.EX = f.EX.data();
   c.EY = f.EY.data();
   c.EZ = f.EZ.data();
@@ -41,5 +47,8 @@ CellInputs cellInputs(const QxfState& s) {
   c.MAP_QTY = s.set.MAP_QTY;
   return c;
 }
+
+template CellInputs cellInputs(const QxfState&, const FieldArrays<cplx>&);
+template RealCellInputs cellInputs(const QxfState&, const FieldArrays<double>&);
 
 }  // namespace qxf

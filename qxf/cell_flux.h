@@ -2,7 +2,8 @@
 // Poynting magnitude as a cell power, the map quantity, and the power
 // through the six faces of the cell around the node.
 //
-// Inputs (CellInputs): the six field components and the three H copies of
+// Inputs (CellInputs, RealCellInputs for real fields, whose values are
+// read as x + 0i): the six field components and the three H copies of
 // the step start, all on the same node layout (i, j, k) -> i + j sj + k sk
 // - off, x fastest; MATC on the same layout; DZK(k) as DZK[k]; MAT_N(m)
 // as MAT_N[m].  E is taken after the step's electric update, H half a time
@@ -48,16 +49,18 @@
 #include <cstdint>
 
 #include "constants.h"
+#include "field_kind.h"
 #include "model.h"
 
 namespace qxf {
 
-using cplx = std::complex<double>;
-
-struct CellInputs {
-  const cplx *EX = nullptr, *EY = nullptr, *EZ = nullptr;
-  const cplx *HX = nullptr, *HY = nullptr, *HZ = nullptr;
-  const cplx *HXPREV = nullptr, *HYPREV = nullptr, *HZPREV = nullptr;
+// T: the element type of the fields, cplx or double (a real run, read as
+// x + 0i; field_kind.h).
+template <class T>
+struct CellInputsOf {
+  const T *EX = nullptr, *EY = nullptr, *EZ = nullptr;
+  const T *HX = nullptr, *HY = nullptr, *HZ = nullptr;
+  const T *HXPREV = nullptr, *HYPREV = nullptr, *HZPREV = nullptr;
   const std::int8_t* MATC = nullptr;
   long sj = 0, sk = 0, off = 0;  // node (i, j, k) at i + j sj + k sk - off
   int NX = 0, NY = 0, NZ = 0;
@@ -87,6 +90,9 @@ struct CellInputs {
   int zp(int K) const { return std::min(K + 1, NZ); }
 };
 
+using CellInputs = CellInputsOf<cplx>;
+using RealCellInputs = CellInputsOf<double>;
+
 // Results of the kernels at one node.
 struct CellResult {
   cplx CELLEH[6];  // Ex, Ey, Ez, Hx, Hy, Hz at the node
@@ -114,24 +120,24 @@ inline double cellPowerChain(double p1, double p2, double p3, double p4, double 
 }
 
 // QTY = false skips CELLQ (the region energy needs CELLPOW alone).
-template <Model M, bool QTY = true>
-inline void cellIntensity(const CellInputs& c, int I, int J, int K, CellResult& r) {
+template <Model M, bool QTY = true, class T>
+inline void cellIntensity(const CellInputsOf<T>& c, int I, int J, int K, CellResult& r) {
   using LD = long double;
-  const int Im = c.xm<M>(I), Jm = c.ym<M>(J), Km = c.zm(K);
+  const int Im = c.template xm<M>(I), Jm = c.template ym<M>(J), Km = c.zm(K);
   const long n = c.at(I, J, K);
   const long nx = c.at(Im, J, K), ny = c.at(I, Jm, K), nz = c.at(I, J, Km);
-  const cplx Ex = (c.EX[n] + c.EX[nx]) / 2.0;
-  const cplx Ey = (c.EY[n] + c.EY[ny]) / 2.0;
-  const cplx Ez = (c.EZ[n] + c.EZ[nz]) / 2.0;
-  auto mean8 = [n](const cplx* H, const cplx* P, long a, long b, long d) {
-    cplx s = H[n];
-    s += P[n];
-    s += H[a];
-    s += P[a];
-    s += H[b];
-    s += P[b];
-    s += H[d];
-    s += P[d];
+  const cplx Ex = (asCplx(c.EX[n]) + asCplx(c.EX[nx])) / 2.0;
+  const cplx Ey = (asCplx(c.EY[n]) + asCplx(c.EY[ny])) / 2.0;
+  const cplx Ez = (asCplx(c.EZ[n]) + asCplx(c.EZ[nz])) / 2.0;
+  auto mean8 = [n](const T* H, const T* P, long a, long b, long d) {
+    cplx s = asCplx(H[n]);
+    s += asCplx(P[n]);
+    s += asCplx(H[a]);
+    s += asCplx(P[a]);
+    s += asCplx(H[b]);
+    s += asCplx(P[b]);
+    s += asCplx(H[d]);
+    s += asCplx(P[d]);
     return s / 8.0;
   };
   const cplx Hx = mean8(c.HX, c.HXPREV, ny, nz, c.at(I, Jm, Km));
@@ -173,89 +179,98 @@ inline void cellIntensity(const CellInputs& c, int I, int J, int K, CellResult& 
 }
 
 // Mean of H and its copy at the two positions a and b.
-inline cplx mean4(const cplx* H, const cplx* P, long a, long b) {
-  cplx s = H[a];
-  s += P[a];
-  s += H[b];
-  s += P[b];
+template <class T>
+inline cplx mean4(const T* H, const T* P, long a, long b) {
+  cplx s = asCplx(H[a]);
+  s += asCplx(P[a]);
+  s += asCplx(H[b]);
+  s += asCplx(P[b]);
   return s / 4.0;
 }
 
 // The face products X0, X1 at (p, j, k), Y0, Y1 at (i, q, k), Z0, Z1 at (i, j, r).
-template <Model M>
-inline double faceX0(const CellInputs& c, int p, int j, int k) {
-  const long a = c.at(p, j, k), b = c.at(c.xm<M>(p), j, k);
-  return 0.0 - reProd(c.EZ[b], mean4(c.HY, c.HYPREV, a, b));
+template <Model M, class T>
+inline double faceX0(const CellInputsOf<T>& c, int p, int j, int k) {
+  const long a = c.at(p, j, k), b = c.at(c.template xm<M>(p), j, k);
+  return 0.0 - reProd(asCplx(c.EZ[b]), mean4(c.HY, c.HYPREV, a, b));
 }
-template <Model M>
-inline double faceX1(const CellInputs& c, int p, int j, int k) {
-  const long a = c.at(p, j, k), b = c.at(c.xm<M>(p), j, k);
-  return reProd(c.EY[b], mean4(c.HZ, c.HZPREV, a, b));
+template <Model M, class T>
+inline double faceX1(const CellInputsOf<T>& c, int p, int j, int k) {
+  const long a = c.at(p, j, k), b = c.at(c.template xm<M>(p), j, k);
+  return reProd(asCplx(c.EY[b]), mean4(c.HZ, c.HZPREV, a, b));
 }
-template <Model M>
-inline double faceY0(const CellInputs& c, int i, int q, int k) {
-  const long a = c.at(i, q, k), b = c.at(i, c.ym<M>(q), k);
-  return 0.0 - reProd(c.EX[b], mean4(c.HZ, c.HZPREV, a, b));
+template <Model M, class T>
+inline double faceY0(const CellInputsOf<T>& c, int i, int q, int k) {
+  const long a = c.at(i, q, k), b = c.at(i, c.template ym<M>(q), k);
+  return 0.0 - reProd(asCplx(c.EX[b]), mean4(c.HZ, c.HZPREV, a, b));
 }
-template <Model M>
-inline double faceY1(const CellInputs& c, int i, int q, int k) {
-  const long a = c.at(i, q, k), b = c.at(i, c.ym<M>(q), k);
-  return reProd(c.EZ[b], mean4(c.HX, c.HXPREV, a, b));
+template <Model M, class T>
+inline double faceY1(const CellInputsOf<T>& c, int i, int q, int k) {
+  const long a = c.at(i, q, k), b = c.at(i, c.template ym<M>(q), k);
+  return reProd(asCplx(c.EZ[b]), mean4(c.HX, c.HXPREV, a, b));
 }
-inline double faceZ0(const CellInputs& c, int i, int j, int r) {
+template <class T>
+inline double faceZ0(const CellInputsOf<T>& c, int i, int j, int r) {
   const long a = c.at(i, j, r), b = c.at(i, j, c.zm(r));
-  return 0.0 - reProd(c.EY[b], mean4(c.HX, c.HXPREV, a, b));
+  return 0.0 - reProd(asCplx(c.EY[b]), mean4(c.HX, c.HXPREV, a, b));
 }
-inline double faceZ1(const CellInputs& c, int i, int j, int r) {
+template <class T>
+inline double faceZ1(const CellInputsOf<T>& c, int i, int j, int r) {
   const long a = c.at(i, j, r), b = c.at(i, j, c.zm(r));
-  return reProd(c.EX[b], mean4(c.HY, c.HYPREV, a, b));
+  return reProd(asCplx(c.EX[b]), mean4(c.HY, c.HYPREV, a, b));
 }
 
 // Power through the x face at p of the cell row (J, K); the y face at q of
 // (I, K); the z face at r of (I, J).
-template <Model M>
-inline double faceFluxX(const CellInputs& c, int p, int J, int K) {
-  const int Jm = c.ym<M>(J);
+template <Model M, class T>
+inline double faceFluxX(const CellInputsOf<T>& c, int p, int J, int K) {
+  const int Jm = c.template ym<M>(J);
   return 0.5 *
          (0.5 * (faceX0<M>(c, p, J, K) + faceX0<M>(c, p, Jm, K)) +
           0.5 * (faceX1<M>(c, p, J, K) + faceX1<M>(c, p, Jm, K))) *
          c.DY * c.DZK[K];
 }
-template <Model M>
-inline double faceFluxY(const CellInputs& c, int I, int q, int K) {
-  const int Im = c.xm<M>(I), Km = c.zm(K);
+template <Model M, class T>
+inline double faceFluxY(const CellInputsOf<T>& c, int I, int q, int K) {
+  const int Im = c.template xm<M>(I), Km = c.zm(K);
   return 0.5 *
          (0.5 * (faceY0<M>(c, I, q, K) + faceY0<M>(c, I, q, Km)) +
           0.5 * (faceY1<M>(c, I, q, K) + faceY1<M>(c, Im, q, K))) *
          c.DZK[K] * c.DX;
 }
-template <Model M>
-inline double faceFluxZ(const CellInputs& c, int I, int J, int r) {
-  const int Im = c.xm<M>(I);
+template <Model M, class T>
+inline double faceFluxZ(const CellInputsOf<T>& c, int I, int J, int r) {
+  const int Im = c.template xm<M>(I);
   return 0.5 *
          (0.5 * (faceZ0(c, I, J, r) + faceZ0(c, Im, J, r)) +
           0.5 * (faceZ1(c, I, J, r) + faceZ1(c, Im, J, r))) *
          c.DX * c.DY;
 }
 
-template <Model M>
-inline void cellFlux(const CellInputs& c, int I, int J, int K, CellResult& r) {
+template <Model M, class T>
+inline void cellFlux(const CellInputsOf<T>& c, int I, int J, int K, CellResult& r) {
   cellIntensity<M>(c, I, J, K, r);
   r.CELLFLUX[0] = faceFluxX<M>(c, I, J, K);
-  r.CELLFLUX[1] = faceFluxX<M>(c, c.xp<M>(I), J, K);
+  r.CELLFLUX[1] = faceFluxX<M>(c, c.template xp<M>(I), J, K);
   r.CELLFLUX[2] = faceFluxY<M>(c, I, J, K);
-  r.CELLFLUX[3] = faceFluxY<M>(c, I, c.yp<M>(J), K);
+  r.CELLFLUX[3] = faceFluxY<M>(c, I, c.template yp<M>(J), K);
   r.CELLFLUX[4] = faceFluxZ<M>(c, I, J, K);
   r.CELLFLUX[5] = faceFluxZ<M>(c, I, J, c.zp(K));
 }
 
 // The kernels for the model of a run.
 void CELL_INTENSITY(const CellInputs& c, Model m, int I, int J, int K, CellResult& r);
+void CELL_INTENSITY(const RealCellInputs& c, Model m, int I, int J, int K, CellResult& r);
 // CELL_INTENSITY first, then the six face powers (CELLEH stays the node field).
 void CELL_FLUX(const CellInputs& c, Model m, int I, int J, int K, CellResult& r);
+void CELL_FLUX(const RealCellInputs& c, Model m, int I, int J, int K, CellResult& r);
 
 struct QxfState;
-// The kernels' view of the run's fields, grid and materials.
-CellInputs cellInputs(const QxfState& s);
+template <class T>
+struct FieldArrays;
+// The kernels' view of the run's fields f (complex or real), grid and
+// materials.
+template <class T>
+CellInputsOf<T> cellInputs(const QxfState& s, const FieldArrays<T>& f);
 
 }  // namespace qxf

@@ -41,22 +41,25 @@ namespace qxf {
 
 namespace {
 
+template <class T>
 struct Ctx {
   const IncidentWave& w;
   double t;
   const Media& md;
-  Fields& f;
+  SourceFields<T> f;
   const qx::FArray<double, 1>& FZ;
   cplx h(int c, int i, int j, int k) const { return incidentAt(w, c, i, j, k, t); }
-  static int mat(const GridArray<std::int8_t>& map, int i, int j, int k) {
-    return std::abs(int(map(i, j, k)));
-  }
 };
 
-void boxE(const Grid& g, const Ctx& c) {
+int matOf(const GridArray<std::int8_t>& map, int i, int j, int k) {
+  return std::abs(int(map(i, j, k)));
+}
+
+template <class T>
+void boxE(const Grid& g, const Ctx<T>& c) {
   const IncidentWave& w = c.w;
   const Media& md = c.md;
-  Fields& f = c.f;
+  const SourceFields<T> f = c.f;
   const Model m = g.model();
   const bool X = hasX(m), Y = hasY(m);
   const Span ix = span(X, w.SBX0, w.SBX1), ixh = span(X, w.SBX0, w.SBX1H);
@@ -73,10 +76,10 @@ void boxE(const Grid& g, const Ctx& c) {
     for (int i = ixh.lo; i <= ixh.hi; ++i) {
       if (zlo)
         f.EX(i, j, w.SBZ0) +=
-            (md.CBZ_EX(Ctx::mat(md.MATEX, i, j, w.SBZ0)) * FZ(w.SBZ0)) * c.h(4, i, j, w.SBZ0 - 1);
+            (md.CBZ_EX(matOf(md.MATEX, i, j, w.SBZ0)) * FZ(w.SBZ0)) * c.h(4, i, j, w.SBZ0 - 1);
       if (zhi)
         f.EX(i, j, w.SBZ1) -=
-            (md.CBZ_EX(Ctx::mat(md.MATEX, i, j, w.SBZ1)) * FZ(w.SBZ1)) * c.h(4, i, j, w.SBZ1);
+            (md.CBZ_EX(matOf(md.MATEX, i, j, w.SBZ1)) * FZ(w.SBZ1)) * c.h(4, i, j, w.SBZ1);
     }
   if (Y) {
 #pragma omp parallel for schedule( \
@@ -84,10 +87,9 @@ void boxE(const Grid& g, const Ctx& c) {
     for (int k = kz.lo; k <= kz.hi; ++k)
       for (int i = ixh.lo; i <= ixh.hi; ++i) {
         if (ylo)
-          f.EX(i, w.SBY0, k) -=
-              md.CBY_EX(Ctx::mat(md.MATEX, i, w.SBY0, k)) * c.h(5, i, w.SBY0 - 1, k);
+          f.EX(i, w.SBY0, k) -= md.CBY_EX(matOf(md.MATEX, i, w.SBY0, k)) * c.h(5, i, w.SBY0 - 1, k);
         if (yhi)
-          f.EX(i, w.SBY1, k) += md.CBY_EX(Ctx::mat(md.MATEX, i, w.SBY1, k)) * c.h(5, i, w.SBY1, k);
+          f.EX(i, w.SBY1, k) += md.CBY_EX(matOf(md.MATEX, i, w.SBY1, k)) * c.h(5, i, w.SBY1, k);
       }
   }
 #pragma omp parallel for schedule( \
@@ -96,10 +98,10 @@ void boxE(const Grid& g, const Ctx& c) {
     for (int i = ix.lo; i <= ix.hi; ++i) {
       if (zlo)
         f.EY(i, j, w.SBZ0) -=
-            (md.CBZ_EY(Ctx::mat(md.MATEY, i, j, w.SBZ0)) * FZ(w.SBZ0)) * c.h(3, i, j, w.SBZ0 - 1);
+            (md.CBZ_EY(matOf(md.MATEY, i, j, w.SBZ0)) * FZ(w.SBZ0)) * c.h(3, i, j, w.SBZ0 - 1);
       if (zhi)
         f.EY(i, j, w.SBZ1) +=
-            (md.CBZ_EY(Ctx::mat(md.MATEY, i, j, w.SBZ1)) * FZ(w.SBZ1)) * c.h(3, i, j, w.SBZ1);
+            (md.CBZ_EY(matOf(md.MATEY, i, j, w.SBZ1)) * FZ(w.SBZ1)) * c.h(3, i, j, w.SBZ1);
     }
   if (X) {
 #pragma omp parallel for schedule( \
@@ -107,10 +109,9 @@ void boxE(const Grid& g, const Ctx& c) {
     for (int k = kz.lo; k <= kz.hi; ++k)
       for (int j = jyh.lo; j <= jyh.hi; ++j) {
         if (xlo)
-          f.EY(w.SBX0, j, k) +=
-              md.CBX_EY(Ctx::mat(md.MATEY, w.SBX0, j, k)) * c.h(5, w.SBX0 - 1, j, k);
+          f.EY(w.SBX0, j, k) += md.CBX_EY(matOf(md.MATEY, w.SBX0, j, k)) * c.h(5, w.SBX0 - 1, j, k);
         if (xhi)
-          f.EY(w.SBX1, j, k) -= md.CBX_EY(Ctx::mat(md.MATEY, w.SBX1, j, k)) * c.h(5, w.SBX1, j, k);
+          f.EY(w.SBX1, j, k) -= md.CBX_EY(matOf(md.MATEY, w.SBX1, j, k)) * c.h(5, w.SBX1, j, k);
       }
   }
   if (Y) {
@@ -119,10 +120,9 @@ void boxE(const Grid& g, const Ctx& c) {
     for (int k = kzh.lo; k <= kzh.hi; ++k)
       for (int i = ix.lo; i <= ix.hi; ++i) {
         if (ylo)
-          f.EZ(i, w.SBY0, k) +=
-              md.CBY_EZ(Ctx::mat(md.MATEZ, i, w.SBY0, k)) * c.h(3, i, w.SBY0 - 1, k);
+          f.EZ(i, w.SBY0, k) += md.CBY_EZ(matOf(md.MATEZ, i, w.SBY0, k)) * c.h(3, i, w.SBY0 - 1, k);
         if (yhi)
-          f.EZ(i, w.SBY1, k) -= md.CBY_EZ(Ctx::mat(md.MATEZ, i, w.SBY1, k)) * c.h(3, i, w.SBY1, k);
+          f.EZ(i, w.SBY1, k) -= md.CBY_EZ(matOf(md.MATEZ, i, w.SBY1, k)) * c.h(3, i, w.SBY1, k);
       }
   }
   if (X) {
@@ -131,18 +131,18 @@ void boxE(const Grid& g, const Ctx& c) {
     for (int k = kzh.lo; k <= kzh.hi; ++k)
       for (int j = jy.lo; j <= jy.hi; ++j) {
         if (xlo)
-          f.EZ(w.SBX0, j, k) -=
-              md.CBX_EZ(Ctx::mat(md.MATEZ, w.SBX0, j, k)) * c.h(4, w.SBX0 - 1, j, k);
+          f.EZ(w.SBX0, j, k) -= md.CBX_EZ(matOf(md.MATEZ, w.SBX0, j, k)) * c.h(4, w.SBX0 - 1, j, k);
         if (xhi)
-          f.EZ(w.SBX1, j, k) += md.CBX_EZ(Ctx::mat(md.MATEZ, w.SBX1, j, k)) * c.h(4, w.SBX1, j, k);
+          f.EZ(w.SBX1, j, k) += md.CBX_EZ(matOf(md.MATEZ, w.SBX1, j, k)) * c.h(4, w.SBX1, j, k);
       }
   }
 }
 
-void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
+template <class T>
+void planeE(const Grid& g, const SourceInputs& si, const Ctx<T>& c) {
   const IncidentWave& w = c.w;
   const Media& md = c.md;
-  Fields& f = c.f;
+  const SourceFields<T> f = c.f;
   const Model m = g.model();
   const bool X = hasX(m), Y = hasY(m);
   const PlaneProfile pr(m, si);
@@ -157,7 +157,7 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int i = ix.lo; i <= ix.hi; ++i) {
         double P;
         if (!pr.at(i, j, K, P)) continue;
-        const int mm = Ctx::mat(md.MATEX, i, j, K);
+        const int mm = matOf(md.MATEX, i, j, K);
         const cplx term = md.CBY_EX(mm) * (c.h(5, i, j, K) - c.h(5, i, j - 1, K)) -
                           (md.CBZ_EX(mm) * FZ(K)) * incidentMirrorZ(w, 4, i, j, K, t);
         f.EX(i, j, K) += P * term;
@@ -169,7 +169,7 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int i = iy.lo; i <= iy.hi; ++i) {
         double P;
         if (!pr.at(i, j, K, P)) continue;
-        const int mm = Ctx::mat(md.MATEY, i, j, K);
+        const int mm = matOf(md.MATEY, i, j, K);
         const cplx term = (md.CBZ_EY(mm) * FZ(K)) * incidentMirrorZ(w, 3, i, j, K, t) -
                           md.CBX_EY(mm) * (c.h(5, i, j, K) - c.h(5, i - 1, j, K));
         f.EY(i, j, K) += P * term;
@@ -183,7 +183,7 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int j = jy.lo; j <= jy.hi; ++j) {
         double P;
         if (!pr.at(I, j, k, P)) continue;
-        const int mm = Ctx::mat(md.MATEY, I, j, k);
+        const int mm = matOf(md.MATEY, I, j, k);
         const cplx term = (md.CBZ_EY(mm) * FZ(k)) * (c.h(3, I, j, k) - c.h(3, I, j, k - 1)) -
                           md.CBX_EY(mm) * c.h(5, I, j, k);
         f.EY(I, j, k) += P * term;
@@ -195,7 +195,7 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int j = jz.lo; j <= jz.hi; ++j) {
         double P;
         if (!pr.at(I, j, k, P)) continue;
-        const int mm = Ctx::mat(md.MATEZ, I, j, k);
+        const int mm = matOf(md.MATEZ, I, j, k);
         const cplx term = md.CBX_EZ(mm) * c.h(4, I, j, k) -
                           md.CBY_EZ(mm) * (c.h(3, I, j, k) - c.h(3, I, j - 1, k));
         f.EZ(I, j, k) += P * term;
@@ -209,7 +209,7 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int i = ix.lo; i <= ix.hi; ++i) {
         double P;
         if (!pr.at(i, J, k, P)) continue;
-        const int mm = Ctx::mat(md.MATEX, i, J, k);
+        const int mm = matOf(md.MATEX, i, J, k);
         const cplx term = md.CBY_EX(mm) * c.h(5, i, J, k) -
                           (md.CBZ_EX(mm) * FZ(k)) * (c.h(4, i, J, k) - c.h(4, i, J, k - 1));
         f.EX(i, J, k) += P * term;
@@ -221,7 +221,7 @@ void planeE(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int i = iz.lo; i <= iz.hi; ++i) {
         double P;
         if (!pr.at(i, J, k, P)) continue;
-        const int mm = Ctx::mat(md.MATEZ, i, J, k);
+        const int mm = matOf(md.MATEZ, i, J, k);
         const cplx term = md.CBX_EZ(mm) * (c.h(4, i, J, k) - c.h(4, i - 1, J, k)) -
                           md.CBY_EZ(mm) * c.h(3, i, J, k);
         f.EZ(i, J, k) += P * term;
@@ -253,11 +253,14 @@ SourceInputs sourceInputs(const SetupValues& h, const Grid& g) {
 void E_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW,
            const Media& md, const qx::FArray<double, 1>& FZ, Fields& f) {
   if (w.AMP == 0) return;
-  const Ctx c{w, TNOW, md, f, FZ};
-  if (si.TFSF != 0)
-    boxE(g, c);
-  else
-    planeE(g, si, c);
+  f.visit([&](auto& F) {
+    using T = typename std::decay_t<decltype(F.EX)>::value_type;
+    const Ctx<T> c{w, TNOW, md, SourceFields<T>{F}, FZ};
+    if (si.TFSF != 0)
+      boxE(g, c);
+    else
+      planeE(g, si, c);
+  });
 }
 
 }  // namespace qxf

@@ -21,7 +21,8 @@
 //   EOLD <- E;
 // a pass after the sweep adds sum CC(m) to the real part (the pole terms
 // follow the real field; the imaginary part of a complex run evolves
-// without them).
+// without them).  The fields are complex, or real in a run whose periodic
+// phases are 1 (a real value E is the complex E + 0i of the formulas).
 //
 // The three components are swept together, plane by plane (static split
 // of k); every new value depends only on its own old value, H and its own
@@ -31,8 +32,8 @@
 
 namespace qxf {
 
-template <Model M, bool CPLX>
-void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f) {
+template <Model M, class T>
+void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f) {
   constexpr bool X = hasX(M), Y = hasY(M);
   const long sj = f.EX.stride(2), sk = f.EX.stride(3);
   const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
@@ -41,8 +42,8 @@ void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f) {
   const int xc = X ? b.X0 + 1 : 1;                         // Ey, Ez i from
   const int ya = Y ? b.Y0 + 1 : 1, yb = Y ? b.Y1 - 1 : 1;  // Ex, Ez j
   const int yc = Y ? b.Y0 : 1;                             // Ey j from
-  cplx *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
-  const cplx *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
+  T *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
+  const T *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
   const std::int8_t *mx = md.MATEX.data(), *my = md.MATEY.data(), *mz = md.MATEZ.data();
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
   for (int k = b.Z0; k <= b.Z1 - 1; ++k) {
@@ -50,45 +51,46 @@ void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f) {
     if (k >= b.Z0 + 1) {
       planeRows<M>(f.EX, xa, xb, ya, yb, k, [&](long o, long n) {
         if constexpr (Y)
-          updateLine<CPLX, 1, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
-                                         hz + o, hz + o - sj, hy + o, hy + o - sk);
+          updateLine<T, 1, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
+                                      hz + o, hz + o - sj, hy + o, hy + o - sk);
         else
-          updateLine<CPLX, 0, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
-                                         hz + o, hz + o, hy + o, hy + o - sk);
+          updateLine<T, 0, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
+                                      hz + o, hz + o, hy + o, hy + o - sk);
       });
       planeRows<M>(f.EY, xc, X ? b.X1 - 1 : 1, yc, Y ? b.Y1 - 1 : 1, k, [&](long o, long n) {
         if constexpr (X)
-          updateLine<CPLX, -1, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
-                                         hz + o, hz + o - 1, hx + o, hx + o - sk);
+          updateLine<T, -1, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
+                                      hz + o, hz + o - 1, hx + o, hx + o - sk);
         else
-          updateLine<CPLX, 0, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
-                                        hz + o, hz + o, hx + o, hx + o - sk);
+          updateLine<T, 0, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
+                                     hz + o, hz + o, hx + o, hx + o - sk);
       });
     }
     planeRows<M>(f.EZ, xc, X ? b.X1 - 1 : 1, ya, yb, k, [&](long o, long n) {
       if constexpr (M == Model::D3)
-        updateLine<CPLX, 1, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
-                                       hy + o, hy + o - 1, hx + o, hx + o - sj);
+        updateLine<T, 1, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
+                                    hy + o, hy + o - 1, hx + o, hx + o - sj);
       else if constexpr (M == Model::XZ)
-        updateLine<CPLX, 1, 0, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
-                                      hy + o, hy + o - 1, hx + o, hx + o);
+        updateLine<T, 1, 0, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0, hy + o,
+                                   hy + o - 1, hx + o, hx + o);
       else
-        updateLine<CPLX, 0, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
-                                       hy + o, hy + o, hx + o, hx + o - sj);
+        updateLine<T, 0, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
+                                    hy + o, hy + o, hx + o, hx + o - sj);
     });
   }
 }
 
-void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray<cplx>& E,
+template <class T>
+void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray<T>& E,
                        const qx::FArray<std::int8_t, 1>& NPOLE, const qx::FArray<cplx, 3>& POLE_C1,
                        const qx::FArray<cplx, 3>& POLE_C2, const qx::FArray<cplx, 2>& EXPA,
                        qx::FArray<cplx, 2>& PSI, qx::FArray<cplx, 1>& EOLD, double* sums) {
   const long nc = static_cast<long>(cells.size());
-  const cplx* e = E.data();
+  const T* e = E.data();
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(nc * 8))
   for (long q = 0; q < nc; ++q) {
     const DispersiveCell& c = cells[static_cast<std::size_t>(q)];
-    const cplx En = e[c.off];
+    const cplx En = asCplx(e[c.off]);
     double sum = 0;
     for (int p = 1; p <= NPOLE(c.mat); ++p) {
       cplx& psi = PSI(p, c.n);
@@ -102,45 +104,60 @@ void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray
 
 namespace {
 
+template <class T>
 void dispersivePostpass(const std::vector<DispersiveCell>& cells, const double* sums,
-                        const qx::FArray<double, 1>& CC, GridArray<cplx>& E) {
+                        const qx::FArray<double, 1>& CC, GridArray<T>& E) {
   const long nc = static_cast<long>(cells.size());
-  double* e = reinterpret_cast<double*>(E.data());
+  constexpr long W = fieldWidth<T>();
+  double* e = doubles(E.data());
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(nc * 8))
   for (long q = 0; q < nc; ++q) {
     const DispersiveCell& c = cells[static_cast<std::size_t>(q)];
-    e[2 * c.off] = e[2 * c.off] + sums[q] * CC(c.mat);
+    e[W * c.off] = e[W * c.off] + sums[q] * CC(c.mat);
   }
 }
 
-}  // namespace
-
-void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f) {
+template <class T>
+void eCal(const Grid& g, Stepping& t, Media& md, FieldArrays<T>& f) {
   qx::FArray<cplx, 2>* psi[3] = {&md.PSI_EX, &md.PSI_EY, &md.PSI_EZ};
   qx::FArray<cplx, 1>* eold[3] = {&md.EOLD_EX, &md.EOLD_EY, &md.EOLD_EZ};
-  GridArray<cplx>* fld[3] = {&f.EX, &f.EY, &f.EZ};
+  GridArray<T>* fld[3] = {&f.EX, &f.EY, &f.EZ};
   const qx::FArray<double, 1>* cc[3] = {&md.CC_EX, &md.CC_EY, &md.CC_EZ};
   for (int c = 0; c < 3; ++c)
     if (!t.DLIST[c].empty())
       dispersivePrepass(t.DLIST[c], *fld[c], md.NPOLE, md.POLE_C1, md.POLE_C2, t.EXPA, *psi[c],
                         *eold[c], t.PSUM[c].data());
   const NodeBox b = updateBox(g);
-  dispatchModel(g.model(), [&](auto tag) {
-    constexpr Model M = decltype(tag)::value;
-    if (t.REAL_FIELDS)
-      eUpdate<M, false>(b, t, md, f);
-    else
-      eUpdate<M, true>(b, t, md, f);
-  });
+  dispatchModel(g.model(), [&](auto tag) { eUpdate<decltype(tag)::value>(b, t, md, f); });
   for (int c = 0; c < 3; ++c)
     if (!t.DLIST[c].empty()) dispersivePostpass(t.DLIST[c], t.PSUM[c].data(), *cc[c], *fld[c]);
 }
 
-template void eUpdate<Model::D3, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void eUpdate<Model::D3, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void eUpdate<Model::XZ, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void eUpdate<Model::XZ, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void eUpdate<Model::YZ, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void eUpdate<Model::YZ, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
+}  // namespace
+
+void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f) {
+  f.visit([&](auto& F) { eCal(g, t, md, F); });
+}
+
+template void dispersivePrepass(const std::vector<DispersiveCell>&, const GridArray<double>&,
+                                const qx::FArray<std::int8_t, 1>&, const qx::FArray<cplx, 3>&,
+                                const qx::FArray<cplx, 3>&, const qx::FArray<cplx, 2>&,
+                                qx::FArray<cplx, 2>&, qx::FArray<cplx, 1>&, double*);
+template void dispersivePrepass(const std::vector<DispersiveCell>&, const GridArray<cplx>&,
+                                const qx::FArray<std::int8_t, 1>&, const qx::FArray<cplx, 3>&,
+                                const qx::FArray<cplx, 3>&, const qx::FArray<cplx, 2>&,
+                                qx::FArray<cplx, 2>&, qx::FArray<cplx, 1>&, double*);
+template void eUpdate<Model::D3, double>(const NodeBox&, const Stepping&, const Media&,
+                                         FieldArrays<double>&);
+template void eUpdate<Model::D3, cplx>(const NodeBox&, const Stepping&, const Media&,
+                                       FieldArrays<cplx>&);
+template void eUpdate<Model::XZ, double>(const NodeBox&, const Stepping&, const Media&,
+                                         FieldArrays<double>&);
+template void eUpdate<Model::XZ, cplx>(const NodeBox&, const Stepping&, const Media&,
+                                       FieldArrays<cplx>&);
+template void eUpdate<Model::YZ, double>(const NodeBox&, const Stepping&, const Media&,
+                                         FieldArrays<double>&);
+template void eUpdate<Model::YZ, cplx>(const NodeBox&, const Stepping&, const Media&,
+                                       FieldArrays<cplx>&);
 
 }  // namespace qxf

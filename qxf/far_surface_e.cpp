@@ -25,21 +25,21 @@ long at(int ax, long v) {
   return v;
 }
 
-template <Model M>
-double re(const GridArray<cplx>& a, const long p[3]) {
-  return a(at<M>(0, p[0]), at<M>(1, p[1]), at<M>(2, p[2])).real();
+template <Model M, class T>
+double re(const GridArray<T>& a, const long p[3]) {
+  return realOf(a(at<M>(0, p[0]), at<M>(1, p[1]), at<M>(2, p[2])));
 }
 
-template <Model M>
-void rowsE(Face f, const FarBox& b, const double step[3], const Fields& fl, long o0, long o1,
-           double* v) {
+template <Model M, class T>
+void rowsE(Face f, const FarBox& b, const double step[3], const FieldArrays<T>& fl, long o0,
+           long o1, double* v) {
   const int d = faceAxis(f), c0 = (d + 1) % 3, c1 = (d + 2) % 3;
   const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
   const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2};
   const int m = facePlus(f) ? hi[d] : lo[d];
   const double sg = facePlus(f) ? 1.0 : -1.0;
   const double A = step[std::min(c0, c1)] * step[std::max(c0, c1)];
-  const GridArray<cplx>* E[3] = {&fl.EX, &fl.EY, &fl.EZ};
+  const GridArray<T>* E[3] = {&fl.EX, &fl.EY, &fl.EZ};
   long no, ni;
   faceCells(f, b, no, ni);
   for (long o = o0; o < o1; ++o)
@@ -63,7 +63,9 @@ void rowsE(Face f, const FarBox& b, const double step[3], const Fields& fl, long
 
 void faceRowsE(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, long o0,
                long o1, double* v) {
-  dispatchModel(m, [&](auto tag) { rowsE<decltype(tag)::value>(f, b, step, fl, o0, o1, v); });
+  fl.visit([&](const auto& F) {
+    dispatchModel(m, [&](auto tag) { rowsE<decltype(tag)::value>(f, b, step, F, o0, o1, v); });
+  });
 }
 
 void MSUR(QxfState& s, Face f) { accumulateFace(s, f, false); }

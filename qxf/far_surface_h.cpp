@@ -28,14 +28,14 @@ long at(int ax, long v) {
   return v;
 }
 
-template <Model M>
-double re(const GridArray<cplx>& a, const long p[3]) {
-  return a(at<M>(0, p[0]), at<M>(1, p[1]), at<M>(2, p[2])).real();
+template <Model M, class T>
+double re(const GridArray<T>& a, const long p[3]) {
+  return realOf(a(at<M>(0, p[0]), at<M>(1, p[1]), at<M>(2, p[2])));
 }
 
 // Mean of the four H_c values around the centre of the cell at p.
-template <Model M>
-double mean4(const GridArray<cplx>& h, const long p[3], int d, int c) {
+template <Model M, class T>
+double mean4(const GridArray<T>& h, const long p[3], int d, int c) {
   long q[4][3];
   for (int n = 0; n < 4; ++n)
     for (int ax = 0; ax < 3; ++ax) q[n][ax] = p[ax];
@@ -46,16 +46,16 @@ double mean4(const GridArray<cplx>& h, const long p[3], int d, int c) {
   return (re<M>(h, q[0]) + re<M>(h, q[1]) + re<M>(h, q[2]) + re<M>(h, q[3])) / 4;
 }
 
-template <Model M>
-void rowsH(Face f, const FarBox& b, const double step[3], const Fields& fl, long o0, long o1,
-           double* v) {
+template <Model M, class T>
+void rowsH(Face f, const FarBox& b, const double step[3], const FieldArrays<T>& fl, long o0,
+           long o1, double* v) {
   const int d = faceAxis(f), c0 = (d + 1) % 3, c1 = (d + 2) % 3;
   const int ao = d == 2 ? 1 : 2, ai = d == 0 ? 1 : 0;
   const int lo[3] = {b.I1, b.J1, b.K1}, hi[3] = {b.I2, b.J2, b.K2};
   const int m = facePlus(f) ? hi[d] : lo[d];
   const double sg = facePlus(f) ? 1.0 : -1.0;
   const double A = step[std::min(c0, c1)] * step[std::max(c0, c1)];
-  const GridArray<cplx>* H[3] = {&fl.HX, &fl.HY, &fl.HZ};
+  const GridArray<T>* H[3] = {&fl.HX, &fl.HY, &fl.HZ};
   long no, ni;
   faceCells(f, b, no, ni);
   for (long o = o0; o < o1; ++o)
@@ -76,7 +76,9 @@ void rowsH(Face f, const FarBox& b, const double step[3], const Fields& fl, long
 
 void faceRowsH(Model m, Face f, const FarBox& b, const double step[3], const Fields& fl, long o0,
                long o1, double* v) {
-  dispatchModel(m, [&](auto tag) { rowsH<decltype(tag)::value>(f, b, step, fl, o0, o1, v); });
+  fl.visit([&](const auto& F) {
+    dispatchModel(m, [&](auto tag) { rowsH<decltype(tag)::value>(f, b, step, F, o0, o1, v); });
+  });
 }
 
 void JSUR(QxfState& s, Face f) { accumulateFace(s, f, true); }

@@ -28,6 +28,7 @@ class GridArray {
   static_assert(std::is_trivially_copyable<T>::value, "plain values only");
 
  public:
+  using value_type = T;
   static constexpr std::size_t ALIGN = 64;
 
   GridArray() = default;

@@ -25,22 +25,25 @@ namespace qxf {
 
 namespace {
 
+template <class T>
 struct Ctx {
   const IncidentWave& w;
   double t;
   const Media& md;
-  Fields& f;
+  SourceFields<T> f;
   const qx::FArray<double, 1>& FZ;
   cplx e(int c, int i, int j, int k) const { return incidentAt(w, c, i, j, k, t); }
-  static int mat(const GridArray<std::int8_t>& map, int i, int j, int k) { return map(i, j, k); }
 };
+
+int matOf(const GridArray<std::int8_t>& map, int i, int j, int k) { return map(i, j, k); }
 
 #define QXF_WORK(a, b) qx::parallelWorth(8L * ((a).hi - (a).lo + 1) * ((b).hi - (b).lo + 1))
 
-void boxH(const Grid& g, const Ctx& c) {
+template <class T>
+void boxH(const Grid& g, const Ctx<T>& c) {
   const IncidentWave& w = c.w;
   const Media& md = c.md;
-  Fields& f = c.f;
+  const SourceFields<T> f = c.f;
   const Model m = g.model();
   const bool X = hasX(m), Y = hasY(m);
   const Span ix = span(X, w.SBX0, w.SBX1),
@@ -59,9 +62,8 @@ void boxH(const Grid& g, const Ctx& c) {
     for (int i = ix.lo; i <= ix.hi; ++i) {
       if (zlo)
         f.HX(i, j, z0 - 1) -=
-            (md.DBZ_HX(Ctx::mat(md.MATHX, i, j, z0 - 1)) * FZ(z0 - 1)) * c.e(1, i, j, z0);
-      if (zhi)
-        f.HX(i, j, z1) += (md.DBZ_HX(Ctx::mat(md.MATHX, i, j, z1)) * FZ(z1)) * c.e(1, i, j, z1);
+            (md.DBZ_HX(matOf(md.MATHX, i, j, z0 - 1)) * FZ(z0 - 1)) * c.e(1, i, j, z0);
+      if (zhi) f.HX(i, j, z1) += (md.DBZ_HX(matOf(md.MATHX, i, j, z1)) * FZ(z1)) * c.e(1, i, j, z1);
     }
   if (Y) {
 #pragma omp parallel for schedule(static) if (QXF_WORK(kzh, ix))
@@ -69,9 +71,9 @@ void boxH(const Grid& g, const Ctx& c) {
       for (int i = ix.lo; i <= ix.hi; ++i) {
         if (ylo)
           f.HX(i, w.SBY0 - 1, k) +=
-              md.DBY_HX(Ctx::mat(md.MATHX, i, w.SBY0 - 1, k)) * c.e(2, i, w.SBY0, k);
+              md.DBY_HX(matOf(md.MATHX, i, w.SBY0 - 1, k)) * c.e(2, i, w.SBY0, k);
         if (yhi)
-          f.HX(i, w.SBY1, k) -= md.DBY_HX(Ctx::mat(md.MATHX, i, w.SBY1, k)) * c.e(2, i, w.SBY1, k);
+          f.HX(i, w.SBY1, k) -= md.DBY_HX(matOf(md.MATHX, i, w.SBY1, k)) * c.e(2, i, w.SBY1, k);
       }
   }
 #pragma omp parallel for schedule(static) if (QXF_WORK(jy, ixm))
@@ -79,9 +81,8 @@ void boxH(const Grid& g, const Ctx& c) {
     for (int i = ixm.lo; i <= ixm.hi; ++i) {
       if (zlo)
         f.HY(i, j, z0 - 1) +=
-            (md.DBZ_HY(Ctx::mat(md.MATHY, i, j, z0 - 1)) * FZ(z0 - 1)) * c.e(0, i, j, z0);
-      if (zhi)
-        f.HY(i, j, z1) -= (md.DBZ_HY(Ctx::mat(md.MATHY, i, j, z1)) * FZ(z1)) * c.e(0, i, j, z1);
+            (md.DBZ_HY(matOf(md.MATHY, i, j, z0 - 1)) * FZ(z0 - 1)) * c.e(0, i, j, z0);
+      if (zhi) f.HY(i, j, z1) -= (md.DBZ_HY(matOf(md.MATHY, i, j, z1)) * FZ(z1)) * c.e(0, i, j, z1);
     }
   if (X) {
 #pragma omp parallel for schedule(static) if (QXF_WORK(kzh, jy))
@@ -89,18 +90,18 @@ void boxH(const Grid& g, const Ctx& c) {
       for (int j = jy.lo; j <= jy.hi; ++j) {
         if (xlo)
           f.HY(w.SBX0 - 1, j, k) -=
-              md.DBX_HY(Ctx::mat(md.MATHY, w.SBX0 - 1, j, k)) * c.e(2, w.SBX0, j, k);
+              md.DBX_HY(matOf(md.MATHY, w.SBX0 - 1, j, k)) * c.e(2, w.SBX0, j, k);
         if (xhi)
-          f.HY(w.SBX1, j, k) += md.DBX_HY(Ctx::mat(md.MATHY, w.SBX1, j, k)) * c.e(2, w.SBX1, j, k);
+          f.HY(w.SBX1, j, k) += md.DBX_HY(matOf(md.MATHY, w.SBX1, j, k)) * c.e(2, w.SBX1, j, k);
       }
 #pragma omp parallel for schedule(static) if (QXF_WORK(kz, jym))
     for (int k = kz.lo; k <= kz.hi; ++k)
       for (int j = jym.lo; j <= jym.hi; ++j) {
         if (xlo)
           f.HZ(w.SBX0 - 1, j, k) +=
-              md.DBX_HZ(Ctx::mat(md.MATHZ, w.SBX0 - 1, j, k)) * c.e(1, w.SBX0, j, k);
+              md.DBX_HZ(matOf(md.MATHZ, w.SBX0 - 1, j, k)) * c.e(1, w.SBX0, j, k);
         if (xhi)
-          f.HZ(w.SBX1, j, k) -= md.DBX_HZ(Ctx::mat(md.MATHZ, w.SBX1, j, k)) * c.e(1, w.SBX1, j, k);
+          f.HZ(w.SBX1, j, k) -= md.DBX_HZ(matOf(md.MATHZ, w.SBX1, j, k)) * c.e(1, w.SBX1, j, k);
       }
   }
   if (Y) {
@@ -109,17 +110,18 @@ void boxH(const Grid& g, const Ctx& c) {
       for (int i = ixh.lo; i <= ixh.hi; ++i) {
         if (ylo)
           f.HZ(i, w.SBY0 - 1, k) -=
-              md.DBY_HZ(Ctx::mat(md.MATHZ, i, w.SBY0 - 1, k)) * c.e(0, i, w.SBY0, k);
+              md.DBY_HZ(matOf(md.MATHZ, i, w.SBY0 - 1, k)) * c.e(0, i, w.SBY0, k);
         if (yhi)
-          f.HZ(i, w.SBY1, k) += md.DBY_HZ(Ctx::mat(md.MATHZ, i, w.SBY1, k)) * c.e(0, i, w.SBY1, k);
+          f.HZ(i, w.SBY1, k) += md.DBY_HZ(matOf(md.MATHZ, i, w.SBY1, k)) * c.e(0, i, w.SBY1, k);
       }
   }
 }
 
-void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
+template <class T>
+void planeH(const Grid& g, const SourceInputs& si, const Ctx<T>& c) {
   const IncidentWave& w = c.w;
   const Media& md = c.md;
-  Fields& f = c.f;
+  const SourceFields<T> f = c.f;
   const Model m = g.model();
   const bool X = hasX(m), Y = hasY(m);
   const PlaneProfile pr(m, si);
@@ -132,7 +134,7 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int i = ix.lo; i <= ix.hi; ++i) {
         double P;
         if (!pr.at(i, j, K, P)) continue;
-        const int mm = Ctx::mat(md.MATHX, i, j, K);
+        const int mm = matOf(md.MATHX, i, j, K);
         const cplx term = -(md.DBY_HX(mm) * (c.e(2, i, j + 1, K) - c.e(2, i, j, K))) -
                           (md.DBZ_HX(mm) * FZ(K)) * c.e(1, i, j, K);
         f.HX(i, j, K) += P * term;
@@ -143,7 +145,7 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int i = iy.lo; i <= iy.hi; ++i) {
         double P;
         if (!pr.at(i, j, K, P)) continue;
-        const int mm = Ctx::mat(md.MATHY, i, j, K);
+        const int mm = matOf(md.MATHY, i, j, K);
         const cplx term = md.DBX_HY(mm) * (c.e(2, i + 1, j, K) - c.e(2, i, j, K)) +
                           (md.DBZ_HY(mm) * FZ(K)) * c.e(0, i, j, K);
         f.HY(i, j, K) += P * term;
@@ -156,7 +158,7 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int j = jy.lo; j <= jy.hi; ++j) {
         double P;
         if (!pr.at(I, j, k, P)) continue;
-        const int mm = Ctx::mat(md.MATHY, I, j, k);
+        const int mm = matOf(md.MATHY, I, j, k);
         const cplx term = md.DBX_HY(mm) * c.e(2, I, j, k) -
                           (md.DBZ_HY(mm) * FZ(k)) * (c.e(0, I, j, k + 1) - c.e(0, I, j, k));
         f.HY(I, j, k) += P * term;
@@ -167,7 +169,7 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int j = jz.lo; j <= jz.hi; ++j) {
         double P;
         if (!pr.at(I, j, k, P)) continue;
-        const int mm = Ctx::mat(md.MATHZ, I, j, k);
+        const int mm = matOf(md.MATHZ, I, j, k);
         const cplx term = -(md.DBX_HZ(mm) * c.e(1, I, j, k)) +
                           md.DBY_HZ(mm) * (c.e(0, I, j + 1, k) - c.e(0, I, j, k));
         f.HZ(I, j, k) += P * term;
@@ -180,7 +182,7 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int i = ix.lo; i <= ix.hi; ++i) {
         double P;
         if (!pr.at(i, J, k, P)) continue;
-        const int mm = Ctx::mat(md.MATHX, i, J, k);
+        const int mm = matOf(md.MATHX, i, J, k);
         const cplx term = -(md.DBY_HX(mm) * c.e(2, i, J, k)) +
                           (md.DBZ_HX(mm) * FZ(k)) * (c.e(1, i, J, k + 1) - c.e(1, i, J, k));
         f.HX(i, J, k) += P * term;
@@ -191,7 +193,7 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
       for (int i = iz.lo; i <= iz.hi; ++i) {
         double P;
         if (!pr.at(i, J, k, P)) continue;
-        const int mm = Ctx::mat(md.MATHZ, i, J, k);
+        const int mm = matOf(md.MATHZ, i, J, k);
         const cplx term = -(md.DBX_HZ(mm) * (c.e(1, i + 1, J, k) - c.e(1, i, J, k))) +
                           md.DBY_HZ(mm) * c.e(0, i, J, k);
         f.HZ(i, J, k) += P * term;
@@ -206,11 +208,14 @@ void planeH(const Grid& g, const SourceInputs& si, const Ctx& c) {
 void H_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW,
            const Media& md, const qx::FArray<double, 1>& FZ, Fields& f) {
   if (w.AMP == 0) return;
-  const Ctx c{w, TNOW, md, f, FZ};
-  if (si.TFSF != 0)
-    boxH(g, c);
-  else
-    planeH(g, si, c);
+  f.visit([&](auto& F) {
+    using T = typename std::decay_t<decltype(F.EX)>::value_type;
+    const Ctx<T> c{w, TNOW, md, SourceFields<T>{F}, FZ};
+    if (si.TFSF != 0)
+      boxH(g, c);
+    else
+      planeH(g, si, c);
+  });
 }
 
 }  // namespace qxf

@@ -21,8 +21,8 @@
 
 namespace qxf {
 
-template <Model M, bool CPLX>
-void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f) {
+template <Model M, class T>
+void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f) {
   constexpr bool X = hasX(M), Y = hasY(M);
   const long sj = f.HX.stride(2), sk = f.HX.stride(3);
   const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
@@ -30,65 +30,67 @@ void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f) {
   const int xc = X ? b.X0 : 1;                             // Hy, Hz i from (to xb)
   const int ya = Y ? b.Y0 : 1, yb = Y ? b.Y1 - 1 : 1;      // Hx, Hz j
   const int yc = Y ? b.Y0 + 1 : 1;                         // Hy j from (to yb)
-  cplx *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
-  const cplx *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
+  T *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
+  const T *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
   const std::int8_t *mx = md.MATHX.data(), *my = md.MATHY.data(), *mz = md.MATHZ.data();
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
   for (int k = b.Z0; k <= b.Z1 - 1; ++k) {
     const double fz = t.FZ(k);
     planeRows<M>(f.HX, xa, xb, ya, yb, k, [&](long o, long n) {
       if constexpr (M == Model::D3)
-        updateLine<CPLX, -1, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
-                                       ez + o + sj, ez + o, ey + o + sk, ey + o);
+        updateLine<T, -1, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
+                                    ez + o + sj, ez + o, ey + o + sk, ey + o);
       else if constexpr (M == Model::XZ)
-        updateLine<CPLX, 0, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
-                                      ez + o, ez + o, ey + o + sk, ey + o);
+        updateLine<T, 0, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz, ez + o,
+                                   ez + o, ey + o + sk, ey + o);
       else
-        updateLine<CPLX, -1, 1, true>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
-                                      ez + o + sj, ez + o, ey + o + sk, ey + o);
+        updateLine<T, -1, 1, true>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
+                                   ez + o + sj, ez + o, ey + o + sk, ey + o);
     });
     planeRows<M>(f.HY, xc, xb, yc, yb, k, [&](long o, long n) {
       if constexpr (M == Model::D3)
-        updateLine<CPLX, -1, 1, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
-                                       ex + o + sk, ex + o, ez + o + 1, ez + o);
+        updateLine<T, -1, 1, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
+                                    ex + o + sk, ex + o, ez + o + 1, ez + o);
       else if constexpr (M == Model::XZ)
-        updateLine<CPLX, -1, 1, true>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
-                                      ex + o + sk, ex + o, ez + o + 1, ez + o);
+        updateLine<T, -1, 1, true>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
+                                   ex + o + sk, ex + o, ez + o + 1, ez + o);
       else
-        updateLine<CPLX, -1, 0, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
-                                       ex + o + sk, ex + o, ez + o, ez + o);
+        updateLine<T, -1, 0, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
+                                    ex + o + sk, ex + o, ez + o, ez + o);
     });
     if (k >= b.Z0 + 1)
       planeRows<M>(f.HZ, xc, xb, ya, yb, k, [&](long o, long n) {
         if constexpr (M == Model::D3)
-          updateLine<CPLX, -1, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
-                                         ey + o + 1, ey + o, ex + o + sj, ex + o);
+          updateLine<T, -1, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
+                                      ey + o + 1, ey + o, ex + o + sj, ex + o);
         else if constexpr (M == Model::XZ)
-          updateLine<CPLX, -1, 0, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
-                                         ey + o + 1, ey + o, ex + o, ex + o);
+          updateLine<T, -1, 0, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
+                                      ey + o + 1, ey + o, ex + o, ex + o);
         else
-          updateLine<CPLX, 0, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
-                                        ey + o, ey + o, ex + o + sj, ex + o);
+          updateLine<T, 0, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
+                                     ey + o, ey + o, ex + o + sj, ex + o);
       });
   }
 }
 
 void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f) {
   const NodeBox b = updateBox(g);
-  dispatchModel(g.model(), [&](auto tag) {
-    constexpr Model M = decltype(tag)::value;
-    if (t.REAL_FIELDS)
-      hUpdate<M, false>(b, t, md, f);
-    else
-      hUpdate<M, true>(b, t, md, f);
+  f.visit([&](auto& F) {
+    dispatchModel(g.model(), [&](auto tag) { hUpdate<decltype(tag)::value>(b, t, md, F); });
   });
 }
 
-template void hUpdate<Model::D3, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void hUpdate<Model::D3, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void hUpdate<Model::XZ, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void hUpdate<Model::XZ, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void hUpdate<Model::YZ, false>(const NodeBox&, const Stepping&, const Media&, Fields&);
-template void hUpdate<Model::YZ, true>(const NodeBox&, const Stepping&, const Media&, Fields&);
+template void hUpdate<Model::D3, double>(const NodeBox&, const Stepping&, const Media&,
+                                         FieldArrays<double>&);
+template void hUpdate<Model::D3, cplx>(const NodeBox&, const Stepping&, const Media&,
+                                       FieldArrays<cplx>&);
+template void hUpdate<Model::XZ, double>(const NodeBox&, const Stepping&, const Media&,
+                                         FieldArrays<double>&);
+template void hUpdate<Model::XZ, cplx>(const NodeBox&, const Stepping&, const Media&,
+                                       FieldArrays<cplx>&);
+template void hUpdate<Model::YZ, double>(const NodeBox&, const Stepping&, const Media&,
+                                         FieldArrays<double>&);
+template void hUpdate<Model::YZ, cplx>(const NodeBox&, const Stepping&, const Media&,
+                                       FieldArrays<cplx>&);
 
 }  // namespace qxf

@@ -1,7 +1,8 @@
 // Set-up of the stepping stage, in this order: the per-material update
 // coefficients (with the pole tables of the dispersive materials), the
-// absorbing blocks, the far-field box (when on), the incident wave and the
-// Bloch phases; then the update lookup tables and the initial values of
+// incident wave and the Bloch phases, the field arrays (real when every
+// periodic phase is 1, else complex), the absorbing blocks, the far-field
+// box (when on); then the update lookup tables and the initial values of
 // the clock and of the monitor.
 #include "loop_hooks.h"
 #include "phases.h"
@@ -14,10 +15,11 @@ qx::PhaseStatus LOOP_SETUP(QxfState& s) {
   SetupValues& h = s.set;
   Media& md = s.media;
   EH_COEF(md.st.NMAT, md.MAT_KIND, md.st.MAT_CODE, h.DT, h.FREQ0, g.DX, g.DY, g.DZ, md);
+  SRC_SET(h, g, md, s.step.inc, h.PHASEX, h.PHASEY, s.step.REAL_FIELDS);
+  allocateFieldArrays(s);
   PML_SET(s);
   if (h.FAR_ON > 0) FAR_SET(s);
-  SRC_SET(h, g, md, s.step.inc, h.PHASEX, h.PHASEY, s.step.REAL_FIELDS);
-  prepareUpdates(g, md, s.fields, h.DT, s.step);
+  prepareUpdates(g, md, h.DT, s.step);
 
   s.step.TNOW = 0;
   s.ctl.STOP_FLAG = 0;

@@ -55,8 +55,8 @@ struct PassBox {
   long nxe, nxr, nyr, nye;
 };
 
-template <Model M>
-PassBox passBox(const CellInputs& c, const Grid& g) {
+template <Model M, class T>
+PassBox passBox(const CellInputsOf<T>& c, const Grid& g) {
   PassBox b{g.RX0,  g.RX1,  g.RY0,  g.RY1, g.RZ0, g.RZ1, g.FBX1, g.FBX2, g.FBY1,
             g.FBY2, g.FBZ1, g.FBZ2, 0,     0,     0,     0,      0,      0};
   b.XE = hasX(M) ? std::min(b.RX1 + 1, c.NX) : b.RX1;
@@ -78,9 +78,9 @@ struct PassMaps {
 
 // Balance events of flux-box node (i, j, k) with its six face powers F,
 // but for its EIN_T term.
-template <Model M>
-void balanceEvents(const CellInputs& c, const PassBox& b, int i, int j, int k, const double F[6],
-                   std::vector<MonitorEvent>& ev) {
+template <Model M, class T>
+void balanceEvents(const CellInputsOf<T>& c, const PassBox& b, int i, int j, int k,
+                   const double F[6], std::vector<MonitorEvent>& ev) {
   if (hasX(M)) {
     if (i == b.FBX1)
       ev.push_back({1, 0, -F[0]});
@@ -113,8 +113,8 @@ void balanceEvents(const CellInputs& c, const PassBox& b, int i, int j, int k, c
 }
 
 // Energy pass: per plane the sum of CELLPOW in cell order.
-template <Model M>
-void energyPlanes(const CellInputs& c, const Grid& g, MonitorScratch& sc) {
+template <Model M, class T>
+void energyPlanes(const CellInputsOf<T>& c, const Grid& g, MonitorScratch& sc) {
   const PassBox b = passBox<M>(c, g);
   const int nk = b.RZ1 - b.RZ0 + 1;
   sc.plane_energy.assign(static_cast<std::size_t>(std::max(nk, 0)), 0.0);
@@ -140,16 +140,14 @@ void energyPlanes(const CellInputs& c, const Grid& g, MonitorScratch& sc) {
 // block reads beyond its own are an eighth of its reads, and three planes
 // of a block stay within the cache of a core).  Per row the face products
 // and face powers are formed into contiguous rows of doubles, the complex
-// values taken as (real, imaginary) pairs with the arithmetic of the cell
-// kernels; the node field is kept only where a map quantity or SRCPLANE
-// needs it, the cell power (its root and scale chains in long double)
-// formed with it node by node.  Per block the -z face powers and the
-// y-face products of the plane below are carried from one plane to the
-// next, and within a plane the x-face products and the +y face powers of
-// a row are those the next row needs; carried rows change hands by
-// pointer.  While a row is worked, the cache is asked for what the next
-// one first touches, and PSUM, which only the frames read again, is
-// written past the cache.
+// values taken as (real, imaginary) pairs (a value of real fields as the
+// pair (x, 0)) with the arithmetic of the cell kernels; the node field is kept only where a map
+// quantity or SRCPLANE needs it, the cell power (its root and scale chains in long double) formed
+// with it node by node.  Per block the -z face powers and the y-face products of the plane below
+// are carried from one plane to the next, and within a plane the x-face products and the +y face
+// powers of a row are those the next row needs; carried rows change hands by pointer.  While a row
+// is worked, the cache is asked for what the next one first touches, and PSUM, which only the
+// frames read again, is written past the cache.
 constexpr int ROW_BLOCK = 16;
 
 // A cache hint for the lines of [p, p + bytes).
@@ -180,20 +178,23 @@ inline void storesDone() {
 }
 
 // A complex value as a pair of doubles (real, imaginary): sums and
-// scalings of pairs are those of the complex values, lane by lane.
+// scalings of pairs are those of the complex values, lane by lane.  A
+// value of real fields is the pair (x, +0).
 typedef double pair2 __attribute__((vector_size(16)));
 inline pair2 ld(const cplx* p) {
   pair2 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+inline pair2 ld(const double* p) { return pair2{*p, 0.0}; }
 // Re(a b) of the plain product.
 inline double reProd(pair2 a, pair2 b) {
   const pair2 p = a * b;
   return p[0] - p[1];
 }
 // Mean of H and its copy at a and b, summed in this order.
-inline pair2 pairMean4(const cplx* H, const cplx* P, long a, long b) {
+template <class T>
+inline pair2 pairMean4(const T* H, const T* P, long a, long b) {
   pair2 m = ld(H + a);
   m += ld(P + a);
   m += ld(H + b);
@@ -203,9 +204,9 @@ inline pair2 pairMean4(const cplx* H, const cplx* P, long a, long b) {
 
 // out[s] = v or 0 - v with v = Re(E(b) m), m the mean of H, P at a and b,
 // for the nodes a = s, b = s - d (node offsets relative to the pointers).
-template <bool NEG>
-inline void faceProducts(const cplx* __restrict E, const cplx* __restrict H,
-                         const cplx* __restrict P, long d, long n, double* __restrict out) {
+template <bool NEG, class T>
+inline void faceProducts(const T* __restrict E, const T* __restrict H, const T* __restrict P,
+                         long d, long n, double* __restrict out) {
   for (long s = 0; s < n; ++s) {
     const double v = reProd(ld(E + s - d), pairMean4(H, P, s, s - d));
     out[s] = NEG ? 0.0 - v : v;
@@ -216,8 +217,8 @@ inline void faceProducts(const cplx* __restrict E, const cplx* __restrict H,
 // the node RX0 - 1 (a copy of RX0 when RX0 has no lower neighbour), out[1
 // + s] the node RX0 + s.  base is the node RX0 of the row, d the offset of
 // the lower neighbour along the face normal.
-template <bool NEG>
-inline void slotProducts(const cplx* E, const cplx* H, const cplx* P, long base, long d, bool lower,
+template <bool NEG, class T>
+inline void slotProducts(const T* E, const T* H, const T* P, long base, long d, bool lower,
                          long nxr, double* out) {
   if (lower)
     faceProducts<NEG>(E + base - 1, H + base - 1, P + base - 1, d, nxr + 1, out);
@@ -248,21 +249,21 @@ struct NodeRows {
 // products X0, X1 of the -x face of each node, whose H means begin with
 // the sums of the node's Hy and Hz means (the same additions in the same
 // order).
-template <bool FULL, bool XF>
-inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz, long n,
+template <bool FULL, bool XF, class T>
+inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
                       const NodeRows& o, long o0, double dzk) {
-  const cplx* __restrict EX = c.EX + base;
-  const cplx* __restrict EY = c.EY + base;
-  const cplx* __restrict EZ = c.EZ + base;
-  const cplx* __restrict HX = c.HX + base;
-  const cplx* __restrict HY = c.HY + base;
-  const cplx* __restrict HZ = c.HZ + base;
-  const cplx* __restrict PX = c.HXPREV + base;
-  const cplx* __restrict PY = c.HYPREV + base;
-  const cplx* __restrict PZ = c.HZPREV + base;
+  const T* __restrict EX = c.EX + base;
+  const T* __restrict EY = c.EY + base;
+  const T* __restrict EZ = c.EZ + base;
+  const T* __restrict HX = c.HX + base;
+  const T* __restrict HY = c.HY + base;
+  const T* __restrict HZ = c.HZ + base;
+  const T* __restrict PX = c.HXPREV + base;
+  const T* __restrict PY = c.HYPREV + base;
+  const T* __restrict PZ = c.HZPREV + base;
   const pair2 half{0.5, 0.5}, quarter{0.25, 0.25}, eighth{0.125, 0.125};
   // the mean over 8, and in s4 the sum of its first four terms
-  auto mean8 = [eighth](const cplx* H, const cplx* P, long a, long u, long v, long w, pair2& s4) {
+  auto mean8 = [eighth](const T* H, const T* P, long a, long u, long v, long w, pair2& s4) {
     pair2 t = ld(H + a);
     t += ld(P + a);
     t += ld(H + a - u);
@@ -307,7 +308,8 @@ inline void nodeField(const CellInputs& c, long base, long dx, long dy, long dz,
 }
 
 // CELLQ of a node for MAP_QTY 1..3 from its node field.
-inline double mapQuantity(const CellInputs& c, const NodeRows& o, long s, long n, double dzk) {
+template <class T>
+inline double mapQuantity(const CellInputsOf<T>& c, const NodeRows& o, long s, long n, double dzk) {
   using LD = long double;
   auto sq = [](double r, double i) { return cplx(r * r - i * i, r * i + i * r); };
   const double nr = c.MAT_N[c.MATC[n]];
@@ -323,9 +325,9 @@ inline double mapQuantity(const CellInputs& c, const NodeRows& o, long s, long n
   return static_cast<double>(cf * mod);
 }
 
-template <Model M>
+template <Model M, class T>
 struct RowPass {
-  const CellInputs& c;
+  const CellInputsOf<T>& c;
   const PassBox& b;
   const PassMaps& maps;
   MonitorScratch& sc;
@@ -337,7 +339,7 @@ struct RowPass {
   unsigned char* flag;            // nodes of a row with balance terms beyond EIN_T
   NodeRows nr;
 
-  RowPass(const CellInputs& c_, const PassBox& b_, const PassMaps& m_, MonitorScratch& sc_,
+  RowPass(const CellInputsOf<T>& c_, const PassBox& b_, const PassMaps& m_, MonitorScratch& sc_,
           PlaneWork& w)
       : c(c_), b(b_), maps(m_), sc(sc_) {
     L = b.nxr + 1;
@@ -363,7 +365,7 @@ struct RowPass {
     for (double*& q : y0prev) q = take();
   }
 
-  long lowY(int q) const { return c.ym<M>(q) != q ? c.sj : 0; }
+  long lowY(int q) const { return c.template ym<M>(q) != q ? c.sj : 0; }
   long lowZ(int r) const { return c.zm(r) != r ? c.sk : 0; }
 
   // X-face products of row (j, k) at the faces p = RX0..XE into x0[s], x1[s], s = p - RX0.
@@ -407,7 +409,7 @@ struct RowPass {
   }
 
   void block(int jb0, int jb1, int k0, int k1) {
-    const int qe = hasY(M) ? c.yp<M>(jb1) : jb1;
+    const int qe = hasY(M) ? c.template yp<M>(jb1) : jb1;
     for (int j = jb0; j <= jb1; ++j) zFacesRow(j, k0, fz[j - jb0]);
     if (hasY(M) && c.zm(k0) != k0)
       for (int q = jb0; q <= qe; ++q) y0Products(q, c.zm(k0), y0prev[q - jb0]);
@@ -422,12 +424,13 @@ struct RowPass {
       for (int j = jb0; j <= jb1; ++j) {
         // x-face products of the row below (those of the row itself come
         // with its node field)
-        if (hasX(M) && j == jb0 && c.ym<M>(j) != j) xProducts(c.ym<M>(j), k, X0m, X1m);
+        if (hasX(M) && j == jb0 && c.template ym<M>(j) != j)
+          xProducts(c.template ym<M>(j), k, X0m, X1m);
         // y faces
         const double* fyp = FYc;
         if (hasY(M)) {
           if (j == jb0) yFaces(j, k, y0prev[0], FYc);
-          const int q = c.yp<M>(j);
+          const int q = c.template yp<M>(j);
           if (q != j) {
             yFaces(q, k, y0prev[q - jb0], FYn);
             fyp = FYn;
@@ -462,8 +465,8 @@ struct RowPass {
     }
     const int ku = c.zp(kn);
     const long f = c.at(b.RX0, jn, ku);
-    const long bytes = (b.nxr + 1) * static_cast<long>(sizeof(cplx));
-    for (const cplx* a : {c.EX, c.EY, c.EZ, c.HX, c.HY, c.HZ, c.HXPREV, c.HYPREV, c.HZPREV})
+    const long bytes = (b.nxr + 1) * static_cast<long>(sizeof(T));
+    for (const T* a : {c.EX, c.EY, c.EZ, c.HX, c.HY, c.HZ, c.HXPREV, c.HYPREV, c.HZPREV})
       prefetchBytes(a + f, bytes);
     const long mb = b.nxr * static_cast<long>(sizeof(double));
     prefetchBytes(&(*maps.PSUM)(b.RX0, jn, kn), mb);
@@ -506,7 +509,7 @@ struct RowPass {
         faceProducts<true>(c.EZ + base + t, c.HY + base + t, c.HYPREV + base + t, 1, 1, X0c + t);
         faceProducts<false>(c.EY + base + t, c.HZ + base + t, c.HZPREV + base + t, 1, 1, X1c + t);
       }
-      if (c.ym<M>(j) == j)
+      if (c.template ym<M>(j) == j)
         facePowers(X0c, X0c, X1c, X1c, c.DY, dzk, b.nxe, FX);
       else
         facePowers(X0c, X0m, X1c, X1m, c.DY, dzk, b.nxe, FX);
@@ -612,8 +615,9 @@ struct RowPass {
   }
 };
 
-template <Model M>
-void outputPass(const CellInputs& c, const Grid& g, const PassMaps& maps, MonitorScratch& sc) {
+template <Model M, class Elem>
+void outputPass(const CellInputsOf<Elem>& c, const Grid& g, const PassMaps& maps,
+                MonitorScratch& sc) {
   const PassBox b = passBox<M>(c, g);
   const int nk = b.RZ1 - b.RZ0 + 1;
   sc.plane_energy.assign(static_cast<std::size_t>(std::max(nk, 0)), 0.0);
@@ -631,7 +635,7 @@ void outputPass(const CellInputs& c, const Grid& g, const PassMaps& maps, Monito
     const int k0 = b.RZ0 + static_cast<int>(static_cast<long>(nk) * t / T);
     const int k1 = b.RZ0 + static_cast<int>(static_cast<long>(nk) * (t + 1) / T) - 1;
     if (k0 <= k1) {
-      RowPass<M> rp(c, b, maps, sc, sc.work[static_cast<std::size_t>(t)]);
+      RowPass<M, Elem> rp(c, b, maps, sc, sc.work[static_cast<std::size_t>(t)]);
       for (int jb0 = b.RY0; jb0 <= b.RY1; jb0 += ROW_BLOCK)
         rp.block(jb0, std::min(jb0 + ROW_BLOCK - 1, b.RY1), k0, k1);
     }
@@ -641,16 +645,27 @@ void outputPass(const CellInputs& c, const Grid& g, const PassMaps& maps, Monito
 
 }  // namespace
 
-void mapSumPass(const CellInputs& c, const Grid& g, bool accumulate, GridArray<double>& PSUM,
+template <class T>
+void mapSumPass(const CellInputsOf<T>& c, const Grid& g, bool accumulate, GridArray<double>& PSUM,
                 GridArray<double>& ISUM, GridArray<double>& ASUM, qx::FArray<cplx, 3>& SRCPLANE,
                 MonitorScratch& sc) {
   const PassMaps maps{&PSUM, &ISUM, &ASUM, &SRCPLANE, accumulate};
   dispatchModel(g.model(), [&](auto tag) { outputPass<decltype(tag)::value>(c, g, maps, sc); });
 }
 
-void energyPass(const CellInputs& c, const Grid& g, MonitorScratch& sc) {
+template <class T>
+void energyPass(const CellInputsOf<T>& c, const Grid& g, MonitorScratch& sc) {
   dispatchModel(g.model(), [&](auto tag) { energyPlanes<decltype(tag)::value>(c, g, sc); });
 }
+
+template void mapSumPass(const CellInputs&, const Grid&, bool, GridArray<double>&,
+                         GridArray<double>&, GridArray<double>&, qx::FArray<cplx, 3>&,
+                         MonitorScratch&);
+template void mapSumPass(const RealCellInputs&, const Grid&, bool, GridArray<double>&,
+                         GridArray<double>&, GridArray<double>&, qx::FArray<cplx, 3>&,
+                         MonitorScratch&);
+template void energyPass(const CellInputs&, const Grid&, MonitorScratch&);
+template void energyPass(const RealCellInputs&, const Grid&, MonitorScratch&);
 
 double regionEnergy(const MonitorScratch& sc) {
   double e = 0;

@@ -150,11 +150,12 @@ void OUT_DTC(QxfState& s, int J) {
   SetupValues& h = s.set;
   const Grid& g = s.grid;
   const int NMAT = s.media.st.NMAT;
-  const CellInputs c = cellInputs(s);
   if (isOutputStep(J, h)) {
     mo.LASTOUT = J;
     const bool accumulate = h.WAVE_KIND != 0 || J >= 2 * h.NPER - 1;
-    mapSumPass(c, g, accumulate, mo.PSUM, mo.ISUM, mo.ASUM, mo.SRCPLANE, sc);
+    s.fields.visit([&](const auto& F) {
+      mapSumPass(cellInputs(s, F), g, accumulate, mo.PSUM, mo.ISUM, mo.ASUM, mo.SRCPLANE, sc);
+    });
     for (int col = 1; col <= 6; ++col) {
       mo.HIST(J, col) = 0;
       for (int m = 0; m <= NMAT; ++m) mo.HISTM(J, col, m) = 0;
@@ -163,7 +164,7 @@ void OUT_DTC(QxfState& s, int J) {
     applyBalance(sc, J, mo.HIST, mo.HISTM, mo.EIN_T(J));
     if (isFrameStep(J, h.NOUT)) FRAMES(s);
   } else {
-    energyPass(c, g, sc);
+    s.fields.visit([&](const auto& F) { energyPass(cellInputs(s, F), g, sc); });
     carryForward(mo, J, NMAT);
   }
   columnSums(mo, J, NMAT);

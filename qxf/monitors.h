@@ -65,11 +65,13 @@ bool sourceRegionLayer(int L, int NL, double d, const qx::FArray<double, 1>& THI
 // Output step: PSUM := CELLPOW over the region box; when `accumulate`
 // ISUM += CELLQ and ASUM += net inflow; SRCPLANE from the first and last
 // plane; the plane energies and balance events of sc.
-void mapSumPass(const CellInputs& c, const Grid& g, bool accumulate, GridArray<double>& PSUM,
+template <class T>
+void mapSumPass(const CellInputsOf<T>& c, const Grid& g, bool accumulate, GridArray<double>& PSUM,
                 GridArray<double>& ISUM, GridArray<double>& ASUM, qx::FArray<cplx, 3>& SRCPLANE,
                 MonitorScratch& sc);
 // Any other step: the plane energies alone.
-void energyPass(const CellInputs& c, const Grid& g, MonitorScratch& sc);
+template <class T>
+void energyPass(const CellInputsOf<T>& c, const Grid& g, MonitorScratch& sc);
 // The region energy: the plane energies added in plane order.
 double regionEnergy(const MonitorScratch& sc);
 // The balance events of the last output pass added in plane order into

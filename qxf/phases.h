@@ -114,6 +114,9 @@ struct MemoryEstimate {
 MemoryEstimate estimateMemory(const Grid& g, const SetupValues& h, int NMAT);
 double machineMemoryBytes();
 void allocateRunArrays(QxfState& s);
+// The field arrays of the kind SRC_SET decided (Stepping::REAL_FIELDS),
+// refused with the memory estimate when they cannot be allocated.
+void allocateFieldArrays(QxfState& s);
 qx::PhaseStatus RUN_ARRAYS(QxfState& s);
 
 // ---- Painting and maps (staggered_paint.cpp, material_maps.cpp) -------------

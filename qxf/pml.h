@@ -66,6 +66,10 @@ struct PmlStepInputs {
   Model model = Model::D3;
   GridArray<cplx>*EX = nullptr, *EY = nullptr, *EZ = nullptr;  // written by EPML, read by HPML
   GridArray<cplx>*HX = nullptr, *HY = nullptr, *HZ = nullptr;  // read by EPML, written by HPML
+  // The same for a run with real fields (field_kind.h), the complex ones
+  // then null; the split parts stay complex.
+  GridArray<double>*EXR = nullptr, *EYR = nullptr, *EZR = nullptr;
+  GridArray<double>*HXR = nullptr, *HYR = nullptr, *HZR = nullptr;
   const GridArray<std::int8_t>*MATEX = nullptr, *MATEY = nullptr, *MATEZ = nullptr;
   const GridArray<std::int8_t>*MATHX = nullptr, *MATHY = nullptr, *MATHZ = nullptr;
   int NMAT = 0;
@@ -76,6 +80,22 @@ struct PmlStepInputs {
   const qx::FArray<double, 1>* DZK = nullptr;   // 0..NZ+1, z cell heights, metres
   int KSRC = 0;                                 // z node of the source plane (EPML_ADD, HPML_ADD)
 };
+
+// Component c = 0, 1, 2 of E or H of the element type T (cplx or double).
+template <class T>
+GridArray<T>* pmlE(const PmlStepInputs& in, int c) {
+  if constexpr (isComplexField<T>())
+    return c == 0 ? in.EX : c == 1 ? in.EY : in.EZ;
+  else
+    return c == 0 ? in.EXR : c == 1 ? in.EYR : in.EZR;
+}
+template <class T>
+GridArray<T>* pmlH(const PmlStepInputs& in, int c) {
+  if constexpr (isComplexField<T>())
+    return c == 0 ? in.HX : c == 1 ? in.HY : in.HZ;
+  else
+    return c == 0 ? in.HXR : c == 1 ? in.HYR : in.HZR;
+}
 
 // The incident field on the source plane, at the current time, at the node
 // indices (i, j, KSRC) (the absent axis index 1): for EPML_ADD the

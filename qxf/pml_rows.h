@@ -95,13 +95,15 @@ inline RowFactors rowFactors(const TableRow& ta, const TableRow& tb, int mc, int
 }
 
 // One row of two split parts and their sum over n positions, on the
-// interleaved (re, im) doubles of complex values:
+// interleaved (re, im) doubles of complex values (the field F and its
+// drivers x, y with WF doubles per position: 2 complex, 1 real, whose
+// imaginary parts are 0 and leave those of the parts at 0):
 //   P0 <- A0 P0 + G0 (B0 N0) (x0 - y0),  P1 <- A1 P1 + G1 (B1 N1) (x1 - y1),
 //   F <- P0 + P1,
 // G0, G1 the signs (+1 or -1; 0 drops the part, which is then left as it
 // is and F is the other part), the parentheses the order of evaluation.
 // X0 (X1): the factors of part 0 (1) vary along the row with stride w.
-template <int G0, int G1, bool X0, bool X1>
+template <int G0, int G1, bool X0, bool X1, int WF = 2>
 inline void splitRow(long n, double* __restrict f, double* __restrict p0, double* __restrict p1,
                      const double* x0, const double* y0, const double* x1, const double* y1,
                      const RowFactors& r0, const RowFactors& r1, double N0, double N1) {
@@ -116,21 +118,21 @@ inline void splitRow(long n, double* __restrict f, double* __restrict p0, double
       a1 = X1 ? r1.a[i * r1.w] : a1s;
       b1 = X1 ? r1.b[i * r1.w] * N1 : b1s;
     }
-    for (int q = 0; q < 2; ++q) {
-      const long e = 2 * i + q;
+    for (int q = 0; q < WF; ++q) {
+      const long e = 2 * i + q, g = WF * i + q;
       double v0 = 0, v1 = 0;
-      if constexpr (G0 > 0) v0 = a0 * p0[e] + b0 * (x0[e] - y0[e]);
-      if constexpr (G0 < 0) v0 = a0 * p0[e] - b0 * (x0[e] - y0[e]);
-      if constexpr (G1 > 0) v1 = a1 * p1[e] + b1 * (x1[e] - y1[e]);
-      if constexpr (G1 < 0) v1 = a1 * p1[e] - b1 * (x1[e] - y1[e]);
+      if constexpr (G0 > 0) v0 = a0 * p0[e] + b0 * (x0[g] - y0[g]);
+      if constexpr (G0 < 0) v0 = a0 * p0[e] - b0 * (x0[g] - y0[g]);
+      if constexpr (G1 > 0) v1 = a1 * p1[e] + b1 * (x1[g] - y1[g]);
+      if constexpr (G1 < 0) v1 = a1 * p1[e] - b1 * (x1[g] - y1[g]);
       if constexpr (G0 != 0) p0[e] = v0;
       if constexpr (G1 != 0) p1[e] = v1;
       if constexpr (G0 != 0 && G1 != 0)
-        f[e] = v0 + v1;
+        f[g] = v0 + v1;
       else if constexpr (G0 != 0)
-        f[e] = v0;
+        f[g] = v0;
       else
-        f[e] = v1;
+        f[g] = v1;
     }
   }
 }

@@ -144,12 +144,21 @@ PmlStepInputs pmlStepInputs(QxfState& s) {
   Fields& f = s.fields;
   PmlStepInputs in;
   in.model = s.grid.model();
-  in.EX = &f.EX;
-  in.EY = &f.EY;
-  in.EZ = &f.EZ;
-  in.HX = &f.HX;
-  in.HY = &f.HY;
-  in.HZ = &f.HZ;
+  if (f.REAL) {
+    in.EXR = &f.RE.EX;
+    in.EYR = &f.RE.EY;
+    in.EZR = &f.RE.EZ;
+    in.HXR = &f.RE.HX;
+    in.HYR = &f.RE.HY;
+    in.HZR = &f.RE.HZ;
+  } else {
+    in.EX = &f.CX.EX;
+    in.EY = &f.CX.EY;
+    in.EZ = &f.CX.EZ;
+    in.HX = &f.CX.HX;
+    in.HY = &f.CX.HY;
+    in.HZ = &f.CX.HZ;
+  }
   in.MATEX = &md.MATEX;
   in.MATEY = &md.MATEY;
   in.MATEZ = &md.MATEZ;

@@ -29,7 +29,8 @@
 // other part).  One loop over the rows (k, j) of the block, split
 // statically, updates the rows of Ex, Ey and Ez that each row holds; a row
 // of one non-dispersive material runs as a flat loop (pml_rows.h), other
-// rows node by node.
+// rows node by node.  E and H are complex, or real (read as x + 0i, the
+// real part of the sum of the parts stored; the parts stay complex).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -48,12 +49,6 @@ using pmlrows::RowFactors;
 using pmlrows::TableRow;
 using pmlrows::tableRow;
 
-GridArray<cplx>& eField(const PmlStepInputs& in, int c) {
-  return *(c == 0 ? in.EX : c == 1 ? in.EY : in.EZ);
-}
-const GridArray<cplx>& hField(const PmlStepInputs& in, int c) {
-  return *(c == 0 ? in.HX : c == 1 ? in.HY : in.HZ);
-}
 const GridArray<std::int8_t>& eMap(const PmlStepInputs& in, int c) {
   return *(c == 0 ? in.MATEX : c == 1 ? in.MATEY : in.MATEZ);
 }
@@ -114,10 +109,10 @@ struct ERowData {
   const std::vector<cplx>& expA;
 };
 
-template <Model M, int C>
-void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0, double N1,
-                cplx* e, const cplx* h0, long o0, const cplx* h1, long o1, const std::int8_t* mrow,
-                cplx* p0, cplx* p1) {
+template <Model M, int C, class T>
+void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0, double N1, T* e,
+                const T* h0, long o0, const T* h1, long o1, const std::int8_t* mrow, cplx* p0,
+                cplx* p1) {
   constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
   constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
   PmlBlocks& pb = d.pb;
@@ -136,8 +131,8 @@ void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0
   for (int i = i0; i <= i1; ++i) {
     const int mc = mrow[i];
     cplx d0{}, d1{};
-    if constexpr (act0) d0 = h0[i] - h0[i - o0];
-    if constexpr (act1) d1 = h1[i] - h1[i - o1];
+    if constexpr (act0) d0 = asCplx(h0[i]) - asCplx(h0[i - o0]);
+    if constexpr (act1) d1 = asCplx(h1[i]) - asCplx(h1[i - o1]);
     if (mc < 0 && pb.DFORM(-mc)) {
       const int m = -mc, n = d.num(i, j, k), P = std::min<int>((*d.in.NPOLE)(m), MAX_POLE_TERMS);
       const cplx* ex = d.expA.data() + MAX_POLE_TERMS * m;
@@ -172,24 +167,24 @@ void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0
       }
     }
     if constexpr (act0 && act1)
-      e[i] = p0[i] + p1[i];
+      store(e[i], p0[i] + p1[i]);
     else if constexpr (act0)
-      e[i] = p0[i];
+      store(e[i], p0[i]);
     else
-      e[i] = p1[i];
+      store(e[i], p1[i]);
   }
 }
 
 // One E component of a block: its arrays, its cells and the update of one
 // of its rows.
-template <Model M, int C>
+template <Model M, int C, class T>
 struct EComponent {
   static constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
   static constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
   static constexpr int G0 = act0 ? 1 : 0, G1 = act1 ? -1 : 0;
   static constexpr std::size_t q0 = 2 * C, q1 = q0 + 1;
-  GridArray<cplx>& E;
-  const GridArray<cplx>&H0, &H1;
+  GridArray<T>& E;
+  const GridArray<T>&H0, &H1;
   const GridArray<std::int8_t>& map;
   GridArray<cplx>&P0, &P1;
   PmlBlocks& pb;
@@ -198,9 +193,9 @@ struct EComponent {
   long o0, o1, fx, bx;
 
   EComponent(PmlBlock& B, PmlBlocks& p, const PmlStepInputs& in, const std::vector<cplx>& expA)
-      : E(eField(in, C)),
-        H0(hField(in, (C + 2) % 3)),
-        H1(hField(in, (C + 1) % 3)),
+      : E(*pmlE<T>(in, C)),
+        H0(*pmlH<T>(in, (C + 2) % 3)),
+        H1(*pmlH<T>(in, (C + 1) % 3)),
         map(eMap(in, C)),
         P0(B.ePart(C, 0)),
         P1(B.ePart(C, 1)),
@@ -223,38 +218,36 @@ struct EComponent {
     if (k < r0[2] || k > r1[2] || j < r0[1] || j > r1[1] || r1[0] < r0[0]) return;
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
-    cplx* e = E.row(j, k) - fx;
-    const cplx* h0 = H0.row(j, k) - fx;
-    const cplx* h1 = H1.row(j, k) - fx;
+    T* e = E.row(j, k) - fx;
+    const T* h0 = H0.row(j, k) - fx;
+    const T* h1 = H1.row(j, k) - fx;
     const std::int8_t* mrow = map.row(j, k) - fx;
     cplx* p0 = P0.row(j, k) - bx;
     cplx* p1 = P1.row(j, k) - bx;
     bool uniform, dispersive;
     const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
     if (!uniform || dispersive) {
-      eRowByNode<M, C>(rd, i0, i1, j, k, N0, N1, e, h0, o0, h1, o1, mrow, p0, p1);
+      eRowByNode<M, C, T>(rd, i0, i1, j, k, N0, N1, e, h0, o0, h1, o1, mrow, p0, p1);
       return;
     }
     const RowFactors f0 = pmlrows::rowFactors<A0>(tableRow(pb.PA_E[q0], A0, j, k),
                                                   tableRow(pb.PB_E[q0], A0, j, k), mc, i0);
     const RowFactors f1 = pmlrows::rowFactors<A1>(tableRow(pb.PA_E[q1], A1, j, k),
                                                   tableRow(pb.PB_E[q1], A1, j, k), mc, i0);
-    auto dbl = [](const cplx* c) { return reinterpret_cast<const double*>(c); };
-    pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0>(
-        i1 - i0 + 1, reinterpret_cast<double*>(e + i0), reinterpret_cast<double*>(p0 + i0),
-        reinterpret_cast<double*>(p1 + i0), dbl(h0 + i0), dbl(h0 + i0 - o0), dbl(h1 + i0),
-        dbl(h1 + i0 - o1), f0, f1, N0, N1);
+    pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
+        i1 - i0 + 1, doubles(e + i0), doubles(p0 + i0), doubles(p1 + i0), doubles(h0 + i0),
+        doubles(h0 + i0 - o0), doubles(h1 + i0), doubles(h1 + i0 - o1), f0, f1, N0, N1);
   }
 };
 
 // The three components row by row over the rows (j, k) of the block, split
 // statically; each row of a component depends only on H and its own parts.
-template <Model M>
+template <Model M, class T>
 void eBlock(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::vector<cplx>& expA,
             const std::vector<double>& fz) {
-  const EComponent<M, 0> cx(B, pb, in, expA);
-  const EComponent<M, 1> cy(B, pb, in, expA);
-  const EComponent<M, 2> cz(B, pb, in, expA);
+  const EComponent<M, 0, T> cx(B, pb, in, expA);
+  const EComponent<M, 1, T> cy(B, pb, in, expA);
+  const EComponent<M, 2, T> cz(B, pb, in, expA);
   const int k0 = std::min({cx.r0[2], cy.r0[2], cz.r0[2]}),
             k1 = std::max({cx.r1[2], cy.r1[2], cz.r1[2]});
   const int j0 = std::min({cx.r0[1], cy.r0[1], cz.r0[1]}),
@@ -291,8 +284,15 @@ PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in) {
   const long long work = static_cast<long long>(B.EXY.size());
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
+    auto run = [&](auto elem) {
+      using T = decltype(elem);
 #pragma omp parallel if (qx::parallelWorth(work))
-    eBlock<M>(B, pb, in, expA, fz);
+      eBlock<M, T>(B, pb, in, expA, fz);
+    };
+    if (in.EXR)
+      run(0.0);
+    else
+      run(cplx());
   });
   return PmlStatus::Ok;
 }

@@ -17,7 +17,9 @@
 // part graded along it, zero from the start, is left out.  One loop over
 // the rows (k, j) of the block, split statically, updates the rows of Hx,
 // Hy and Hz that each row holds; a row of one material runs as a flat loop
-// (pml_rows.h), other rows node by node.
+// (pml_rows.h), other rows node by node.  E and H are complex, or real
+// (read as x + 0i, the real part of the sum of the parts stored; the parts
+// stay complex).
 #include <algorithm>
 #include <vector>
 
@@ -36,14 +38,14 @@ using pmlrows::tableRow;
 
 // One H component of a block: its arrays, its cells and the update of one
 // of its rows.
-template <Model M, int C>
+template <Model M, int C, class T>
 struct HComponent {
   static constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
   static constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
   static constexpr int G0 = act0 ? -1 : 0, G1 = act1 ? 1 : 0;
   static constexpr std::size_t q0 = 2 * C, q1 = q0 + 1;
-  GridArray<cplx>& H;
-  const GridArray<cplx>&E0, &E1;
+  GridArray<T>& H;
+  const GridArray<T>&E0, &E1;
   const GridArray<std::int8_t>& map;
   GridArray<cplx>&P0, &P1;
   const PmlBlocks& pb;
@@ -51,15 +53,9 @@ struct HComponent {
   long o0, o1, fx, bx;
 
   HComponent(PmlBlock& B, const PmlBlocks& p, const PmlStepInputs& in)
-      : H(*(C == 0   ? in.HX
-            : C == 1 ? in.HY
-                     : in.HZ)),
-        E0(*((C + 2) % 3 == 0   ? in.EX
-             : (C + 2) % 3 == 1 ? in.EY
-                                : in.EZ)),
-        E1(*((C + 1) % 3 == 0   ? in.EX
-             : (C + 1) % 3 == 1 ? in.EY
-                                : in.EZ)),
+      : H(*pmlH<T>(in, C)),
+        E0(*pmlE<T>(in, (C + 2) % 3)),
+        E1(*pmlE<T>(in, (C + 1) % 3)),
         map(*(C == 0   ? in.MATHX
               : C == 1 ? in.MATHY
                        : in.MATHZ)),
@@ -83,9 +79,9 @@ struct HComponent {
     if (k < r0[2] || k > r1[2] || j < r0[1] || j > r1[1] || r1[0] < r0[0]) return;
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
-    cplx* h = H.row(j, k) - fx;
-    const cplx* e0 = E0.row(j, k) - fx;
-    const cplx* e1 = E1.row(j, k) - fx;
+    T* h = H.row(j, k) - fx;
+    const T* e0 = E0.row(j, k) - fx;
+    const T* e1 = E1.row(j, k) - fx;
     const std::int8_t* mrow = map.row(j, k) - fx;
     cplx* p0 = P0.row(j, k) - bx;
     cplx* p1 = P1.row(j, k) - bx;
@@ -94,38 +90,39 @@ struct HComponent {
     bool uniform, dispersive;
     const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
     if (uniform) {
-      auto dbl = [](const cplx* c) { return reinterpret_cast<const double*>(c); };
-      pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0>(
-          i1 - i0 + 1, reinterpret_cast<double*>(h + i0), reinterpret_cast<double*>(p0 + i0),
-          reinterpret_cast<double*>(p1 + i0), dbl(e0 + i0 + o0), dbl(e0 + i0), dbl(e1 + i0 + o1),
-          dbl(e1 + i0), pmlrows::rowFactors<A0>(pa0, pb0, mc, i0),
-          pmlrows::rowFactors<A1>(pa1, pb1, mc, i0), N0, N1);
+      pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
+          i1 - i0 + 1, doubles(h + i0), doubles(p0 + i0), doubles(p1 + i0), doubles(e0 + i0 + o0),
+          doubles(e0 + i0), doubles(e1 + i0 + o1), doubles(e1 + i0),
+          pmlrows::rowFactors<A0>(pa0, pb0, mc, i0), pmlrows::rowFactors<A1>(pa1, pb1, mc, i0), N0,
+          N1);
       return;
     }
     for (int i = i0; i <= i1; ++i) {
       const int m = mrow[i];
       if constexpr (act0)
-        p0[i] = factor<A0>(pa0, m, i) * p0[i] - (factor<A0>(pb0, m, i) * N0) * (e0[i + o0] - e0[i]);
+        p0[i] = factor<A0>(pa0, m, i) * p0[i] -
+                (factor<A0>(pb0, m, i) * N0) * (asCplx(e0[i + o0]) - asCplx(e0[i]));
       if constexpr (act1)
-        p1[i] = factor<A1>(pa1, m, i) * p1[i] + (factor<A1>(pb1, m, i) * N1) * (e1[i + o1] - e1[i]);
+        p1[i] = factor<A1>(pa1, m, i) * p1[i] +
+                (factor<A1>(pb1, m, i) * N1) * (asCplx(e1[i + o1]) - asCplx(e1[i]));
       if constexpr (act0 && act1)
-        h[i] = p0[i] + p1[i];
+        store(h[i], p0[i] + p1[i]);
       else if constexpr (act0)
-        h[i] = p0[i];
+        store(h[i], p0[i]);
       else
-        h[i] = p1[i];
+        store(h[i], p1[i]);
     }
   }
 };
 
 // The three components row by row over the rows (j, k) of the block, split
 // statically; each row of a component depends only on E and its own parts.
-template <Model M>
+template <Model M, class T>
 void hBlock(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
             const std::vector<double>& fz) {
-  const HComponent<M, 0> cx(B, pb, in);
-  const HComponent<M, 1> cy(B, pb, in);
-  const HComponent<M, 2> cz(B, pb, in);
+  const HComponent<M, 0, T> cx(B, pb, in);
+  const HComponent<M, 1, T> cy(B, pb, in);
+  const HComponent<M, 2, T> cz(B, pb, in);
   const int k0 = std::min({cx.r0[2], cy.r0[2], cz.r0[2]}),
             k1 = std::max({cx.r1[2], cy.r1[2], cz.r1[2]});
   const int j0 = std::min({cx.r0[1], cy.r0[1], cz.r0[1]}),
@@ -148,8 +145,15 @@ PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
   const long long work = static_cast<long long>(B.HXY.size());
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
+    auto run = [&](auto elem) {
+      using T = decltype(elem);
 #pragma omp parallel if (qx::parallelWorth(work))
-    hBlock<M>(B, pb, in, fz);
+      hBlock<M, T>(B, pb, in, fz);
+    };
+    if (in.HXR)
+      run(0.0);
+    else
+      run(cplx());
   });
   return PmlStatus::Ok;
 }

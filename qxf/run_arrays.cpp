@@ -7,6 +7,10 @@
 // Every array starts at zero (also those whose owners write them before
 // reading: a value never read stays harmlessly 0).
 //
+// The field arrays are allocated with the loop set-up (allocateFieldArrays),
+// once the incident wave has decided whether the run's fields are real or
+// complex; the estimate below counts them complex.
+//
 // Before anything is allocated the memory of the run is estimated (about
 // 190 bytes per node of the model's grid, 500 more per node of an
 // absorbing layer, the monitor histories of NSTEP+1 steps with 7 entries
@@ -111,9 +115,6 @@ void allocateRunArrays(QxfState& s) {
   }
 
   const qx::Range rx = g.xRange(), ry = g.yRange(), rz = g.zRange();
-  Fields& f = s.fields;
-  for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ, &f.HXPREV, &f.HYPREV, &f.HZPREV})
-    a->allocate(rx, ry, rz);
   for (auto* a : {&md.MATC, &md.MATEX, &md.MATEY, &md.MATEZ, &md.MATHX, &md.MATHY, &md.MATHZ})
     a->allocate(rx, ry, rz);
   md.POSMAP.allocate(qx::Range(0, g.NX), qx::Range(0, g.NY));
@@ -132,6 +133,16 @@ void allocateRunArrays(QxfState& s) {
     md.POLE_A.allocate(1, 1);
     md.POLE_B.allocate(1, 1);
     for (auto* a : {&md.POLE_C1, &md.POLE_C2, &md.POLE_S1, &md.POLE_S2}) a->allocate(1, 1, 1);
+  }
+}
+
+void allocateFieldArrays(QxfState& s) {
+  const Grid& g = s.grid;
+  try {
+    s.fields.allocate(s.step.REAL_FIELDS, g.xRange(), g.yRange(), g.zRange());
+  } catch (const std::bad_alloc&) {
+    const MemoryEstimate e = estimateMemory(g, s.set, s.media.st.NMAT);
+    throw qx::InputError("qxf.dat", 0, memoryRefusal(e, "they cannot be allocated"));
   }
 }
 

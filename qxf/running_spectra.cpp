@@ -99,37 +99,39 @@ void FREQ(int J, const Grid& g, const SpectraInputs& si, const IncidentWave& w, 
   const int FBX1 = g.FBX1, FBX2 = g.FBX2, FBY1 = g.FBY1, FBY2 = g.FBY2, FBZ1 = g.FBZ1,
             FBZ2 = g.FBZ2;
   const long work = static_cast<long>(nk) * (RX1 - RX0 + 1) * (RY1 - RY0 + 1);
+  f.visit([&](const auto& F) {
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
-  for (int k = RZ0; k <= RZ1; ++k) {
-    double* S = planes.data() + static_cast<std::size_t>(k - RZ0) * slotN;
-    for (int j = RY0; j <= RY1; ++j)
-      for (int i = RX0; i <= RX1; ++i) {
-        const double ex = f.EX(i, j, k).real(), ey = f.EY(i, j, k).real(),
-                     ez = f.EZ(i, j, k).real();
-        const double vx = (ez * cp + ey * sp) * DY * DZ;
-        const double vy = (ez * cp + ex * sp) * DZ * DX;
-        const double vz = (ex * cp + ey * sp) * DX * DY;
-        if (X && i == RX0) S[1] += vx;
-        if (X && i == RX1) S[2] += vx;
-        if (Y && j == RY0) S[3] += vy;
-        if (Y && j == RY1) S[4] += vy;
-        if (k == RZ0) S[5] += vz;
-        if (k == RZ1) S[6] += vz;
-        const int m = md.MATC(i, j, k);
-        if (m < 1 || m > NMAT || !mon[static_cast<std::size_t>(m)]) continue;
-        double* T = S + 7 * static_cast<std::size_t>(m);
-        if (X) {
-          if (i == FBX1 || md.MATC(std::max(i - 1, FBX1), j, k) != m) T[1] += vx;
-          if (i == FBX2 || md.MATC(std::min(i + 1, FBX2), j, k) != m) T[2] += vx;
+    for (int k = RZ0; k <= RZ1; ++k) {
+      double* S = planes.data() + static_cast<std::size_t>(k - RZ0) * slotN;
+      for (int j = RY0; j <= RY1; ++j)
+        for (int i = RX0; i <= RX1; ++i) {
+          const double ex = realOf(F.EX(i, j, k)), ey = realOf(F.EY(i, j, k)),
+                       ez = realOf(F.EZ(i, j, k));
+          const double vx = (ez * cp + ey * sp) * DY * DZ;
+          const double vy = (ez * cp + ex * sp) * DZ * DX;
+          const double vz = (ex * cp + ey * sp) * DX * DY;
+          if (X && i == RX0) S[1] += vx;
+          if (X && i == RX1) S[2] += vx;
+          if (Y && j == RY0) S[3] += vy;
+          if (Y && j == RY1) S[4] += vy;
+          if (k == RZ0) S[5] += vz;
+          if (k == RZ1) S[6] += vz;
+          const int m = md.MATC(i, j, k);
+          if (m < 1 || m > NMAT || !mon[static_cast<std::size_t>(m)]) continue;
+          double* T = S + 7 * static_cast<std::size_t>(m);
+          if (X) {
+            if (i == FBX1 || md.MATC(std::max(i - 1, FBX1), j, k) != m) T[1] += vx;
+            if (i == FBX2 || md.MATC(std::min(i + 1, FBX2), j, k) != m) T[2] += vx;
+          }
+          if (Y) {
+            if (j == FBY1 || md.MATC(i, std::max(j - 1, FBY1), k) != m) T[3] += vy;
+            if (j == FBY2 || md.MATC(i, std::min(j + 1, FBY2), k) != m) T[4] += vy;
+          }
+          if (k == FBZ1 || md.MATC(i, j, std::max(k - 1, FBZ1)) != m) T[5] += vz;
+          if (k == FBZ2 || md.MATC(i, j, std::min(k + 1, FBZ2)) != m) T[6] += vz;
         }
-        if (Y) {
-          if (j == FBY1 || md.MATC(i, std::max(j - 1, FBY1), k) != m) T[3] += vy;
-          if (j == FBY2 || md.MATC(i, std::min(j + 1, FBY2), k) != m) T[4] += vy;
-        }
-        if (k == FBZ1 || md.MATC(i, j, std::max(k - 1, FBZ1)) != m) T[5] += vz;
-        if (k == FBZ2 || md.MATC(i, j, std::min(k + 1, FBZ2)) != m) T[6] += vz;
-      }
-  }
+    }
+  });
   std::vector<double> S(slotN, 0.0);
   for (int p = 0; p < nk; ++p)
     for (std::size_t q = 0; q < slotN; ++q) S[q] += planes[static_cast<std::size_t>(p) * slotN + q];

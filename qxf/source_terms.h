@@ -23,6 +23,20 @@
 
 namespace qxf {
 
+// The fields as the source terms see them: EX(i, j, k) .. HZ(i, j, k) are
+// elements that complex terms are added to, a real element taking the
+// real part (field_kind.h).
+template <class T>
+struct SourceFields {
+  FieldArrays<T>& a;
+  decltype(auto) EX(int i, int j, int k) const { return slot(a.EX(i, j, k)); }
+  decltype(auto) EY(int i, int j, int k) const { return slot(a.EY(i, j, k)); }
+  decltype(auto) EZ(int i, int j, int k) const { return slot(a.EZ(i, j, k)); }
+  decltype(auto) HX(int i, int j, int k) const { return slot(a.HX(i, j, k)); }
+  decltype(auto) HY(int i, int j, int k) const { return slot(a.HY(i, j, k)); }
+  decltype(auto) HZ(int i, int j, int k) const { return slot(a.HZ(i, j, k)); }
+};
+
 struct PlaneProfile {
   Model model;
   int KDR, ISRC, JSRC, KSRC, PROF, OPT;

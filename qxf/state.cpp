@@ -12,4 +12,13 @@ qx::Report& QxfState::report() const {
   return *ctl.report;
 }
 
+void Fields::allocate(bool real, qx::Range rx, qx::Range ry, qx::Range rz) {
+  REAL = real;
+  for (auto* a : CX.all()) a->release();
+  for (auto* a : RE.all()) a->release();
+  visit([&](auto& F) {
+    for (auto* a : F.all()) a->allocate(rx, ry, rz);
+  });
+}
+
 }  // namespace qxf

@@ -7,7 +7,8 @@
 //   Media        the structure tables, the material values and kinds, the
 //                seven material maps of the staggered grid, the dispersive
 //                numbering and the per-material coefficient tables
-//   Fields       E and H on the staggered grid (and H of the step start)
+//   Fields       E and H on the staggered grid (and H of the step start),
+//                complex, or real in a run whose periodic phases are 1
 //   PmlBlocks    the six absorbing blocks and their dispersive storage
 //   Stepping     the clock TNOW, the incident wave, the update lookup
 //                tables and the compact lists of dispersive cells
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "farray.h"
+#include "field_kind.h"
 #include "grid_array.h"
 #include "incident_wave.h"
 #include "model.h"
@@ -178,9 +180,48 @@ struct Media {
 };
 
 // ---- Fields ---------------------------------------------------------------
+// E and H on the staggered grid and H of the step start, of one element
+// type: cplx, or double in a real run (field_kind.h).
+template <class T>
+struct FieldArrays {
+  GridArray<T> EX, EY, EZ, HX, HY, HZ;
+  GridArray<T> HXPREV, HYPREV, HZPREV;
+
+  // Component c = 0..5: EX, EY, EZ, HX, HY, HZ.
+  GridArray<T>& comp(int c) {
+    GridArray<T>* t[6] = {&EX, &EY, &EZ, &HX, &HY, &HZ};
+    return *t[c];
+  }
+  const GridArray<T>& comp(int c) const { return const_cast<FieldArrays&>(*this).comp(c); }
+  // The nine arrays.
+  std::array<GridArray<T>*, 9> all() {
+    return {&EX, &EY, &EZ, &HX, &HY, &HZ, &HXPREV, &HYPREV, &HZPREV};
+  }
+};
+// The run's fields: the complex arrays CX, or, when REAL, the real arrays
+// RE (the other set stays empty).  visit(fn) calls fn with the set in use.
 struct Fields {
-  GridArray<cplx> EX, EY, EZ, HX, HY, HZ;
-  GridArray<cplx> HXPREV, HYPREV, HZPREV;
+  FieldArrays<cplx> CX;
+  FieldArrays<double> RE;
+  bool REAL = false;
+
+  // Allocates the nine arrays of the kind over the node ranges, all zero,
+  // and releases those of the other kind.
+  void allocate(bool real, qx::Range rx, qx::Range ry, qx::Range rz);
+  template <class Fn>
+  decltype(auto) visit(Fn&& fn) {
+    if (REAL) return fn(RE);
+    return fn(CX);
+  }
+  template <class Fn>
+  decltype(auto) visit(Fn&& fn) const {
+    if (REAL) return fn(RE);
+    return fn(CX);
+  }
+  // Component c = 0..5 (EX..HZ) at node (i, j, k) as a complex number.
+  cplx value(int c, long i, long j, long k) const {
+    return REAL ? asCplx(RE.comp(c)(i, j, k)) : CX.comp(c)(i, j, k);
+  }
 };
 
 // ---- Absorbing blocks -----------------------------------------------------
@@ -326,8 +367,8 @@ struct DispersiveCell {
 struct Stepping {
   double TNOW = 0;   // simulation time, s
   IncidentWave inc;  // the incident wave (SRC_SET)
-  // True when every periodic phase is real: the fields then stay real and
-  // the updates skip the imaginary parts (which stay exactly 0).
+  // True when every periodic phase is real: the imaginary parts would
+  // stay exactly 0, and the run's fields are allocated real (Fields::REAL).
   bool REAL_FIELDS = true;
   // Lookup tables of the updates, components x, y, z: CA, CB1 and CB2 of
   // the electric updates (CB1/CB2 = the tables of the first and second

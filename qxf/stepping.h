@@ -33,7 +33,7 @@ NodeBox updateBox(const Grid& g);
 // Byte tables of the coefficient rows (Stepping), DZ/DZK(k), exp(a DT) per
 // material and term, and the compact list of the dispersive cells of each
 // electric component inside its update ranges.
-void prepareUpdates(const Grid& g, const Media& md, const Fields& f, double DT, Stepping& t);
+void prepareUpdates(const Grid& g, const Media& md, double DT, Stepping& t);
 
 // ---- Field updates (e_update.cpp, h_update.cpp) ------------------------------
 // E over its update ranges (see e_update.cpp), the pole states of the
@@ -41,14 +41,16 @@ void prepareUpdates(const Grid& g, const Media& md, const Fields& f, double DT, 
 void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f);
 // H over its update ranges (see h_update.cpp).
 void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f);
-// The sweeps alone, for model M; CPLX false forms the real parts only.
-template <Model M, bool CPLX>
-void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f);
-template <Model M, bool CPLX>
-void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, Fields& f);
+// The sweeps alone, for model M, on complex or real fields (T = cplx or
+// double).
+template <Model M, class T>
+void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f);
+template <Model M, class T>
+void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f);
 // Pole states of the dispersive cells: PSI(., n) and EOLD(n) advanced from
 // the field before its update; the pole sum of cell q goes to sums[q].
-void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray<cplx>& E,
+template <class T>
+void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray<T>& E,
                        const qx::FArray<std::int8_t, 1>& NPOLE, const qx::FArray<cplx, 3>& POLE_C1,
                        const qx::FArray<cplx, 3>& POLE_C2, const qx::FArray<cplx, 2>& EXPA,
                        qx::FArray<cplx, 2>& PSI, qx::FArray<cplx, 1>& EOLD, double* sums);

@@ -22,12 +22,15 @@
 
 namespace qxf {
 
-void TSTCK(Fields& f) {
+namespace {
+
+template <class T>
+void saveH(FieldArrays<T>& f) {
   const long planes = f.HX.extent(3);
-  const std::size_t plane = static_cast<std::size_t>(f.HX.stride(3)) * sizeof(cplx);
+  const std::size_t plane = static_cast<std::size_t>(f.HX.stride(3)) * sizeof(T);
   const long work = static_cast<long>(f.HX.size());
-  const GridArray<cplx>* src[3] = {&f.HX, &f.HY, &f.HZ};
-  GridArray<cplx>* dst[3] = {&f.HXPREV, &f.HYPREV, &f.HZPREV};
+  const GridArray<T>* src[3] = {&f.HX, &f.HY, &f.HZ};
+  GridArray<T>* dst[3] = {&f.HXPREV, &f.HYPREV, &f.HZPREV};
   for (int c = 0; c < 3; ++c) {
     const char* a = reinterpret_cast<const char*>(src[c]->data());
     char* b = reinterpret_cast<char*>(dst[c]->data());
@@ -37,6 +40,12 @@ void TSTCK(Fields& f) {
       std::memcpy(b + static_cast<std::size_t>(k) * plane, a + static_cast<std::size_t>(k) * plane,
                   plane);
   }
+}
+
+}  // namespace
+
+void TSTCK(Fields& f) {
+  f.visit([](auto& F) { saveH(F); });
 }
 
 namespace {

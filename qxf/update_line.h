@@ -4,10 +4,10 @@
 //   X(p) <- (A[m] X(p) S1 (T1[m] f1) D1(p)) S2 (T2[m] f2) D2(p)
 // (or, with SWAP, the S2 term first and the S1 term second), where
 // Dq(p) = aq(p) - bq(p), S1, S2 in {+1, -1} (0 drops the term) and f1,
-// f2 the z scaling DZ/DZK(k) of a z difference (1 otherwise).  The
-// differences are complex and each real coefficient multiplies real and
-// imaginary parts alike; with CPLX false only the real parts are formed
-// (the imaginary parts of a real run stay 0).  Complex values are read as
+// f2 the z scaling DZ/DZK(k) of a z difference (1 otherwise).  T is the
+// element type of the fields (field_kind.h): complex, each real
+// coefficient multiplying real and imaginary parts alike, or double (a real
+// run, whose imaginary parts would stay 0).  Complex values are read as
 // (re, im) pairs of doubles.
 #pragma once
 
@@ -19,41 +19,55 @@
 
 namespace qxf {
 
-template <bool CPLX, int S1, int S2, bool SWAP>
-inline void updateLine(long n, std::complex<double>* xc, const std::int8_t* mat, const ByteTable& A,
-                       const ByteTable& T1, const ByteTable& T2, double f1, double f2,
-                       const std::complex<double>* a1c, const std::complex<double>* b1c,
-                       const std::complex<double>* a2c, const std::complex<double>* b2c) {
-  double* x = reinterpret_cast<double*>(xc);
-  const double* a1 = reinterpret_cast<const double*>(a1c);
-  const double* b1 = reinterpret_cast<const double*>(b1c);
-  const double* a2 = reinterpret_cast<const double*>(a2c);
-  const double* b2 = reinterpret_cast<const double*>(b2c);
-  constexpr int W = CPLX ? 2 : 1;
-  for (long p = 0; p < n; ++p) {
-    const std::int8_t m = mat[p];
+// The doubles e0..e1-1 of a run of positions of one material: every double
+// (a real part, an imaginary part or a real value) takes the same
+// coefficients.
+template <int S1, int S2, bool SWAP>
+inline void updateRun(long e0, long e1, double* __restrict x, double ca, double c1, double c2,
+                      const double* __restrict a1, const double* __restrict b1,
+                      const double* __restrict a2, const double* __restrict b2) {
+#pragma omp simd
+  for (long e = e0; e < e1; ++e) {
+    double r = ca * x[e];
+    double t1 = 0, t2 = 0;
+    if (S1 != 0) t1 = c1 * (a1[e] - b1[e]);
+    if (S2 != 0) t2 = c2 * (a2[e] - b2[e]);
+    if (!SWAP) {
+      if (S1 > 0) r = r + t1;
+      if (S1 < 0) r = r - t1;
+      if (S2 > 0) r = r + t2;
+      if (S2 < 0) r = r - t2;
+    } else {
+      if (S2 > 0) r = r + t2;
+      if (S2 < 0) r = r - t2;
+      if (S1 > 0) r = r + t1;
+      if (S1 < 0) r = r - t1;
+    }
+    x[e] = r;
+  }
+}
+
+// The row is walked as runs of equal map bytes, each with its coefficients
+// looked up once.
+template <class T, int S1, int S2, bool SWAP>
+inline void updateLine(long n, T* xc, const std::int8_t* mat, const ByteTable& A,
+                       const ByteTable& T1, const ByteTable& T2, double f1, double f2, const T* a1c,
+                       const T* b1c, const T* a2c, const T* b2c) {
+  double* x = doubles(xc);
+  const double* a1 = doubles(a1c);
+  const double* b1 = doubles(b1c);
+  const double* a2 = doubles(a2c);
+  const double* b2 = doubles(b2c);
+  constexpr long W = fieldWidth<T>();
+  for (long p0 = 0; p0 < n;) {
+    const std::int8_t m = mat[p0];
+    long p1 = p0 + 1;
+    while (p1 < n && mat[p1] == m) ++p1;
     const double ca = A[m];
     const double c1 = S1 != 0 ? T1[m] * f1 : 0.0;
     const double c2 = S2 != 0 ? T2[m] * f2 : 0.0;
-    for (int q = 0; q < W; ++q) {
-      const long e = 2 * p + q;
-      double r = ca * x[e];
-      double t1 = 0, t2 = 0;
-      if (S1 != 0) t1 = c1 * (a1[e] - b1[e]);
-      if (S2 != 0) t2 = c2 * (a2[e] - b2[e]);
-      if (!SWAP) {
-        if (S1 > 0) r = r + t1;
-        if (S1 < 0) r = r - t1;
-        if (S2 > 0) r = r + t2;
-        if (S2 < 0) r = r - t2;
-      } else {
-        if (S2 > 0) r = r + t2;
-        if (S2 < 0) r = r - t2;
-        if (S1 > 0) r = r + t1;
-        if (S1 < 0) r = r - t1;
-      }
-      x[e] = r;
-    }
+    updateRun<S1, S2, SWAP>(W * p0, W * p1, x, ca, c1, c2, a1, b1, a2, b2);
+    p0 = p1;
   }
 }
 

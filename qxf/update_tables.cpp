@@ -5,8 +5,9 @@
 // material takes the row of m), so that an update reads one byte and
 // three table entries per position.  The dispersive cells of each
 // electric component inside its update ranges are listed once, in walk
-// order (x fastest, then y, then z), with their element offset, their
-// number in the pole states and their material.
+// order (x fastest, then y, then z), with their element offset (the
+// field arrays and the maps share one layout), their number in the pole
+// states and their material.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -41,7 +42,7 @@ void eRanges(int c, Model M, const NodeBox& b, int& x0, int& x1, int& y0, int& y
 
 }  // namespace
 
-void prepareUpdates(const Grid& g, const Media& md, const Fields& f, double DT, Stepping& t) {
+void prepareUpdates(const Grid& g, const Media& md, double DT, Stepping& t) {
   const int NMAT = md.st.NMAT;
   fill(t.CA[0], md.CA_EX, NMAT);
   fill(t.CA[1], md.CA_EY, NMAT);
@@ -75,7 +76,6 @@ void prepareUpdates(const Grid& g, const Media& md, const Fields& f, double DT, 
   const NodeBox b = updateBox(g);
   const GridArray<std::int8_t>* maps[3] = {&md.MATEX, &md.MATEY, &md.MATEZ};
   const GridArray<std::int32_t>* idx[3] = {&md.DIDX_EX, &md.DIDX_EY, &md.DIDX_EZ};
-  const GridArray<cplx>* fld[3] = {&f.EX, &f.EY, &f.EZ};
   for (int c = 0; c < 3; ++c) {
     t.DLIST[c].clear();
     int x0, x1, y0, y1, z0, z1;
@@ -85,7 +85,7 @@ void prepareUpdates(const Grid& g, const Media& md, const Fields& f, double DT, 
         for (int i = x0; i <= x1; ++i) {
           const int v = (*maps[c])(i, j, k);
           if (v >= 0) continue;
-          const long off = static_cast<long>(&(*fld[c])(i, j, k) - fld[c]->data());
+          const long off = static_cast<long>(&(*maps[c])(i, j, k) - maps[c]->data());
           t.DLIST[c].push_back({off, (*idx[c])(i, j, k), -v});
         }
     t.PSUM[c].assign(std::max<std::size_t>(t.DLIST[c].size(), 1), 0.0);

@@ -171,7 +171,7 @@ struct CellState {
     g.DX = DX, g.DY = DY, g.DZ = DZ;
     const qx::Range r(0, 3);
     qxf::Fields& f = s.fields;
-    for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ}) a->allocate(r, r, r);
+    f.allocate(false, r, r, r);
     s.set.DT = 1;
     s.set.NANG = 0;
     s.set.FAR_PHI = 0;
@@ -201,7 +201,7 @@ TEST(QxfFarSurface, SingleCellOnTheMinusXFace) {
   // z' = DZ/2 = C_DT/2.
   {
     CellState c(1e-8, 1e-8, 1e-8, 1e-8);
-    c.fill(c.s.fields.EZ, 2);
+    c.fill(c.s.fields.CX.EZ, 2);
     c.s.step.TNOW = 10.75;
     qxf::MSUR1(c.s);
     EXPECT_FLOAT_EQ(c.s.far.FF_U[1](10, 0), -1.5e-16f);
@@ -215,7 +215,7 @@ TEST(QxfFarSurface, SingleCellOnTheMinusXFace) {
   // 7 and 8 of FF_W y.
   {
     CellState c(1e-8, 1e-8, 1e-8, 1e-8);
-    c.fill(c.s.fields.HZ, 1);
+    c.fill(c.s.fields.CX.HZ, 1);
     c.s.step.TNOW = 8;
     qxf::JSUR1(c.s);
     EXPECT_FLOAT_EQ(c.s.far.FF_W[1](7, 0), 5e-17f);
@@ -225,7 +225,7 @@ TEST(QxfFarSurface, SingleCellOnTheMinusXFace) {
   // bin -3 (with a zero weight on bin -4).
   for (double R : {5.0, -3.0}) {
     CellState c(1e-8, 1e-8, 1e-8, 1e-8);
-    c.fill(c.s.fields.EZ, 2);
+    c.fill(c.s.fields.CX.EZ, 2);
     c.s.step.TNOW = R + 0.5;
     qxf::MSUR1(c.s);
     const long n = static_cast<long>(R);
@@ -257,8 +257,8 @@ TEST(QxfFarSurface, SignsOfAllTwelveFaceRoutinesForAConstantField) {
   for (const auto& row : table) {
     CellState c(1e-8, 2e-8, 3e-8, 1e-8);
     qxf::Fields& f = c.s.fields;
-    c.fill(f.EX, 1), c.fill(f.EY, 2), c.fill(f.EZ, 3);
-    c.fill(f.HX, 4), c.fill(f.HY, 5), c.fill(f.HZ, 6);
+    c.fill(f.CX.EX, 1), c.fill(f.CX.EY, 2), c.fill(f.CX.EZ, 3);
+    c.fill(f.CX.HX, 4), c.fill(f.CX.HY, 5), c.fill(f.CX.HZ, 6);
     c.s.step.TNOW = 12.3;
     row.fn(c.s);
     const auto& acc = row.e ? c.s.far.FF_U : c.s.far.FF_W;
@@ -287,7 +287,7 @@ TEST(QxfFarSurface, AccumulatorsAreBitForBitTheSameOnOneAndFourThreads) {
     g.DX = 2e-8, g.DY = 3e-8, g.DZ = 2.5e-8;
     const qx::Range r(0, 24);
     qxf::Fields& f = s.fields;
-    for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ}) a->allocate(r, r, r);
+    f.allocate(false, r, r, r);
     s.set.NANG = 120;
     s.set.FAR_PHI = 0.4;
     s.far.FAR_ANG = angles(120);
@@ -307,7 +307,7 @@ TEST(QxfFarSurface, AccumulatorsAreBitForBitTheSameOnOneAndFourThreads) {
     std::mt19937 gen(5);
     std::uniform_real_distribution<double> u(-1, 1);
     for (int J = 1; J <= NSTEP; ++J) {
-      for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ})
+      for (auto* a : {&f.CX.EX, &f.CX.EY, &f.CX.EZ, &f.CX.HX, &f.CX.HY, &f.CX.HZ})
         for (std::size_t n = 0; n < a->size(); ++n) a->data()[n] = u(gen);
       s.step.TNOW = (J - 1) * s.set.DT;
       if (one_pass)

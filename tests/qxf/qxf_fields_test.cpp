@@ -43,10 +43,13 @@ TEST(QxfFields, MetalCavityRingsAtItsDiscreteFrequencyWithBoundedEnergy) {
   ASSERT_EQ(g.RX0, 0);
   ASSERT_EQ(g.RX1, g.NX);
   const double PI = qx::shared_const::PI;
+  // Every periodic phase is 1: the run's fields are real.
+  ASSERT_TRUE(s.fields.REAL);
+  qxf::GridArray<double>& EZ = s.fields.RE.EZ;
   for (int k = 0; k < g.NZ; ++k)
     for (int j = 0; j <= g.NY; ++j)
       for (int i = 0; i <= g.NX; ++i)
-        s.fields.EZ(i, j, k) = std::sin(PI * i / g.NX) * std::sin(PI * j / g.NY);
+        EZ(i, j, k) = std::sin(PI * i / g.NX) * std::sin(PI * j / g.NY);
   const double c = qx::qxf_const::C0, DT = s.set.DT;
   const double sx = std::sin(PI / (2 * g.NX)) / g.DX, sy = std::sin(PI / (2 * g.NY)) / g.DY;
   const double s2 = c * DT * c * DT * (sx * sx + sy * sy);
@@ -55,12 +58,12 @@ TEST(QxfFields, MetalCavityRingsAtItsDiscreteFrequencyWithBoundedEnergy) {
   std::vector<double> e;
   double emax = 0;
   for (int n = 0; n < 10000; ++n) {
-    e.push_back(s.fields.EZ(ic, jc, kc).real());
+    e.push_back(EZ(ic, jc, kc));
     qxf::E_CAL(g, s.step, s.media, s.fields);
     qxf::H_CAL(g, s.step, s.media, s.fields);
     for (int k = 0; k < g.NZ; ++k)
       for (int j = 0; j <= g.NY; ++j)
-        for (int i = 0; i <= g.NX; ++i) emax = std::max(emax, std::abs(s.fields.EZ(i, j, k)));
+        for (int i = 0; i <= g.NX; ++i) emax = std::max(emax, std::abs(EZ(i, j, k)));
   }
   // Started with H = 0, the mode's amplitude is 1/cos(w DT/2) of the start.
   EXPECT_LT(emax, 1.01);
@@ -98,14 +101,9 @@ TEST(QxfFields, XzRunEqualsAYInvariantThreeDimensionalRun) {
       for (int i = 0; i <= g.NX; ++i) {
         const auto& fa = a.s.fields;
         const auto& fb = b.s.fields;
-        for (auto [x, y] : {std::pair{&fa.EX, &fb.EX},
-                            {&fa.EY, &fb.EY},
-                            {&fa.EZ, &fb.EZ},
-                            {&fa.HX, &fb.HX},
-                            {&fa.HY, &fb.HY},
-                            {&fa.HZ, &fb.HZ}}) {
-          ref = std::max(ref, std::abs((*x)(i, 1, k)));
-          diff = std::max(diff, std::abs((*x)(i, 1, k) - (*y)(i, j, k)));
+        for (int c = 0; c < 6; ++c) {
+          ref = std::max(ref, std::abs(fa.value(c, i, 1, k)));
+          diff = std::max(diff, std::abs(fa.value(c, i, 1, k) - fb.value(c, i, j, k)));
         }
       }
   EXPECT_GT(ref, 0);
@@ -122,7 +120,9 @@ TEST(QxfFields, BlochWallsWrapWithTheirPhaseOnEveryWallCombination) {
       r.run("dispersive_cells");
       qxf::QxfState& s = r.s;
       const qxf::Grid& g = s.grid;
-      qxf::Fields& f = s.fields;
+      s.fields.allocate(false, g.xRange(), g.yRange(), g.zRange());
+      qxf::Fields& fl = s.fields;
+      qxf::FieldArrays<cplx>& f = fl.CX;
       int n = 0;
       for (auto* a : {&f.EX, &f.EY, &f.EZ, &f.HX, &f.HY, &f.HZ})
         for (int k = 0; k <= g.NZ; ++k)
@@ -131,7 +131,7 @@ TEST(QxfFields, BlochWallsWrapWithTheirPhaseOnEveryWallCombination) {
               ++n;
               (*a)(i, j, k) = cplx(std::sin(n * 0.37), std::cos(n * 0.11));
             }
-      qxf::Fields before;
+      qxf::FieldArrays<cplx> before;
       for (auto [d, src] : {std::pair{&before.EX, &f.EX},
                             {&before.EY, &f.EY},
                             {&before.EZ, &f.EZ},
@@ -142,8 +142,8 @@ TEST(QxfFields, BlochWallsWrapWithTheirPhaseOnEveryWallCombination) {
         std::copy(src->data(), src->data() + src->size(), d->data());
       }
       const cplx PX = std::polar(1.0, 0.7), PY = std::polar(1.0, -1.3);
-      qxf::E_PBC(g, bcx, bcy, PX, PY, f);
-      qxf::H_PBC(g, bcx, bcy, PX, PY, f);
+      qxf::E_PBC(g, bcx, bcy, PX, PY, fl);
+      qxf::H_PBC(g, bcx, bcy, PX, PY, fl);
       const int NX = g.NX, NY = g.NY;
       for (int k = 0; k <= g.NZ; ++k)
         for (int j = 0; j <= NY; ++j)
@@ -216,8 +216,10 @@ TEST(QxfFields, ResultsDoNotDependOnTheThreadCount) {
     r.prepare();
     ASSERT_GT(r.s.set.NSTEP, 100);
     r.steps(r.s.set.NSTEP);
-    for (auto* a : {&r.s.fields.EX, &r.s.fields.EY, &r.s.fields.EZ, &r.s.fields.HY})
-      out[t].insert(out[t].end(), a->data(), a->data() + a->size());
+    r.s.fields.visit([&](const auto& F) {
+      for (auto* a : {&F.EX, &F.EY, &F.EZ, &F.HY})
+        for (std::size_t q = 0; q < a->size(); ++q) out[t].push_back(qxf::asCplx(a->data()[q]));
+    });
     flow[t].assign(r.s.mon.FLOWT.data(), r.s.mon.FLOWT.data() + r.s.mon.FLOWT.size());
   }
   omp_set_num_threads(4);

@@ -206,7 +206,8 @@ struct WalkSeries {
 WalkSeries referenceWalk(const qxf::QxfState& s) {
   const qxf::Grid& g = s.grid;
   const Model m = g.model();
-  const auto c = qxf::cellInputs(s);
+  const qxf::FieldArrays<cplx> fc = complexFields(s.fields);
+  const auto c = qxf::cellInputs(s, fc);
   WalkSeries w;
   w.HISTM.assign(7 * static_cast<std::size_t>(s.media.st.NMAT + 1), 0.0);
   const auto& st = s.media.st;
@@ -320,7 +321,8 @@ TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
       r.steps(1);
       const qxf::Grid& g = r.s.grid;
       const Model m = g.model();
-      const auto c = qxf::cellInputs(r.s);
+      const qxf::FieldArrays<cplx> fc = complexFields(r.s.fields);
+      const auto c = qxf::cellInputs(r.s, fc);
       const auto& mo = r.s.mon;
       double region = 0;
       long cells = 0;

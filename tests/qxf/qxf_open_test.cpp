@@ -28,12 +28,6 @@ using qxf::cplx;
 
 namespace {
 
-double maxAbs(const qxf::GridArray<cplx>& a) {
-  double m = 0;
-  for (std::size_t q = 0; q < a.size(); ++q) m = std::max(m, std::abs(a.data()[q]));
-  return m;
-}
-
 // ---- Continuous waves on planar stacks (x-z, periodic x, absorbing z) -----------
 
 struct Stack {
@@ -83,9 +77,9 @@ Amplitudes cwAmplitudes(const Stack& st, bool vacuum) {
   for (int n = 1; n <= window; ++n) {
     r.steps(1);
     const cplx w = std::exp(cplx(0, 2 * PI * n / per)) * (2.0 / window);
-    a.behind += w * s.fields.EX(1, 1, K - 2);
-    a.ahead += w * s.fields.EX(1, 1, K + 2);
-    a.bottom += w * s.fields.EX(1, 1, kb);
+    a.behind += w * s.fields.value(0, 1, 1, K - 2);
+    a.ahead += w * s.fields.value(0, 1, 1, K + 2);
+    a.bottom += w * s.fields.value(0, 1, 1, kb);
   }
   return a;
 }
@@ -231,7 +225,7 @@ TEST(QxfOpen, PlaneSourceRunsOnIntoTheSideBlocksInEveryKindOfMedium) {
     double diff = 0, peak = 0;
     for (int n = 1; n <= 600; ++n) {
       r.steps(1);
-      const cplx a = s.fields.EX(ic, 1, k), b = s.fields.EX(ib, 1, k);
+      const cplx a = s.fields.value(0, ic, 1, k), b = s.fields.value(0, ib, 1, k);
       peak = std::max(peak, std::abs(a));
       diff = std::max(diff, std::abs(a - b));
     }
@@ -274,7 +268,7 @@ TEST(QxfOpen, ComplexPlaneSourceRunsOnIntoTheYBlocks) {
   double peak = 0, imag = 0, dre = 0, dim = 0;
   for (int n = 1; n <= 300; ++n) {
     r.steps(1);
-    const cplx a = s.fields.EX(i, jc, k), b = s.fields.EX(i, jb, k);
+    const cplx a = s.fields.value(0, i, jc, k), b = s.fields.value(0, i, jb, k);
     peak = std::max(peak, std::abs(a));
     imag = std::max(imag, std::fabs(a.imag()));
     dre = std::max(dre, std::fabs((a - b).real()));
@@ -310,7 +304,7 @@ std::vector<cplx> obliquePulse(double theta, double below, int probe_from_source
   std::vector<cplx> out;
   for (int n = 0; n < steps; ++n) {
     r.steps(1);
-    for (const auto* a : {&s.fields.EX, &s.fields.EY, &s.fields.EZ}) out.push_back((*a)(1, 1, k));
+    for (int c = 0; c < 3; ++c) out.push_back(s.fields.value(c, 1, 1, k));
   }
   return out;
 }
@@ -396,7 +390,7 @@ Decay sixBlockDecay(int steps) {
   double peak = 0, last = 0, late_min = 1e300, late_rise = 0;
   for (int n = 1; n <= steps; ++n) {
     r.steps(1);
-    last = std::max({maxAbs(s.fields.EX), maxAbs(s.fields.EY), maxAbs(s.fields.EZ)});
+    last = std::max({maxAbs(s.fields, 0), maxAbs(s.fields, 1), maxAbs(s.fields, 2)});
     peak = std::max(peak, last);
     if (n > steps / 2) {
       late_min = std::min(late_min, last);
@@ -430,15 +424,17 @@ TEST(QxfOpen, ThreeDimensionalPulseDecaysBelowAMillionthThroughSixBlocks) {
   qxf::QxfState& s = r.s;
   auto snapshot = [&s] {
     std::vector<cplx> v;
-    for (const auto* a : {&s.fields.EX, &s.fields.EY, &s.fields.EZ})
-      v.insert(v.end(), a->data(), a->data() + a->size());
+    for (int c = 0; c < 3; ++c) {
+      const std::vector<cplx> a = fieldValues(s.fields, c);
+      v.insert(v.end(), a.begin(), a.end());
+    }
     return v;
   };
   double peak = 0;
   std::vector<cplx> half;
   for (int n = 1; n <= 5000; ++n) {
     r.steps(1);
-    peak = std::max({peak, maxAbs(s.fields.EX), maxAbs(s.fields.EY), maxAbs(s.fields.EZ)});
+    peak = std::max({peak, maxAbs(s.fields, 0), maxAbs(s.fields, 1), maxAbs(s.fields, 2)});
     if (n == 2500) half = snapshot();
   }
   const std::vector<cplx> last = snapshot();
@@ -468,9 +464,10 @@ TEST(QxfOpen, BlockResultsDoNotDependOnTheThreadCount) {
     LoopRun r(dat);
     r.prepare();
     r.steps(300);
-    for (auto* a : {&r.s.fields.EX, &r.s.fields.EY, &r.s.fields.EZ, &r.s.fields.HX, &r.s.fields.HY,
-                    &r.s.fields.HZ})
-      out[t].insert(out[t].end(), a->data(), a->data() + a->size());
+    for (int c = 0; c < 6; ++c) {
+      const std::vector<cplx> a = fieldValues(r.s.fields, c);
+      out[t].insert(out[t].end(), a.begin(), a.end());
+    }
     for (qxf::Face f : qxf::ALL_FACES) {
       const auto& B = r.s.pml.block(f);
       out[t].insert(out[t].end(), B.EXY.data(), B.EXY.data() + B.EXY.size());
@@ -509,7 +506,7 @@ TEST(QxfOpen, DispersiveSubstratesThroughTheBlocksStayStableSlow) {
     for (int n = 1; n <= 50000; ++n) {
       r.steps(1);
       if (n % 10 != 0 && n < 49000) continue;
-      const double m = std::max(maxAbs(s.fields.EX), maxAbs(s.fields.EZ));
+      const double m = std::max(maxAbs(s.fields, 0), maxAbs(s.fields, 2));
       if (n > 5000 && n <= 10000) early = std::max(early, m);
       if (n > 49000) late = std::max(late, m);
     }

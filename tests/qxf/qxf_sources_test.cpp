@@ -65,12 +65,12 @@ Leak planeLeak(int kdr, double cells_per_lambda, double n_medium, bool from_belo
     const qxf::Fields& f = s.fields;
     double a, b;
     if (kdr == 0) {
-      a = std::abs(f.EX(1, 1, src + off));
-      b = std::abs(f.EX(1, 1, src - off));
+      a = std::abs(f.value(0, 1, 1, src + off));
+      b = std::abs(f.value(0, 1, 1, src - off));
     } else {
       const int k = s.grid.NZ / 2;
-      a = std::abs(f.EZ(src + off, 1, k));
-      b = std::abs(f.EZ(src - off, 1, k));
+      a = std::abs(f.value(2, src + off, 1, k));
+      b = std::abs(f.value(2, src - off, 1, k));
     }
     if (from_below) std::swap(a, b);
     out.ahead = std::max(out.ahead, a);
@@ -126,7 +126,8 @@ double boxLeak(double box_um, double dz_um) {
     r.steps(1);
     for (int k = 0; k <= s.grid.NZ; ++k)
       for (int i = 0; i <= s.grid.NX; ++i) {
-        const double e = std::abs(s.fields.EX(i, 1, k)) + std::abs(s.fields.EZ(i, 1, k));
+        const double e =
+            std::abs(s.fields.value(0, i, 1, k)) + std::abs(s.fields.value(2, i, 1, k));
         if (k > w.SBZ0 && k < w.SBZ1) inside = std::max(inside, e);
         if (k < w.SBZ0 - 1 || k > w.SBZ1 + 1) outside = std::max(outside, e);
       }
@@ -171,7 +172,7 @@ TEST(QxfSources, ObliquePlaneWaveBetweenBlochWallsHasAUniformAmplitude) {
     if (s.step.TNOW < s.set.T0 + 2e-6 * 1.5 / qx::qxf_const::C0) continue;
     for (int i = 0; i < s.grid.NX; ++i)
       amp[static_cast<std::size_t>(i)] =
-          std::max(amp[static_cast<std::size_t>(i)], std::abs(s.fields.EX(i, 1, k).real()));
+          std::max(amp[static_cast<std::size_t>(i)], std::abs(s.fields.value(0, i, 1, k).real()));
   }
   const double mx = *std::max_element(amp.begin(), amp.end()),
                mn = *std::min_element(amp.begin(), amp.end());

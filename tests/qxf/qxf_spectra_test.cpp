@@ -32,7 +32,9 @@ TEST(QxfSpectra, RunningSpectraOfAConstantSeries) {
   qxf::QxfState& s = r.s;
   const qxf::Grid& g = s.grid;
   const double psi = s.set.PSI;
-  for (auto* a : {&s.fields.EX, &s.fields.EY, &s.fields.EZ})
+  // Complex fields, so that an imaginary part is there to be left out.
+  s.fields.allocate(false, g.xRange(), g.yRange(), g.zRange());
+  for (auto* a : {&s.fields.CX.EX, &s.fields.CX.EY, &s.fields.CX.EZ})
     for (std::size_t q = 0; q < a->size(); ++q) a->data()[q] = cplx(1.0, 5.0);
   const double cp = std::cos(psi), sp = std::sin(psi);
   const int nx = g.RX1 - g.RX0 + 1, nz = g.RZ1 - g.RZ0 + 1;
@@ -87,8 +89,9 @@ TEST(QxfLoop, BundledExamplesStepToTheEndOfTheLoop) {
     r.steps(n);
     EXPECT_NEAR(r.s.step.TNOW, n * r.s.set.DT, 1e-9 * n * r.s.set.DT) << ex;
     double m = 0;
-    for (std::size_t q = 0; q < r.s.fields.EX.size(); ++q)
-      m = std::max(m, std::abs(r.s.fields.EX.data()[q]));
+    r.s.fields.visit([&](const auto& F) {
+      for (std::size_t q = 0; q < F.EX.size(); ++q) m = std::max(m, std::abs(F.EX.data()[q]));
+    });
     EXPECT_GT(m, 0) << ex;
     EXPECT_TRUE(std::isfinite(m)) << ex;
     EXPECT_TRUE(fs::exists(r.dir.file("qxf1.out")));

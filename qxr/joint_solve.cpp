@@ -35,11 +35,44 @@ int signedIdentity(const cplx* A, int ld, int n) {
   return same ? static_cast<int>(d.real()) : 0;
 }
 
+// Finishes the solve once schur holds G_g F_o (order n = 2 NH): forms
+// schur = G_o - sigma G_g F_o, solves it for the other group's amplitudes
+// b = x_o, and recovers x_g = sigma (e - F_o b).  gg(i, k) gives the 2 x 2
+// block of harmonic i of G_g, k = 0..3 as (1,1), (1,2), (2,1), (2,2).
+template <class PairEntry>
+int finishSchurSolve(int NH, int sigma, PairEntry gg, const cplx* Fo, const cplx* Go, cplx* x,
+                     cplx* xg, cplx* xo, cplx* schur, int* ipiv) {
+  const int n = 2 * NH, N4 = 4 * NH;
+  const long long nn = static_cast<long long>(n) * n;
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
+  for (int j = 0; j < n; ++j) {
+    cplx* c = schur + static_cast<std::size_t>(j) * n;
+    const cplx* go = Go + static_cast<std::size_t>(j) * N4;
+    for (int r = 0; r < n; ++r) c[r] = go[r] - static_cast<double>(sigma) * c[r];
+  }
+  const double sg = static_cast<double>(sigma);
+  std::vector<cplx> e(x, x + n), b(n);
+  for (int i = 0; i < NH; ++i) {
+    const cplx ge1 = gg(i, 0) * e[i] + gg(i, 1) * e[NH + i];
+    const cplx ge2 = gg(i, 2) * e[i] + gg(i, 3) * e[NH + i];
+    b[i] = x[n + i] - sg * ge1;
+    b[NH + i] = x[n + NH + i] - sg * ge2;
+  }
+  if (gesv(n, 1, schur, n, ipiv, b.data(), n) != 0) return 1;
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
+  for (int r = 0; r < n; ++r) {
+    cplx f = 0;
+    for (int k = 0; k < n; ++k) f += Fo[static_cast<std::size_t>(k) * N4 + r] * b[k];
+    xg[r] = sg * (e[r] - f);
+  }
+  for (int r = 0; r < n; ++r) xo[r] = b[r];
+  return 0;
+}
+
 }  // namespace
 
 int jointSolve(int NH, cplx* S, cplx* x, cplx* schur, int* ipiv) {
   const int n = 2 * NH, N4 = 4 * NH;
-  const long long nn = static_cast<long long>(n) * n;
   for (int g = 0; g <= 1; ++g) {
     const cplx* Fg = S + static_cast<std::size_t>(g) * n * N4;
     const cplx* Gg = Fg + n;
@@ -47,34 +80,14 @@ int jointSolve(int NH, cplx* S, cplx* x, cplx* schur, int* ipiv) {
     if (sigma == 0 || !isPairBlock(Gg, N4, NH)) continue;
     const cplx* Fo = S + static_cast<std::size_t>(1 - g) * n * N4;
     const cplx* Go = Fo + n;
-    // schur = G_o - sigma G_g F_o.
+    // G_g F_o, then schur = G_o - sigma G_g F_o.
     pairBlockProduct(Gg, N4, NH, Fo, N4, schur, n);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
-    for (int j = 0; j < n; ++j) {
-      cplx* c = schur + static_cast<std::size_t>(j) * n;
-      const cplx* go = Go + static_cast<std::size_t>(j) * N4;
-      for (int r = 0; r < n; ++r) c[r] = go[r] - static_cast<double>(sigma) * c[r];
-    }
-    const double sg = static_cast<double>(sigma);
-    std::vector<cplx> e(x, x + n), b(n);
-    auto gg = [&](int r, int c) { return Gg[static_cast<std::size_t>(c) * N4 + r]; };
-    for (int i = 0; i < NH; ++i) {
-      const cplx ge1 = gg(i, i) * e[i] + gg(i, NH + i) * e[NH + i];
-      const cplx ge2 = gg(NH + i, i) * e[i] + gg(NH + i, NH + i) * e[NH + i];
-      b[i] = x[n + i] - sg * ge1;
-      b[NH + i] = x[n + NH + i] - sg * ge2;
-    }
-    if (gesv(n, 1, schur, n, ipiv, b.data(), n) != 0) return 1;
-    cplx* xg = x + static_cast<std::size_t>(g) * n;
-    cplx* xo = x + static_cast<std::size_t>(1 - g) * n;
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
-    for (int r = 0; r < n; ++r) {
-      cplx f = 0;
-      for (int k = 0; k < n; ++k) f += Fo[static_cast<std::size_t>(k) * N4 + r] * b[k];
-      xg[r] = sg * (e[r] - f);
-    }
-    for (int r = 0; r < n; ++r) xo[r] = b[r];
-    return 0;
+    auto gg = [Gg, N4, NH](int i, int k) {
+      const int r = i + (k >= 2 ? NH : 0), c = i + (k % 2 == 1 ? NH : 0);
+      return Gg[static_cast<std::size_t>(c) * N4 + r];
+    };
+    return finishSchurSolve(NH, sigma, gg, Fo, Go, x, x + static_cast<std::size_t>(g) * n,
+                            x + static_cast<std::size_t>(1 - g) * n, schur, ipiv);
   }
   return gesv(N4, 1, S, N4, ipiv, x, N4) != 0 ? 1 : 0;
 }
@@ -97,31 +110,7 @@ int jointSolveHalfSpace(int NH, int sigma, const cplx* pairs, const cplx* S, cpl
       c[NH + i] = gg(i, 2) * x1 + gg(i, 3) * x2;
     }
   }
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
-  for (int j = 0; j < n; ++j) {
-    cplx* c = schur + static_cast<std::size_t>(j) * n;
-    const cplx* go = Go + static_cast<std::size_t>(j) * N4;
-    for (int r = 0; r < n; ++r) c[r] = go[r] - static_cast<double>(sigma) * c[r];
-  }
-  const double sg = static_cast<double>(sigma);
-  std::vector<cplx> e(x, x + n), b(n);
-  for (int i = 0; i < NH; ++i) {
-    const cplx ge1 = gg(i, 0) * e[i] + gg(i, 1) * e[NH + i];
-    const cplx ge2 = gg(i, 2) * e[i] + gg(i, 3) * e[NH + i];
-    b[i] = x[n + i] - sg * ge1;
-    b[NH + i] = x[n + NH + i] - sg * ge2;
-  }
-  if (gesv(n, 1, schur, n, ipiv, b.data(), n) != 0) return 1;
-  cplx* xg = x;
-  cplx* xo = x + n;
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(nn))
-  for (int r = 0; r < n; ++r) {
-    cplx f = 0;
-    for (int k = 0; k < n; ++k) f += Fo[static_cast<std::size_t>(k) * N4 + r] * b[k];
-    xg[r] = sg * (e[r] - f);
-  }
-  for (int r = 0; r < n; ++r) xo[r] = b[r];
-  return 0;
+  return finishSchurSolve(NH, sigma, gg, Fo, Go, x, x, x + n, schur, ipiv);
 }
 
 }  // namespace qxr

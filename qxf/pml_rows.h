@@ -12,6 +12,7 @@
 // materials (or hold dispersive cells) take the factors node by node.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -93,6 +94,52 @@ inline RowFactors rowFactors(const TableRow& ta, const TableRow& tb, int mc, int
     return {ta.p + mc, tb.p + mc, 0};
   }
 }
+
+// One flag per component c = 0..2 and row (j, k) over the rows of the
+// blocks a and b (both x blocks span the grid along y and z): whether the
+// row has been done in this half step.  Rows are taken by one thread each.
+class RowFlags {
+ public:
+  struct Row {
+    int c, j, k;
+  };
+  template <class Block>
+  RowFlags(const Block& a, const Block& b)
+      : j0_(std::min(a.J0, b.J0)),
+        j1_(std::max(a.J1, b.J1)),
+        k0_(std::min(a.K0, b.K0)),
+        k1_(std::max(a.K1, b.K1)),
+        nj_(j1_ - j0_ + 1),
+        n_(static_cast<std::size_t>(nj_) * static_cast<std::size_t>(k1_ - k0_ + 1)),
+        done_(3 * n_, 0) {}
+  // True (and the row marked) when row (j, k) of c has not been done.
+  bool take(int c, int j, int k) const {
+    if (j < j0_ || j > j1_ || k < k0_ || k > k1_) return false;
+    std::uint8_t& f = done_[static_cast<std::size_t>(c) * n_ + index(j, k)];
+    if (f) return false;
+    f = 1;
+    return true;
+  }
+  // The rows not yet done, component by component, k slowest.
+  std::vector<Row> left() const {
+    std::vector<Row> out;
+    for (int c = 0; c < 3; ++c)
+      for (int k = k0_; k <= k1_; ++k)
+        for (int j = j0_; j <= j1_; ++j)
+          if (!done_[static_cast<std::size_t>(c) * n_ + index(j, k)]) out.push_back({c, j, k});
+    return out;
+  }
+
+ private:
+  std::size_t index(int j, int k) const {
+    return static_cast<std::size_t>(k - k0_) * static_cast<std::size_t>(nj_) +
+           static_cast<std::size_t>(j - j0_);
+  }
+  int j0_, j1_, k0_, k1_;
+  long nj_;
+  std::size_t n_;
+  mutable std::vector<std::uint8_t> done_;
+};
 
 // One row of two split parts and their sum over n positions, on the
 // interleaved (re, im) doubles of complex values (the field F and its

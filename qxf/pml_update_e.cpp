@@ -31,8 +31,14 @@
 // of one non-dispersive material runs as a flat loop (pml_rows.h), other
 // rows node by node.  E and H are complex, or real (read as x + 0i, the
 // real part of the sum of the parts stored; the parts stay complex).
+//
+// The rows of the x blocks can instead be done by the passes that walk the
+// x rows of the grid anyway (XBlockRows, pml.h): the interior sweep calls
+// them after its own rows, a y or z block before its own row of the same
+// component, each row once, the rows no pass reached at the end.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "parallel.h"
@@ -95,6 +101,19 @@ inline float advancePoles(int P, int n, const cplx& now, const cplx* e, qx::FArr
   }
   eold(n) = now;
   return s;
+}
+
+// exp(POLE_A(m, l) DT) at [MAX_POLE_TERMS m + l - 1] for the materials the pole table holds.
+std::vector<cplx> poleFactors(const PmlStepInputs& in) {
+  std::vector<cplx> f(MAX_POLE_TERMS * (static_cast<std::size_t>(in.NMAT) + 1), cplx(0, 0));
+  if (!in.POLE_A || !in.NPOLE) return f;
+  for (int m = 1; m <= in.NMAT; ++m) {
+    if (in.POLE_A->hi(1) < m || in.NPOLE->hi(1) < m) break;
+    for (int l = 1; l <= (*in.NPOLE)(m) && l <= MAX_POLE_TERMS && l <= in.POLE_A->hi(2); ++l)
+      f[static_cast<std::size_t>(MAX_POLE_TERMS * m + l - 1)] =
+          std::exp((*in.POLE_A)(m, l) * in.DT);
+  }
+  return f;
 }
 
 // Positions of one row that hold dispersive cells or mix materials: the
@@ -213,9 +232,16 @@ struct EComponent {
     bx = P0.lo(1);
   }
 
+  // Whether the component has the row (j, k).
+  bool hasRow(int j, int k) const {
+    return k >= r0[2] && k <= r1[2] && j >= r0[1] && j <= r1[1] && r1[0] >= r0[0];
+  }
+  // Whether the cell (i, j, k) is one of the component's.
+  bool owns(int i, int j, int k) const { return hasRow(j, k) && i >= r0[0] && i <= r1[0]; }
+
   // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
   void row(int j, int k, double N) const {
-    if (k < r0[2] || k > r1[2] || j < r0[1] || j > r1[1] || r1[0] < r0[0]) return;
+    if (!hasRow(j, k)) return;
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
     T* e = E.row(j, k) - fx;
@@ -242,9 +268,12 @@ struct EComponent {
 
 // The three components row by row over the rows (j, k) of the block, split
 // statically; each row of a component depends only on H and its own parts.
+// With xrows (the x blocks' rows, when B is a y or z block), the x blocks'
+// row of a component comes first, so that the cells they share end with
+// this block's value, as when the x blocks are updated before.
 template <Model M, class T>
 void eBlock(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::vector<cplx>& expA,
-            const std::vector<double>& fz) {
+            const std::vector<double>& fz, const SweepRows* xrows) {
   const EComponent<M, 0, T> cx(B, pb, in, expA);
   const EComponent<M, 1, T> cy(B, pb, in, expA);
   const EComponent<M, 2, T> cz(B, pb, in, expA);
@@ -256,28 +285,83 @@ void eBlock(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::vect
   for (int k = k0; k <= k1; ++k)
     for (int j = j0; j <= j1; ++j) {
       const double N = fz[static_cast<std::size_t>(k - B.K0)];
+      if (xrows && cx.hasRow(j, k)) xrows->row(0, j, k);
       cx.row(j, k, N);
+      if (xrows && cy.hasRow(j, k)) xrows->row(1, j, k);
       cy.row(j, k, N);
+      if (xrows && cz.hasRow(j, k)) xrows->row(2, j, k);
       cz.row(j, k, N);
     }
 }
 
-// exp(POLE_A(m, l) DT) at [MAX_POLE_TERMS m + l - 1] for the materials the pole table holds.
-std::vector<cplx> poleFactors(const PmlStepInputs& in) {
-  std::vector<cplx> f(MAX_POLE_TERMS * (static_cast<std::size_t>(in.NMAT) + 1), cplx(0, 0));
-  if (!in.POLE_A || !in.NPOLE) return f;
-  for (int m = 1; m <= in.NMAT; ++m) {
-    if (in.POLE_A->hi(1) < m || in.NPOLE->hi(1) < m) break;
-    for (int l = 1; l <= (*in.NPOLE)(m) && l <= MAX_POLE_TERMS && l <= in.POLE_A->hi(2); ++l)
-      f[static_cast<std::size_t>(MAX_POLE_TERMS * m + l - 1)] =
-          std::exp((*in.POLE_A)(m, l) * in.DT);
+// The rows of the blocks -x and +x (mx, px), done by the passes that walk
+// them: row (j, k) of component c of -x, then of +x, each when the block
+// has it, once per half step (a flag per component and row).
+template <Model M, class T>
+class XRowsE final : public XBlockRows {
+ public:
+  XRowsE(PmlBlock& mx, PmlBlock& px, PmlBlocks& pb, const PmlStepInputs& in)
+      : in_(in),
+        expA_(poleFactors(in)),
+        fzm_(pmlrows::zFactors(mx.K0, mx.K1, in.DZ, *in.DZK)),
+        fzp_(pmlrows::zFactors(px.K0, px.K1, in.DZ, *in.DZK)),
+        km_(mx.K0),
+        kp_(px.K0),
+        m0_(mx, pb, in_, expA_),
+        m1_(mx, pb, in_, expA_),
+        m2_(mx, pb, in_, expA_),
+        p0_(px, pb, in_, expA_),
+        p1_(px, pb, in_, expA_),
+        p2_(px, pb, in_, expA_),
+        flags_(mx, px) {}
+
+  void row(int c, int j, int k) const override {
+    if (!flags_.take(c, j, k)) return;
+    const double Nm = fzm_[static_cast<std::size_t>(k - km_)];
+    const double Np = fzp_[static_cast<std::size_t>(k - kp_)];
+    if (c == 0) {
+      m0_.row(j, k, Nm);
+      p0_.row(j, k, Np);
+    } else if (c == 1) {
+      m1_.row(j, k, Nm);
+      p1_.row(j, k, Np);
+    } else {
+      m2_.row(j, k, Nm);
+      p2_.row(j, k, Np);
+    }
   }
-  return f;
-}
+  bool owns(int c, int i, int j, int k) const override {
+    if (c == 0) return m0_.owns(i, j, k) || p0_.owns(i, j, k);
+    if (c == 1) return m1_.owns(i, j, k) || p1_.owns(i, j, k);
+    return m2_.owns(i, j, k) || p2_.owns(i, j, k);
+  }
+  void rest() const override {
+    const std::vector<pmlrows::RowFlags::Row> left = flags_.left();
+    const long n = static_cast<long>(left.size());
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(n * 16))
+    for (long q = 0; q < n; ++q) {
+      const auto& r = left[static_cast<std::size_t>(q)];
+      row(r.c, r.j, r.k);
+    }
+  }
+
+ private:
+  PmlStepInputs in_;
+  std::vector<cplx> expA_;
+  std::vector<double> fzm_, fzp_;
+  int km_, kp_;
+  EComponent<M, 0, T> m0_;
+  EComponent<M, 1, T> m1_;
+  EComponent<M, 2, T> m2_;
+  EComponent<M, 0, T> p0_;
+  EComponent<M, 1, T> p1_;
+  EComponent<M, 2, T> p2_;
+  pmlrows::RowFlags flags_;
+};
 
 }  // namespace
 
-PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in) {
+PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const SweepRows* xrows) {
   if (!B.built) return PmlStatus::NotSetUp;
   const std::vector<cplx> expA = poleFactors(in);
   const std::vector<double> fz = pmlrows::zFactors(B.K0, B.K1, in.DZ, *in.DZK);
@@ -287,7 +371,7 @@ PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in) {
     auto run = [&](auto elem) {
       using T = decltype(elem);
 #pragma omp parallel if (qx::parallelWorth(work))
-      eBlock<M, T>(B, pb, in, expA, fz);
+      eBlock<M, T>(B, pb, in, expA, fz, xrows);
     };
     if (in.EXR)
       run(0.0);
@@ -295,6 +379,22 @@ PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in) {
       run(cplx());
   });
   return PmlStatus::Ok;
+}
+
+std::unique_ptr<XBlockRows> xBlockRowsE(PmlBlock& mx, PmlBlock& px, PmlBlocks& pb,
+                                        const PmlStepInputs& in) {
+  if (!mx.built || !px.built || !hasX(in.model)) return nullptr;
+  std::unique_ptr<XBlockRows> r;
+  dispatchModel(in.model, [&](auto tag) {
+    constexpr Model M = decltype(tag)::value;
+    if constexpr (hasX(M)) {
+      if (in.EXR)
+        r = std::make_unique<XRowsE<M, double>>(mx, px, pb, in);
+      else
+        r = std::make_unique<XRowsE<M, cplx>>(mx, px, pb, in);
+    }
+  });
+  return r;
 }
 
 }  // namespace qxf

@@ -21,6 +21,7 @@
 // (read as x + 0i, the real part of the sum of the parts stored; the parts
 // stay complex).
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "parallel.h"
@@ -74,9 +75,15 @@ struct HComponent {
     bx = P0.lo(1);
   }
 
+  // Whether the component has the row (j, k).
+  bool hasRow(int j, int k) const {
+    return k >= r0[2] && k <= r1[2] && j >= r0[1] && j <= r1[1] && r1[0] >= r0[0];
+  }
+  bool owns(int i, int j, int k) const { return hasRow(j, k) && i >= r0[0] && i <= r1[0]; }
+
   // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
   void row(int j, int k, double N) const {
-    if (k < r0[2] || k > r1[2] || j < r0[1] || j > r1[1] || r1[0] < r0[0]) return;
+    if (!hasRow(j, k)) return;
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
     T* h = H.row(j, k) - fx;
@@ -117,9 +124,10 @@ struct HComponent {
 
 // The three components row by row over the rows (j, k) of the block, split
 // statically; each row of a component depends only on E and its own parts.
+// With xrows, the x blocks' row of a component first (see pml_update_e.cpp).
 template <Model M, class T>
 void hBlock(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
-            const std::vector<double>& fz) {
+            const std::vector<double>& fz, const SweepRows* xrows) {
   const HComponent<M, 0, T> cx(B, pb, in);
   const HComponent<M, 1, T> cy(B, pb, in);
   const HComponent<M, 2, T> cz(B, pb, in);
@@ -131,15 +139,79 @@ void hBlock(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
   for (int k = k0; k <= k1; ++k)
     for (int j = j0; j <= j1; ++j) {
       const double N = fz[static_cast<std::size_t>(k - B.K0)];
+      if (xrows && cx.hasRow(j, k)) xrows->row(0, j, k);
       cx.row(j, k, N);
+      if (xrows && cy.hasRow(j, k)) xrows->row(1, j, k);
       cy.row(j, k, N);
+      if (xrows && cz.hasRow(j, k)) xrows->row(2, j, k);
       cz.row(j, k, N);
     }
 }
 
+// The rows of the blocks -x and +x, once per half step (see pml_update_e.cpp).
+template <Model M, class T>
+class XRowsH final : public XBlockRows {
+ public:
+  XRowsH(PmlBlock& mx, PmlBlock& px, const PmlBlocks& pb, const PmlStepInputs& in)
+      : in_(in),
+        fzm_(pmlrows::zFactors(mx.K0, mx.K1, in.DZ, *in.DZK)),
+        fzp_(pmlrows::zFactors(px.K0, px.K1, in.DZ, *in.DZK)),
+        km_(mx.K0),
+        kp_(px.K0),
+        m0_(mx, pb, in_),
+        m1_(mx, pb, in_),
+        m2_(mx, pb, in_),
+        p0_(px, pb, in_),
+        p1_(px, pb, in_),
+        p2_(px, pb, in_),
+        flags_(mx, px) {}
+
+  void row(int c, int j, int k) const override {
+    if (!flags_.take(c, j, k)) return;
+    const double Nm = fzm_[static_cast<std::size_t>(k - km_)];
+    const double Np = fzp_[static_cast<std::size_t>(k - kp_)];
+    if (c == 0) {
+      m0_.row(j, k, Nm);
+      p0_.row(j, k, Np);
+    } else if (c == 1) {
+      m1_.row(j, k, Nm);
+      p1_.row(j, k, Np);
+    } else {
+      m2_.row(j, k, Nm);
+      p2_.row(j, k, Np);
+    }
+  }
+  bool owns(int c, int i, int j, int k) const override {
+    if (c == 0) return m0_.owns(i, j, k) || p0_.owns(i, j, k);
+    if (c == 1) return m1_.owns(i, j, k) || p1_.owns(i, j, k);
+    return m2_.owns(i, j, k) || p2_.owns(i, j, k);
+  }
+  void rest() const override {
+    const std::vector<pmlrows::RowFlags::Row> left = flags_.left();
+    const long n = static_cast<long>(left.size());
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(n * 16))
+    for (long q = 0; q < n; ++q) {
+      const auto& r = left[static_cast<std::size_t>(q)];
+      row(r.c, r.j, r.k);
+    }
+  }
+
+ private:
+  PmlStepInputs in_;
+  std::vector<double> fzm_, fzp_;
+  int km_, kp_;
+  HComponent<M, 0, T> m0_;
+  HComponent<M, 1, T> m1_;
+  HComponent<M, 2, T> m2_;
+  HComponent<M, 0, T> p0_;
+  HComponent<M, 1, T> p1_;
+  HComponent<M, 2, T> p2_;
+  pmlrows::RowFlags flags_;
+};
+
 }  // namespace
 
-PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
+PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const SweepRows* xrows) {
   if (!B.built) return PmlStatus::NotSetUp;
   const std::vector<double> fz = pmlrows::zFactors(B.K0, B.K1, in.DZ, *in.DZK);
   const long long work = static_cast<long long>(B.HXY.size());
@@ -148,7 +220,7 @@ PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
     auto run = [&](auto elem) {
       using T = decltype(elem);
 #pragma omp parallel if (qx::parallelWorth(work))
-      hBlock<M, T>(B, pb, in, fz);
+      hBlock<M, T>(B, pb, in, fz, xrows);
     };
     if (in.HXR)
       run(0.0);
@@ -156,6 +228,22 @@ PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
       run(cplx());
   });
   return PmlStatus::Ok;
+}
+
+std::unique_ptr<XBlockRows> xBlockRowsH(PmlBlock& mx, PmlBlock& px, const PmlBlocks& pb,
+                                        const PmlStepInputs& in) {
+  if (!mx.built || !px.built || !hasX(in.model)) return nullptr;
+  std::unique_ptr<XBlockRows> r;
+  dispatchModel(in.model, [&](auto tag) {
+    constexpr Model M = decltype(tag)::value;
+    if constexpr (hasX(M)) {
+      if (in.HXR)
+        r = std::make_unique<XRowsH<M, double>>(mx, px, pb, in);
+      else
+        r = std::make_unique<XRowsH<M, cplx>>(mx, px, pb, in);
+    }
+  });
+  return r;
 }
 
 }  // namespace qxf

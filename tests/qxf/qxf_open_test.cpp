@@ -16,8 +16,10 @@
 
 #include <cmath>
 #include <complex>
+#include <memory>
 
 #include "constants.h"
+#include "loop_hooks.h"
 #include "dispersion.h"
 #include "ref_planar.h"
 
@@ -482,6 +484,136 @@ TEST(QxfOpen, BlockResultsDoNotDependOnTheThreadCount) {
     ref = std::max(ref, std::abs(out[0][q]));
   }
   EXPECT_GT(ref, 0);
+}
+
+// ---- The x blocks' rows inside the other passes ------------------------------
+
+// Everything one E or H half step writes: the fields of that side, the
+// split parts of that side of every block, and on the E side the pole
+// states and displacements of the blocks and the interior's pole states.
+std::vector<cplx> halfStepState(const qxf::QxfState& s, bool electric) {
+  std::vector<cplx> out;
+  for (int c = electric ? 0 : 3; c < (electric ? 3 : 6); ++c) {
+    const std::vector<cplx> a = fieldValues(s.fields, c);
+    out.insert(out.end(), a.begin(), a.end());
+  }
+  auto put = [&out](const auto& a) { out.insert(out.end(), a.data(), a.data() + a.size()); };
+  for (qxf::Face f : qxf::ALL_FACES) {
+    auto& B = const_cast<qxf::PmlBlock&>(s.pml.PMLB[static_cast<std::size_t>(int(f) - 1)]);
+    for (int c = 0; c < 3; ++c)
+      for (int p = 0; p < 2; ++p) put(electric ? B.ePart(c, p) : B.hPart(c, p));
+  }
+  if (electric) {
+    for (const auto& a : s.pml.PMLPSI) put(a);
+    for (const auto& a : s.pml.PMLEOLD) put(a);
+    for (const auto& a : s.pml.PMLD) put(a);
+    for (const auto* a : {&s.media.PSI_EX, &s.media.PSI_EY, &s.media.PSI_EZ}) put(*a);
+    for (const auto* a : {&s.media.EOLD_EX, &s.media.EOLD_EY, &s.media.EOLD_EZ}) put(*a);
+  }
+  return out;
+}
+
+// One half step of the interior and the blocks in face order, the x
+// blocks updated on their own after the interior (a), or with their rows
+// inside the interior sweep and the y and z blocks (b).
+void halfStep(qxf::QxfState& s, bool electric, bool xRowsInside) {
+  using qxf::Face;
+  const bool yBlocks = s.grid.model() != qxf::Model::XZ && s.set.BCY == '0';
+  std::unique_ptr<qxf::XBlockRows> xr;
+  if (xRowsInside) xr = electric ? qxf::EPML_XROWS(s) : qxf::HPML_XROWS(s);
+  ASSERT_EQ(xRowsInside, xr != nullptr);
+  auto block = [&](Face f, const qxf::SweepRows* rows) {
+    if (electric)
+      qxf::EPML(s, f, rows);
+    else
+      qxf::HPML(s, f, rows);
+  };
+  if (electric)
+    qxf::E_CAL(s.grid, s.step, s.media, s.fields, xr.get());
+  else
+    qxf::H_CAL(s.grid, s.step, s.media, s.fields, xr.get());
+  if (!xr) {
+    block(Face::MinusX, nullptr);
+    block(Face::PlusX, nullptr);
+  }
+  if (yBlocks) {
+    block(Face::MinusY, xr.get());
+    block(Face::PlusY, xr.get());
+  }
+  block(Face::MinusZ, xr.get());
+  block(Face::PlusZ, xr.get());
+  if (xr) xr->rest();
+}
+
+// The rows of the x blocks done inside the interior sweep and the y and z
+// blocks (the time loop's way) give every field, split part and pole state
+// bit for bit what the x blocks updated on their own give: a 3-D run with
+// six blocks and a real one with Bloch-periodic y (complex fields, no y
+// blocks), over vacuum, a material of resonant poles and a metal graded in
+// displacement form, and an x-z run; the dispersive cells of the interior
+// on the layer the x blocks overwrite included.
+TEST(QxfOpen, XBlockRowsInsideTheOtherPassesGiveTheBlocksOwnUpdate) {
+  struct Case {
+    const char* name;
+    std::string dat;
+    bool complex;
+  };
+  std::vector<Case> cases;
+  for (const char* sub : {"", "-SiO2", "-Ag"}) {
+    cases.push_back({sub, sixBlockRun(sub), false});
+    Header h;
+    h.NPML = 6;
+    h.BCY = '1';
+    h.WDX = h.WDY = 0.32;
+    h.DX = h.DZ = 0.04;
+    h.WAVE_KIND = 4;
+    h.PULSE = 0.6;
+    h.SRC_WX = h.SRC_WY = 0.24;
+    h.SRC_A1 = h.SRC_A2 = 0.5;
+    h.THETA = 25;
+    h.PHI = 90;
+    std::vector<std::string> mats = {material("", 1.0)};
+    std::vector<std::string> layers = {layer(1, 0.3), layer(1, 0.2)};
+    if (*sub) {
+      mats.push_back(material(sub, 1.0));
+      layers.back() = layer(2, 0.2);
+    }
+    cases.push_back({sub, qxfDat(h, mats, {}, layers), true});
+  }
+  {
+    Header h;
+    h.NPML = 8;
+    h.DX = h.DZ = 0.01;
+    h.WDX = 0.2;
+    h.SRC_WX = 0.1;
+    h.SRC_A1 = 0.5;
+    h.PULSE = 1.2;
+    cases.push_back(
+        {"x-z -Ag",
+         qxfDat(h, {material("", 1.0), material("-Ag", 1.0)}, {}, {layer(1, 0.2), layer(2, 0.2)}),
+         false});
+  }
+  for (const Case& c : cases) {
+    LoopRun a(c.dat), b(c.dat);
+    a.prepare();
+    b.prepare();
+    ASSERT_EQ(a.s.step.REAL_FIELDS, !c.complex) << c.name;
+    a.steps(120);
+    b.steps(120);
+    for (bool electric : {true, false}) {
+      halfStep(a.s, electric, false);
+      halfStep(b.s, electric, true);
+      const std::vector<cplx> va = halfStepState(a.s, electric), vb = halfStepState(b.s, electric);
+      ASSERT_EQ(va.size(), vb.size()) << c.name;
+      double peak = 0;
+      for (std::size_t q = 0; q < va.size(); ++q) {
+        ASSERT_EQ(va[q], vb[q]) << c.name << (c.complex ? " complex" : "")
+                                << (electric ? " E" : " H") << " element " << q;
+        peak = std::max(peak, std::abs(va[q]));
+      }
+      EXPECT_GT(peak, 0) << c.name;
+    }
+  }
 }
 
 // A continuous wave on a dispersive substrate that runs through the bottom

@@ -20,6 +20,9 @@
 // (pml_rows.h), other rows node by node.  E and H are complex, or real
 // (read as x + 0i, the real part of the sum of the parts stored; the parts
 // stay complex).
+//
+// The rows of the x blocks can instead be done by the passes that walk the
+// x rows of the grid anyway (XBlockRows, pml.h), as in pml_update_e.cpp.
 #include <algorithm>
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 // Absorbing blocks of qxf on the 200^3 grid with all six blocks of 12
 // cells, for complex fields (Bloch-periodic runs) and for the real field
-// arrays of the other runs (the split parts of the blocks stay complex).
+// arrays of the other runs (whose blocks' split parts are real too).
 //
 // BM_QxfInteriorCell* and BM_QxfBlockCell* time the interior sweeps of the
 // time loop (eUpdate, hUpdate) per interior cell and the six block updates
@@ -88,6 +88,7 @@ struct BenchGrid {
     s.MATHZ = &md.MATHZ;
     s.EPS_M = &md.EPS_M;
     s.MU_M = &md.MU_M;
+    s.REAL = real;
     if (w > 0) qxf::PML_SET(s, pb);
     in.model = qxf::Model::D3;
     if (real) {
@@ -238,6 +239,58 @@ BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true)
     ->UseRealTime()
     ->Iterations(20);
 BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+template <bool CPLX, int MODE>
+void BM_TmpParts(benchmark::State& state) {
+  BenchGrid& b = grid<CPLX, true>();
+  double t[6];
+  for (auto& x : t) x = 1e300;
+  for (auto _ : state) {
+    std::unique_ptr<qxf::XBlockRows> rows;
+    timeMin([&] { rows = qxf::xBlockRowsE(b.pb.PMLB[0], b.pb.PMLB[1], b.pb, b.in); }, 1e6, t[0]);
+    timeMin(
+        [&] {
+          b.f.visit([&](auto& F) {
+            qxf::eUpdate<qxf::Model::D3>(b.box, b.t, b.md, F, MODE ? rows.get() : nullptr);
+          });
+        },
+        1e6, t[1]);
+    timeMin(
+        [&] {
+          for (int q = 2; q < 4; ++q)
+            qxf::EPML(b.pb.PMLB[q], b.pb, b.in, MODE == 2 ? rows.get() : nullptr);
+        },
+        1e6, t[2]);
+    timeMin(
+        [&] {
+          for (int q = 4; q < 6; ++q)
+            qxf::EPML(b.pb.PMLB[q], b.pb, b.in, MODE == 2 ? rows.get() : nullptr);
+        },
+        1e6, t[3]);
+    timeMin([&] { rows->rest(); }, 1e6, t[4]);
+  }
+  state.counters["mk"] = t[0];
+  state.counters["sweep"] = t[1];
+  state.counters["y"] = t[2];
+  state.counters["z"] = t[3];
+  state.counters["rest"] = t[4];
+}
+BENCHMARK_TEMPLATE(BM_TmpParts, true, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK_TEMPLATE(BM_TmpParts, true, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK_TEMPLATE(BM_TmpParts, false, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK_TEMPLATE(BM_TmpParts, false, 2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);

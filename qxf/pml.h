@@ -61,6 +61,8 @@ struct PmlSetupInputs {
   // carrier term is graded in displacement form.  Without them every
   // dispersive material takes the pole form.
   const qx::FArray<int, 1>* MAT_CODE = nullptr;
+  // Whether the run's fields are real: the split parts are then real.
+  bool REAL = false;
 };
 
 // What one block update reads and writes.
@@ -69,7 +71,7 @@ struct PmlStepInputs {
   GridArray<cplx>*EX = nullptr, *EY = nullptr, *EZ = nullptr;  // written by EPML, read by HPML
   GridArray<cplx>*HX = nullptr, *HY = nullptr, *HZ = nullptr;  // read by EPML, written by HPML
   // The same for a run with real fields (field_kind.h), the complex ones
-  // then null; the split parts stay complex.
+  // then null; the blocks' split parts are then real too.
   GridArray<double>*EXR = nullptr, *EYR = nullptr, *EZR = nullptr;
   GridArray<double>*HXR = nullptr, *HYR = nullptr, *HZR = nullptr;
   const GridArray<std::int8_t>*MATEX = nullptr, *MATEY = nullptr, *MATEZ = nullptr;

@@ -142,9 +142,9 @@ class RowFlags {
 };
 
 // One row of two split parts and their sum over n positions, on the
-// interleaved (re, im) doubles of complex values (the field F and its
-// drivers x, y with WF doubles per position: 2 complex, 1 real, whose
-// imaginary parts are 0 and leave those of the parts at 0):
+// interleaved (re, im) doubles of complex values or on real values (the
+// field F, its drivers x, y and the parts P0, P1 with WF doubles per
+// position: 2 complex, 1 real):
 //   P0 <- A0 P0 + G0 (B0 N0) (x0 - y0),  P1 <- A1 P1 + G1 (B1 N1) (x1 - y1),
 //   F <- P0 + P1,
 // G0, G1 the signs (+1 or -1; 0 drops the part, which is then left as it
@@ -166,14 +166,14 @@ inline void splitRow(long n, double* __restrict f, double* __restrict p0, double
       b1 = X1 ? r1.b[i * r1.w] * N1 : b1s;
     }
     for (int q = 0; q < WF; ++q) {
-      const long e = 2 * i + q, g = WF * i + q;
+      const long g = WF * i + q;
       double v0 = 0, v1 = 0;
-      if constexpr (G0 > 0) v0 = a0 * p0[e] + b0 * (x0[g] - y0[g]);
-      if constexpr (G0 < 0) v0 = a0 * p0[e] - b0 * (x0[g] - y0[g]);
-      if constexpr (G1 > 0) v1 = a1 * p1[e] + b1 * (x1[g] - y1[g]);
-      if constexpr (G1 < 0) v1 = a1 * p1[e] - b1 * (x1[g] - y1[g]);
-      if constexpr (G0 != 0) p0[e] = v0;
-      if constexpr (G1 != 0) p1[e] = v1;
+      if constexpr (G0 > 0) v0 = a0 * p0[g] + b0 * (x0[g] - y0[g]);
+      if constexpr (G0 < 0) v0 = a0 * p0[g] - b0 * (x0[g] - y0[g]);
+      if constexpr (G1 > 0) v1 = a1 * p1[g] + b1 * (x1[g] - y1[g]);
+      if constexpr (G1 < 0) v1 = a1 * p1[g] - b1 * (x1[g] - y1[g]);
+      if constexpr (G0 != 0) p0[g] = v0;
+      if constexpr (G1 != 0) p1[g] = v1;
       if constexpr (G0 != 0 && G1 != 0)
         f[g] = v0 + v1;
       else if constexpr (G0 != 0)

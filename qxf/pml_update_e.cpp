@@ -29,8 +29,9 @@
 // other part).  One loop over the rows (k, j) of the block, split
 // statically, updates the rows of Ex, Ey and Ez that each row holds; a row
 // of one non-dispersive material runs as a flat loop (pml_rows.h), other
-// rows node by node.  E and H are complex, or real (read as x + 0i, the
-// real part of the sum of the parts stored; the parts stay complex).
+// rows node by node.  E, H and the split parts are complex, or real in a
+// run with real fields (a real value x is the complex x + 0i of the
+// formulas, and the real part of each result is stored).
 //
 // The rows of the x blocks can instead be done by the passes that walk the
 // x rows of the grid anyway (XBlockRows, pml.h): the interior sweep calls
@@ -130,8 +131,7 @@ struct ERowData {
 
 template <Model M, int C, class T>
 void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0, double N1, T* e,
-                const T* h0, long o0, const T* h1, long o1, const std::int8_t* mrow, cplx* p0,
-                cplx* p1) {
+                const T* h0, long o0, const T* h1, long o1, const std::int8_t* mrow, T* p0, T* p1) {
   constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
   constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
   PmlBlocks& pb = d.pb;
@@ -152,45 +152,48 @@ void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0
     cplx d0{}, d1{};
     if constexpr (act0) d0 = asCplx(h0[i]) - asCplx(h0[i - o0]);
     if constexpr (act1) d1 = asCplx(h1[i]) - asCplx(h1[i - o1]);
+    const cplx now0 = asCplx(p0[i]), now1 = asCplx(p1[i]);
+    cplx v0 = now0, v1 = now1;
     if (mc < 0 && pb.DFORM(-mc)) {
       const int m = -mc, n = d.num(i, j, k), P = std::min<int>((*d.in.NPOLE)(m), MAX_POLE_TERMS);
       const cplx* ex = d.expA.data() + MAX_POLE_TERMS * m;
       const double ca = pb.DCA(m), cc = pb.DCC(m);
       if constexpr (act0) {
-        const double sum = advancePolesD(P, n, p0[i], ex, psi0, pc1_0, pc2_0, eold0);
+        const double sum = advancePolesD(P, n, now0, ex, psi0, pc1_0, pc2_0, eold0);
         const cplx drive = (factor<A0>(pb0, mc, i) * N0) * d0;
-        p0[i] = displacementPart(p0[i], drive, factor<A0>(pg0, mc, i), sum, ca, cc, pb.PMLD[q0](n));
+        v0 = displacementPart(now0, drive, factor<A0>(pg0, mc, i), sum, ca, cc, pb.PMLD[q0](n));
       }
       if constexpr (act1) {
-        const double sum = advancePolesD(P, n, p1[i], ex, psi1, pc1_1, pc2_1, eold1);
+        const double sum = advancePolesD(P, n, now1, ex, psi1, pc1_1, pc2_1, eold1);
         const cplx drive = -((factor<A1>(pb1, mc, i) * N1) * d1);
-        p1[i] = displacementPart(p1[i], drive, factor<A1>(pg1, mc, i), sum, ca, cc, pb.PMLD[q1](n));
+        v1 = displacementPart(now1, drive, factor<A1>(pg1, mc, i), sum, ca, cc, pb.PMLD[q1](n));
       }
     } else {
       float s0 = 0.0f, s1 = 0.0f;
       if (mc < 0) {
         const int m = -mc, n = d.num(i, j, k), P = std::min<int>((*d.in.NPOLE)(m), MAX_POLE_TERMS);
         const cplx* ex = d.expA.data() + MAX_POLE_TERMS * m;
-        if constexpr (act0) s0 = advancePoles(P, n, p0[i], ex, psi0, pc1_0, pc2_0, eold0);
-        if constexpr (act1) s1 = advancePoles(P, n, p1[i], ex, psi1, pc1_1, pc2_1, eold1);
+        if constexpr (act0) s0 = advancePoles(P, n, now0, ex, psi0, pc1_0, pc2_0, eold0);
+        if constexpr (act1) s1 = advancePoles(P, n, now1, ex, psi1, pc1_1, pc2_1, eold1);
       }
       if constexpr (act0) {
-        cplx v = factor<A0>(pa0, mc, i) * p0[i] + (factor<A0>(pb0, mc, i) * N0) * d0;
-        if (mc < 0) v.real(v.real() + factor<A0>(pg0, mc, i) * static_cast<double>(s0));
-        p0[i] = v;
+        v0 = factor<A0>(pa0, mc, i) * now0 + (factor<A0>(pb0, mc, i) * N0) * d0;
+        if (mc < 0) v0.real(v0.real() + factor<A0>(pg0, mc, i) * static_cast<double>(s0));
       }
       if constexpr (act1) {
-        cplx v = factor<A1>(pa1, mc, i) * p1[i] - (factor<A1>(pb1, mc, i) * N1) * d1;
-        if (mc < 0) v.real(v.real() + factor<A1>(pg1, mc, i) * static_cast<double>(s1));
-        p1[i] = v;
+        v1 = factor<A1>(pa1, mc, i) * now1 - (factor<A1>(pb1, mc, i) * N1) * d1;
+        if (mc < 0) v1.real(v1.real() + factor<A1>(pg1, mc, i) * static_cast<double>(s1));
       }
     }
+    if constexpr (act0) store(p0[i], v0);
+    if constexpr (act1) store(p1[i], v1);
+    // The sum of the stored parts (a real part holds the real value).
     if constexpr (act0 && act1)
-      store(e[i], p0[i] + p1[i]);
+      store(e[i], asCplx(p0[i]) + asCplx(p1[i]));
     else if constexpr (act0)
-      store(e[i], p0[i]);
+      store(e[i], asCplx(p0[i]));
     else
-      store(e[i], p1[i]);
+      store(e[i], asCplx(p1[i]));
   }
 }
 
@@ -205,7 +208,7 @@ struct EComponent {
   GridArray<T>& E;
   const GridArray<T>&H0, &H1;
   const GridArray<std::int8_t>& map;
-  GridArray<cplx>&P0, &P1;
+  GridArray<T>&P0, &P1;
   PmlBlocks& pb;
   const ERowData<M, C> rd;
   int r0[3], r1[3];
@@ -216,8 +219,8 @@ struct EComponent {
         H0(*pmlH<T>(in, (C + 2) % 3)),
         H1(*pmlH<T>(in, (C + 1) % 3)),
         map(eMap(in, C)),
-        P0(B.ePart(C, 0)),
-        P1(B.ePart(C, 1)),
+        P0(B.ePartOf<T>(C, 0)),
+        P1(B.ePartOf<T>(C, 1)),
         pb(p),
         rd{p, in, B.pnum(C), expA} {
     const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
@@ -248,8 +251,8 @@ struct EComponent {
     const T* h0 = H0.row(j, k) - fx;
     const T* h1 = H1.row(j, k) - fx;
     const std::int8_t* mrow = map.row(j, k) - fx;
-    cplx* p0 = P0.row(j, k) - bx;
-    cplx* p1 = P1.row(j, k) - bx;
+    T* p0 = P0.row(j, k) - bx;
+    T* p1 = P1.row(j, k) - bx;
     bool uniform, dispersive;
     const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
     if (!uniform || dispersive) {
@@ -365,7 +368,8 @@ PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const SweepR
   if (!B.built) return PmlStatus::NotSetUp;
   const std::vector<cplx> expA = poleFactors(in);
   const std::vector<double> fz = pmlrows::zFactors(B.K0, B.K1, in.DZ, *in.DZK);
-  const long long work = static_cast<long long>(B.EXY.size());
+  const long long work =
+      static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1) * (B.K1 - B.K0 + 1);
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
     auto run = [&](auto elem) {

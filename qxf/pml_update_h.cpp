@@ -17,9 +17,10 @@
 // part graded along it, zero from the start, is left out.  One loop over
 // the rows (k, j) of the block, split statically, updates the rows of Hx,
 // Hy and Hz that each row holds; a row of one material runs as a flat loop
-// (pml_rows.h), other rows node by node.  E and H are complex, or real
-// (read as x + 0i, the real part of the sum of the parts stored; the parts
-// stay complex).
+// (pml_rows.h), other rows node by node.  E, H and the split parts are
+// complex, or real in a run with real fields (a real value x is the
+// complex x + 0i of the formulas, and the real part of each result is
+// stored).
 //
 // The rows of the x blocks can instead be done by the passes that walk the
 // x rows of the grid anyway (XBlockRows, pml.h), as in pml_update_e.cpp.
@@ -51,7 +52,7 @@ struct HComponent {
   GridArray<T>& H;
   const GridArray<T>&E0, &E1;
   const GridArray<std::int8_t>& map;
-  GridArray<cplx>&P0, &P1;
+  GridArray<T>&P0, &P1;
   const PmlBlocks& pb;
   int r0[3], r1[3];
   long o0, o1, fx, bx;
@@ -63,8 +64,8 @@ struct HComponent {
         map(*(C == 0   ? in.MATHX
               : C == 1 ? in.MATHY
                        : in.MATHZ)),
-        P0(B.hPart(C, 0)),
-        P1(B.hPart(C, 1)),
+        P0(B.hPartOf<T>(C, 0)),
+        P1(B.hPartOf<T>(C, 1)),
         pb(p) {
     const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
     for (int a = 0; a < 3; ++a) {
@@ -93,8 +94,8 @@ struct HComponent {
     const T* e0 = E0.row(j, k) - fx;
     const T* e1 = E1.row(j, k) - fx;
     const std::int8_t* mrow = map.row(j, k) - fx;
-    cplx* p0 = P0.row(j, k) - bx;
-    cplx* p1 = P1.row(j, k) - bx;
+    T* p0 = P0.row(j, k) - bx;
+    T* p1 = P1.row(j, k) - bx;
     const TableRow pa0 = tableRow(pb.PA_H[q0], A0, j, k), pb0 = tableRow(pb.PB_H[q0], A0, j, k);
     const TableRow pa1 = tableRow(pb.PA_H[q1], A1, j, k), pb1 = tableRow(pb.PB_H[q1], A1, j, k);
     bool uniform, dispersive;
@@ -110,17 +111,17 @@ struct HComponent {
     for (int i = i0; i <= i1; ++i) {
       const int m = mrow[i];
       if constexpr (act0)
-        p0[i] = factor<A0>(pa0, m, i) * p0[i] -
-                (factor<A0>(pb0, m, i) * N0) * (asCplx(e0[i + o0]) - asCplx(e0[i]));
+        store(p0[i], factor<A0>(pa0, m, i) * asCplx(p0[i]) -
+                         (factor<A0>(pb0, m, i) * N0) * (asCplx(e0[i + o0]) - asCplx(e0[i])));
       if constexpr (act1)
-        p1[i] = factor<A1>(pa1, m, i) * p1[i] +
-                (factor<A1>(pb1, m, i) * N1) * (asCplx(e1[i + o1]) - asCplx(e1[i]));
+        store(p1[i], factor<A1>(pa1, m, i) * asCplx(p1[i]) +
+                         (factor<A1>(pb1, m, i) * N1) * (asCplx(e1[i + o1]) - asCplx(e1[i])));
       if constexpr (act0 && act1)
-        store(h[i], p0[i] + p1[i]);
+        store(h[i], asCplx(p0[i]) + asCplx(p1[i]));
       else if constexpr (act0)
-        store(h[i], p0[i]);
+        store(h[i], asCplx(p0[i]));
       else
-        store(h[i], p1[i]);
+        store(h[i], asCplx(p1[i]));
     }
   }
 };
@@ -217,7 +218,8 @@ class XRowsH final : public XBlockRows {
 PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const SweepRows* xrows) {
   if (!B.built) return PmlStatus::NotSetUp;
   const std::vector<double> fz = pmlrows::zFactors(B.K0, B.K1, in.DZ, *in.DZK);
-  const long long work = static_cast<long long>(B.HXY.size());
+  const long long work =
+      static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1) * (B.K1 - B.K0 + 1);
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
     auto run = [&](auto elem) {

@@ -471,9 +471,9 @@ TEST(QxfOpen, BlockResultsDoNotDependOnTheThreadCount) {
       out[t].insert(out[t].end(), a.begin(), a.end());
     }
     for (qxf::Face f : qxf::ALL_FACES) {
-      const auto& B = r.s.pml.block(f);
-      out[t].insert(out[t].end(), B.EXY.data(), B.EXY.data() + B.EXY.size());
-      out[t].insert(out[t].end(), B.HZY.data(), B.HZY.data() + B.HZY.size());
+      auto& B = r.s.pml.block(f);
+      for (const auto* a : {&B.ePartOf<double>(0, 0), &B.hPartOf<double>(2, 1)})
+        out[t].insert(out[t].end(), a->data(), a->data() + a->size());
     }
   }
   omp_set_num_threads(4);
@@ -501,7 +501,10 @@ std::vector<cplx> halfStepState(const qxf::QxfState& s, bool electric) {
   for (qxf::Face f : qxf::ALL_FACES) {
     auto& B = const_cast<qxf::PmlBlock&>(s.pml.PMLB[static_cast<std::size_t>(int(f) - 1)]);
     for (int c = 0; c < 3; ++c)
-      for (int p = 0; p < 2; ++p) put(electric ? B.ePart(c, p) : B.hPart(c, p));
+      for (int p = 0; p < 2; ++p) {
+        put(electric ? B.ePart(c, p) : B.hPart(c, p));
+        put(electric ? B.ePartOf<double>(c, p) : B.hPartOf<double>(c, p));
+      }
   }
   if (electric) {
     for (const auto& a : s.pml.PMLPSI) put(a);

@@ -19,6 +19,9 @@
 // N_b the cells of the six blocks' walks (each block counted whole, as
 // its update walks it), i.e. what the step with blocks costs beyond its
 // interior cells, per block cell; and the ratio t_b / t_i (E and H apart).
+// The second pair of runs (OWN) times the half step with every block
+// updated on its own after the interior sweep, the x blocks' 12-cell rows
+// then read scattered across the field arrays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,26 +139,29 @@ struct BenchGrid {
   }
   // The half steps of the time loop: with blocks, the interior sweep and
   // the y and z blocks, which do the x blocks' rows they walk, and the x
-  // blocks' rows left.
-  void stepE() {
-    if (pb.PMLB[0].built) {
-      const auto rows = qxf::xBlockRowsE(pb.PMLB[0], pb.PMLB[1], pb, in);
-      f.visit([&](auto& F) { qxf::eUpdate<qxf::Model::D3>(box, t, md, F, rows.get()); });
-      for (int q = 2; q < 6; ++q) qxf::EPML(pb.PMLB[q], pb, in, rows.get());
-      rows->rest();
-    } else {
+  // blocks' rows left; with `own`, the interior sweep and the six blocks
+  // each on its own.
+  void stepE(bool own) {
+    if (!pb.PMLB[0].built || own) {
       interiorE();
+      if (own && pb.PMLB[0].built) blocksE();
+      return;
     }
+    const auto rows = qxf::xBlockRowsE(pb.PMLB[0], pb.PMLB[1], pb, in);
+    f.visit([&](auto& F) { qxf::eUpdate<qxf::Model::D3>(box, t, md, F, rows.get()); });
+    for (int q = 2; q < 6; ++q) qxf::EPML(pb.PMLB[q], pb, in, rows.get());
+    rows->rest();
   }
-  void stepH() {
-    if (pb.PMLB[0].built) {
-      const auto rows = qxf::xBlockRowsH(pb.PMLB[0], pb.PMLB[1], pb, in);
-      f.visit([&](auto& F) { qxf::hUpdate<qxf::Model::D3>(box, t, md, F, rows.get()); });
-      for (int q = 2; q < 6; ++q) qxf::HPML(pb.PMLB[q], pb, in, rows.get());
-      rows->rest();
-    } else {
+  void stepH(bool own) {
+    if (!pb.PMLB[0].built || own) {
       interiorH();
+      if (own && pb.PMLB[0].built) blocksH();
+      return;
     }
+    const auto rows = qxf::xBlockRowsH(pb.PMLB[0], pb.PMLB[1], pb, in);
+    f.visit([&](auto& F) { qxf::hUpdate<qxf::Model::D3>(box, t, md, F, rows.get()); });
+    for (int q = 2; q < 6; ++q) qxf::HPML(pb.PMLB[q], pb, in, rows.get());
+    rows->rest();
   }
 };
 
@@ -212,7 +218,7 @@ void timeMin(Fn&& fn, double cells, double& best) {
   best = std::min(best, d.count() / cells);
 }
 
-template <bool CPLX>
+template <bool CPLX, bool OWN>
 void BM_QxfBlockOverInterior(benchmark::State& state) {
   BenchGrid& a = grid<CPLX, false>();
   BenchGrid& b = grid<CPLX, true>();
@@ -220,10 +226,10 @@ void BM_QxfBlockOverInterior(benchmark::State& state) {
   // Smallest times of the half steps (ns).
   double ae = 1e300, ah = 1e300, be = 1e300, bh = 1e300;
   for (auto _ : state) {
-    timeMin([&] { a.stepE(); }, 1, ae);
-    timeMin([&] { b.stepE(); }, 1, be);
-    timeMin([&] { a.stepH(); }, 1, ah);
-    timeMin([&] { b.stepH(); }, 1, bh);
+    timeMin([&] { a.stepE(OWN); }, 1, ae);
+    timeMin([&] { b.stepE(OWN); }, 1, be);
+    timeMin([&] { a.stepH(OWN); }, 1, ah);
+    timeMin([&] { b.stepH(OWN); }, 1, bh);
   }
   const double ie = ae / na, ih = ah / na;
   const double ce = (be - ni * ie) / nb, ch = (bh - ni * ih) / nb;
@@ -234,14 +240,23 @@ void BM_QxfBlockOverInterior(benchmark::State& state) {
   state.counters["block_H_ns"] = ch;
   state.counters["ratio_H"] = ch / ih;
 }
-BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true)
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(20);
-BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false)
+    ->Iterations(30);
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(20);
+    ->Iterations(30);
+// The same with the x blocks updated on their own after the interior.
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
 
 template <bool CPLX, int MODE>
 void BM_TmpParts(benchmark::State& state) {

@@ -155,6 +155,27 @@ inline void splitRow(long n, double* __restrict f, double* __restrict p0, double
                      const double* x0, const double* y0, const double* x1, const double* y1,
                      const RowFactors& r0, const RowFactors& r1, double N0, double N1) {
   const double a0s = r0.a[0], b0s = r0.b[0] * N0, a1s = r1.a[0], b1s = r1.b[0] * N1;
+  if constexpr (!X0 && !X1) {
+    // Factors constant along the row: one flat loop over its doubles.
+#pragma omp simd
+    for (long g = 0; g < n * WF; ++g) {
+      double v0 = 0, v1 = 0;
+      if constexpr (G0 > 0) v0 = a0s * p0[g] + b0s * (x0[g] - y0[g]);
+      if constexpr (G0 < 0) v0 = a0s * p0[g] - b0s * (x0[g] - y0[g]);
+      if constexpr (G1 > 0) v1 = a1s * p1[g] + b1s * (x1[g] - y1[g]);
+      if constexpr (G1 < 0) v1 = a1s * p1[g] - b1s * (x1[g] - y1[g]);
+      if constexpr (G0 != 0) p0[g] = v0;
+      if constexpr (G1 != 0) p1[g] = v1;
+      if constexpr (G0 != 0 && G1 != 0)
+        f[g] = v0 + v1;
+      else if constexpr (G0 != 0)
+        f[g] = v0;
+      else
+        f[g] = v1;
+    }
+    return;
+  }
+#pragma omp simd
   for (long i = 0; i < n; ++i) {
     double a0 = 0, b0 = 0, a1 = 0, b1 = 0;
     if constexpr (G0 != 0) {

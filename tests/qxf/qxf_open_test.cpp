@@ -516,15 +516,20 @@ std::vector<cplx> halfStepState(const qxf::QxfState& s, bool electric) {
   return out;
 }
 
-// One half step of the interior and the blocks in face order, the x
-// blocks updated on their own after the interior (a), or with their rows
-// inside the interior sweep and the y and z blocks (b).
-void halfStep(qxf::QxfState& s, bool electric, bool xRowsInside) {
+// How one half step updates the x blocks: on their own after the interior
+// (Own); their rows inside the interior sweep and the y and z blocks, the
+// rest last (Passes, the time loop's way); inside the interior sweep, the
+// rest right after it (Sweep).
+enum class XWay { Own, Passes, Sweep };
+
+// One half step of the interior and the blocks in face order.
+void halfStep(qxf::QxfState& s, bool electric, XWay way) {
   using qxf::Face;
   const bool yBlocks = s.grid.model() != qxf::Model::XZ && s.set.BCY == '0';
   std::unique_ptr<qxf::XBlockRows> xr;
-  if (xRowsInside) xr = electric ? qxf::EPML_XROWS(s) : qxf::HPML_XROWS(s);
-  ASSERT_EQ(xRowsInside, xr != nullptr);
+  if (way != XWay::Own) xr = electric ? qxf::EPML_XROWS(s) : qxf::HPML_XROWS(s);
+  ASSERT_EQ(way != XWay::Own, xr != nullptr);
+  const qxf::SweepRows* passes = way == XWay::Passes ? xr.get() : nullptr;
   auto block = [&](Face f, const qxf::SweepRows* rows) {
     if (electric)
       qxf::EPML(s, f, rows);
@@ -539,22 +544,24 @@ void halfStep(qxf::QxfState& s, bool electric, bool xRowsInside) {
     block(Face::MinusX, nullptr);
     block(Face::PlusX, nullptr);
   }
+  if (way == XWay::Sweep) xr->rest();
   if (yBlocks) {
-    block(Face::MinusY, xr.get());
-    block(Face::PlusY, xr.get());
+    block(Face::MinusY, passes);
+    block(Face::PlusY, passes);
   }
-  block(Face::MinusZ, xr.get());
-  block(Face::PlusZ, xr.get());
-  if (xr) xr->rest();
+  block(Face::MinusZ, passes);
+  block(Face::PlusZ, passes);
+  if (way == XWay::Passes) xr->rest();
 }
 
 // The rows of the x blocks done inside the interior sweep and the y and z
-// blocks (the time loop's way) give every field, split part and pole state
-// bit for bit what the x blocks updated on their own give: a 3-D run with
-// six blocks and a real one with Bloch-periodic y (complex fields, no y
-// blocks), over vacuum, a material of resonant poles and a metal graded in
-// displacement form, and an x-z run; the dispersive cells of the interior
-// on the layer the x blocks overwrite included.
+// blocks (the time loop's way), or inside the sweep with the rest after it,
+// give every field, split part and pole state bit for bit what the x
+// blocks updated on their own give: a 3-D run with six blocks and one with
+// Bloch-periodic y (complex fields, no y blocks), each over a material of
+// resonant poles and a metal graded in displacement form under vacuum,
+// and an x-z run; the dispersive cells of the interior on the layer the x
+// blocks overwrite included.
 TEST(QxfOpen, XBlockRowsInsideTheOtherPassesGiveTheBlocksOwnUpdate) {
   struct Case {
     const char* name;
@@ -562,7 +569,7 @@ TEST(QxfOpen, XBlockRowsInsideTheOtherPassesGiveTheBlocksOwnUpdate) {
     bool complex;
   };
   std::vector<Case> cases;
-  for (const char* sub : {"", "-SiO2", "-Ag"}) {
+  for (const char* sub : {"-SiO2", "-Ag"}) {
     cases.push_back({sub, sixBlockRun(sub), false});
     Header h;
     h.NPML = 6;
@@ -597,24 +604,29 @@ TEST(QxfOpen, XBlockRowsInsideTheOtherPassesGiveTheBlocksOwnUpdate) {
          false});
   }
   for (const Case& c : cases) {
-    LoopRun a(c.dat), b(c.dat);
-    a.prepare();
-    b.prepare();
-    ASSERT_EQ(a.s.step.REAL_FIELDS, !c.complex) << c.name;
-    a.steps(120);
-    b.steps(120);
+    const std::string what = std::string(c.name) + (c.complex ? " complex" : "");
+    LoopRun own(c.dat), passes(c.dat), sweep(c.dat);
+    for (LoopRun* r : {&own, &passes, &sweep}) {
+      r->prepare();
+      r->steps(120);
+    }
+    ASSERT_EQ(own.s.step.REAL_FIELDS, !c.complex) << what;
     for (bool electric : {true, false}) {
-      halfStep(a.s, electric, false);
-      halfStep(b.s, electric, true);
-      const std::vector<cplx> va = halfStepState(a.s, electric), vb = halfStepState(b.s, electric);
-      ASSERT_EQ(va.size(), vb.size()) << c.name;
+      halfStep(own.s, electric, XWay::Own);
+      halfStep(passes.s, electric, XWay::Passes);
+      halfStep(sweep.s, electric, XWay::Sweep);
+      const std::vector<cplx> va = halfStepState(own.s, electric);
       double peak = 0;
-      for (std::size_t q = 0; q < va.size(); ++q) {
-        ASSERT_EQ(va[q], vb[q]) << c.name << (c.complex ? " complex" : "")
-                                << (electric ? " E" : " H") << " element " << q;
-        peak = std::max(peak, std::abs(va[q]));
+      for (const cplx& v : va) peak = std::max(peak, std::abs(v));
+      EXPECT_GT(peak, 0) << what;
+      for (LoopRun* r : {&passes, &sweep}) {
+        const std::vector<cplx> vb = halfStepState(r->s, electric);
+        ASSERT_EQ(va.size(), vb.size()) << what;
+        for (std::size_t q = 0; q < va.size(); ++q)
+          ASSERT_EQ(va[q], vb[q]) << what
+                                  << (r == &sweep ? ", rows in the sweep" : ", rows in the passes")
+                                  << (electric ? " E" : " H") << " element " << q;
       }
-      EXPECT_GT(peak, 0) << c.name;
     }
   }
 }

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "farray.h"
@@ -203,6 +205,60 @@ inline void splitRow(long n, double* __restrict f, double* __restrict p0, double
         f[g] = v1;
     }
   }
+}
+
+// Per material mc (at [mc - ta.lo(1)]) the nodes lo..hi of an x-graded
+// factor table around the middle of its node range where its decay and
+// curl factors are bit for bit those of the middle node: the nodes beyond
+// the graded depths, where a row's factors do not vary.
+struct FlatRuns {
+  std::vector<long> lo, hi;
+  long m0 = 0;
+};
+inline FlatRuns flatRuns(const qx::FArray<double, 2>& ta, const qx::FArray<double, 2>& tb) {
+  FlatRuns r;
+  r.m0 = ta.lo(1);
+  const long n0 = ta.lo(2), n1 = ta.hi(2), mid = (n0 + n1) / 2;
+  auto same = [&](long mc, long n) {
+    return std::memcmp(&ta(mc, n), &ta(mc, mid), sizeof(double)) == 0 &&
+           std::memcmp(&tb(mc, n), &tb(mc, mid), sizeof(double)) == 0;
+  };
+  for (long mc = ta.lo(1); mc <= ta.hi(1); ++mc) {
+    long lo = mid, hi = mid;
+    while (lo > n0 && same(mc, lo - 1)) --lo;
+    while (hi < n1 && same(mc, hi + 1)) ++hi;
+    r.lo.push_back(lo);
+    r.hi.push_back(hi);
+  }
+  return r;
+}
+
+// splitRow over positions 0..n-1 whose x-graded factors are constant on
+// the positions c0..c1: that run as the flat loop of constant factors
+// (each position takes the same numbers either way).
+template <int G0, int G1, bool X0, bool X1, int WF = 2>
+inline void splitRowFlat(long n, long c0, long c1, double* f, double* p0, double* p1,
+                         const double* x0, const double* y0, const double* x1, const double* y1,
+                         const RowFactors& r0, const RowFactors& r1, double N0, double N1) {
+  c0 = std::max(c0, 0L);
+  c1 = std::min(c1, n - 1);
+  if ((!X0 && !X1) || c1 - c0 < 8) {
+    splitRow<G0, G1, X0, X1, WF>(n, f, p0, p1, x0, y0, x1, y1, r0, r1, N0, N1);
+    return;
+  }
+  // The positions d..d+m-1.
+  auto run = [&](auto flat, long d, long m) {
+    if (m <= 0) return;
+    constexpr bool F = decltype(flat)::value;
+    const long g = WF * d;
+    const RowFactors s0{r0.a + d * r0.w, r0.b + d * r0.w, F ? 0 : r0.w};
+    const RowFactors s1{r1.a + d * r1.w, r1.b + d * r1.w, F ? 0 : r1.w};
+    splitRow<G0, G1, X0 && !F, X1 && !F, WF>(m, f + g, p0 + g, p1 + g, x0 + g, y0 + g, x1 + g,
+                                             y1 + g, s0, s1, N0, N1);
+  };
+  run(std::false_type{}, 0, c0);
+  run(std::true_type{}, c0, c1 - c0 + 1);
+  run(std::false_type{}, c1 + 1, n - 1 - c1);
 }
 
 }  // namespace pmlrows

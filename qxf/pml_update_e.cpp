@@ -213,6 +213,7 @@ struct EComponent {
   const ERowData<M, C> rd;
   int r0[3], r1[3];
   long o0, o1, fx, bx;
+  pmlrows::FlatRuns flat;  // of the x-graded part (unused when neither part is)
 
   EComponent(PmlBlock& B, PmlBlocks& p, const PmlStepInputs& in, const std::vector<cplx>& expA)
       : E(*pmlE<T>(in, C)),
@@ -233,6 +234,8 @@ struct EComponent {
     o1 = pmlrows::neighbour(H1, A1);
     fx = E.lo(1);
     bx = P0.lo(1);
+    const std::size_t qx = A0 == 0 ? q0 : q1;
+    flat = pmlrows::flatRuns(pb.PA_E[qx], pb.PB_E[qx]);
   }
 
   // Whether the component has the row (j, k).
@@ -263,9 +266,11 @@ struct EComponent {
                                                   tableRow(pb.PB_E[q0], A0, j, k), mc, i0);
     const RowFactors f1 = pmlrows::rowFactors<A1>(tableRow(pb.PA_E[q1], A1, j, k),
                                                   tableRow(pb.PB_E[q1], A1, j, k), mc, i0);
-    pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
-        i1 - i0 + 1, doubles(e + i0), doubles(p0 + i0), doubles(p1 + i0), doubles(h0 + i0),
-        doubles(h0 + i0 - o0), doubles(h1 + i0), doubles(h1 + i0 - o1), f0, f1, N0, N1);
+    const std::size_t fm = static_cast<std::size_t>(mc - flat.m0);
+    pmlrows::splitRowFlat<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
+        i1 - i0 + 1, flat.lo[fm] - i0, flat.hi[fm] - i0, doubles(e + i0), doubles(p0 + i0),
+        doubles(p1 + i0), doubles(h0 + i0), doubles(h0 + i0 - o0), doubles(h1 + i0),
+        doubles(h1 + i0 - o1), f0, f1, N0, N1);
   }
 };
 

@@ -56,6 +56,7 @@ struct HComponent {
   const PmlBlocks& pb;
   int r0[3], r1[3];
   long o0, o1, fx, bx;
+  pmlrows::FlatRuns flat;  // of the x-graded part (unused when neither part is)
 
   HComponent(PmlBlock& B, const PmlBlocks& p, const PmlStepInputs& in)
       : H(*pmlH<T>(in, C)),
@@ -77,6 +78,8 @@ struct HComponent {
     o1 = pmlrows::neighbour(E1, A1);
     fx = H.lo(1);
     bx = P0.lo(1);
+    const std::size_t qx = A0 == 0 ? q0 : q1;
+    flat = pmlrows::flatRuns(pb.PA_H[qx], pb.PB_H[qx]);
   }
 
   // Whether the component has the row (j, k).
@@ -101,11 +104,12 @@ struct HComponent {
     bool uniform, dispersive;
     const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
     if (uniform) {
-      pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
-          i1 - i0 + 1, doubles(h + i0), doubles(p0 + i0), doubles(p1 + i0), doubles(e0 + i0 + o0),
-          doubles(e0 + i0), doubles(e1 + i0 + o1), doubles(e1 + i0),
-          pmlrows::rowFactors<A0>(pa0, pb0, mc, i0), pmlrows::rowFactors<A1>(pa1, pb1, mc, i0), N0,
-          N1);
+      const std::size_t fm = static_cast<std::size_t>(mc - flat.m0);
+      pmlrows::splitRowFlat<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
+          i1 - i0 + 1, flat.lo[fm] - i0, flat.hi[fm] - i0, doubles(h + i0), doubles(p0 + i0),
+          doubles(p1 + i0), doubles(e0 + i0 + o0), doubles(e0 + i0), doubles(e1 + i0 + o1),
+          doubles(e1 + i0), pmlrows::rowFactors<A0>(pa0, pb0, mc, i0),
+          pmlrows::rowFactors<A1>(pa1, pb1, mc, i0), N0, N1);
       return;
     }
     for (int i = i0; i <= i1; ++i) {

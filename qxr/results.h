@@ -136,6 +136,23 @@ void PLANE_FIELD_TRANSFORMS(qx::Transform2D& plan, std::complex<double>* const w
                             const PlaneOrderSpectra& sp, FieldStore* const store[3], int MX, int MY,
                             int IC, int JC, int NX, int NY, double Z0);
 
+// ---- Line transforms of a plane (plane_line_transforms.cpp) -------------------
+
+using PlaneLines = ResultArrays::PlaneLines;
+// Whether the field of a plane is transformed by lines (PLANE_FIELD_LINES):
+// grids of two axes with at least 128 x 128 points.
+bool FIELD_LINES_ONLY(int NX, int NY);
+// The plans and buffers of PLANE_FIELD_LINES for orders -MX..MX on an
+// NX x NY grid and `threads` threads; PLANE_LINES_RELEASE frees them.
+// Throws std::runtime_error when a plan cannot be made.
+void PLANE_LINES_ALLOCATE(PlaneLines& w, int MX, int NX, int NY, int threads);
+void PLANE_LINES_RELEASE(PlaneLines& w);
+// PLANE_FIELD_TRANSFORMS by one-dimensional transforms of the columns that
+// hold orders and then of every row: the same sums up to rounding, on any
+// number of threads the same values.
+void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* const store[3],
+                       int MX, int MY, int IC, int JC, int NX, int NY, double Z0);
+
 // ---- Cells of a slice (cell_flows.cpp) -----------------------------------------
 
 struct CellFlows {

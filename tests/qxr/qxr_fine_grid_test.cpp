@@ -234,10 +234,9 @@ TEST(QxrFineGrid, MemoryEstimateOfAFineGridCountsItsFieldArraysAndNoPaddedFarGri
   z.FX = z.FY = 8192;
   const double G = 1024.0 * 1024.0, MB = 1048576.0;
   const double est = qxr::RUN_MEMORY(z);
-  // The three field stores (4 G complex values each), the five transform
-  // arrays of the concurrent plane transforms and the six of the point
-  // values of S: at least that much ...
-  EXPECT_GE(est, (3 * 4 + 5 + 6) * 16 * G);
+  // The three field stores (4 G complex values each) and the six of the
+  // point values of S: at least that much ...
+  EXPECT_GE(est, (3 * 4 + 6) * 16 * G);
   // ... but not the 2 GB of a padded 8192 x 8192 far grid, which a fine
   // grid does not form.
   EXPECT_LT(est, 1024 * MB);

@@ -149,6 +149,8 @@ struct MapText {
         fill(b, v);
         if (any || b > 0) out += '\n';
         qx::appendMapRowRecord(out, v.data(), static_cast<long>(v.size()));
+        // Room for the run's rows at the size of its first.
+        if (b == b1) out.reserve(out.size() * static_cast<std::size_t>(b2 - b1) * 9 / 8 + 64);
       }
     }
     std::size_t size = text.size();

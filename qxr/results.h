@@ -293,11 +293,12 @@ void FAR_LEVELS(QxrState& s);
 // Far-field intensity of the component in FFTWORK over the directions that
 // propagate in a medium of index n, added into INTENSITY_MAP.
 void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ);
-// The same on a fine grid (FAR_WINDOW_ONLY) for a component given as the
-// backward transform W of its shifted spectrum, before the half-size shift
-// back (so W(i, j) of the grid sits at ((i - 1 + NX/2) mod NX,
-// (j - 1 + NY/2) mod NY)).
-void FRE_SHIFTED(QxrState& s, double n, const std::complex<double>* W, int& NI, int& NJ);
+// The same on a fine grid (FAR_WINDOW_ONLY) for a component given by its
+// order spectrum F (indexed (m, n), as FAR_FILL loads it), from the orders
+// alone (FAR_ORDER_WINDOW); with `clear` the window of INTENSITY_MAP is
+// cleared first.
+void FRE_ORDERS(QxrState& s, double n, const qx::FArray<std::complex<double>, 2>& F, bool clear,
+                int& NI, int& NJ);
 
 // Kernels of the far field on explicit arrays (far_field.cpp,
 // far_field_intensity.cpp): MAP is INTENSITY_MAP, FARBUF the FX x FY far
@@ -314,6 +315,14 @@ void FAR_WINDOW_SEARCH(double n, double e, double d, int FX, int FY, long& a, lo
 // transform.
 constexpr long long FAR_WINDOW_MIN_POINTS = 1LL << 22;
 bool FAR_WINDOW_ONLY(int FX, int FY);
+// G(c, r) over c1..c2 x r1..r2 (allocated here): the values FARBUF(c, r)
+// that the spectrum F (orders -MX..MX x -MY..MY at grid cells (m + IC,
+// n + JC), indexed (m, n)), its shifted backward transform to the NX x NY
+// grid, FAR_PAD and the shifted forward transform of the far grid give, up
+// to rounding, as sums over the orders (far_order_window.cpp).
+void FAR_ORDER_WINDOW(const qx::FArray<std::complex<double>, 2>& F, int MX, int MY, int IC, int JC,
+                      int NX, int NY, int FX, int FY, long c1, long c2, long r1, long r2,
+                      qx::FArray<std::complex<double>, 2>& G);
 // G(c, r) over c1..c2 x r1..r2 (allocated here): the values FARBUF(c, r)
 // that FAR_PAD of W and the shifted forward transform of the far grid
 // give, up to rounding, computed from the nonzero rows and the columns

@@ -111,6 +111,54 @@ TEST(QxrFineGrid, FarWindowLinesGiveTheSameValuesShiftedAndOnAnyThreadCount) {
     }
 }
 
+TEST(QxrFineGrid, FarWindowFromTheOrdersIsThePaddedTransformOfTheGridField) {
+  // Random order spectra; the window formed from the orders alone must be
+  // what the spectrum's shifted backward transform to the grid, the padding
+  // and the shifted forward transform of the whole far grid give, up to
+  // rounding: even and odd grids, windows inside and the whole far grid,
+  // orders that fall off a narrow grid, and absent axes.
+  struct Case {
+    int NX, NY, MX, MY;
+    long c1, c2, r1, r2;
+  };
+  const Case cases[] = {
+      {16, 8, 3, 2, 50, 80, 20, 40},  // a window inside the far grid
+      {15, 9, 3, 4, 1, 120, 1, 72},   // odd sizes, the whole far grid
+      {6, 10, 4, 2, 10, 40, 30, 60},  // orders -4 and 4 of x off the grid
+      {12, 1, 4, 0, 30, 70, 1, 1},    // y absent: FY = 1
+      {1, 10, 0, 3, 1, 1, 5, 75},     // x absent: FX = 1
+  };
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.NX) + " x " + std::to_string(c.NY));
+    const int FX = c.NX == 1 ? 1 : 8 * c.NX, FY = c.NY == 1 ? 1 : 8 * c.NY;
+    const int IC = c.NX / 2 + 1, JC = c.NY / 2 + 1;
+    const qx::Range ox = c.MX == 0 ? qx::Range(0, 1) : qx::Range(-c.MX, c.MX);
+    const qx::Range oy = c.MY == 0 ? qx::Range(0, 1) : qx::Range(-c.MY, c.MY);
+    qx::FArray<cplx, 2> F{ox, oy}, W{qx::Range(c.NX), qx::Range(c.NY)},
+        S{qx::Range(c.NX), qx::Range(c.NY)}, P{qx::Range(FX), qx::Range(FY)},
+        work{qx::Range(FX), qx::Range(FY)}, G;
+    for (long n = oy.lo; n <= oy.hi; ++n)
+      for (long m = ox.lo; m <= ox.hi; ++m) F(m, n) = cplx(u(rng), u(rng));
+    float pf = 0.0f, pb = 0.0f;
+    qxr::FILL_SPECTRUM(W, F, nullptr, 1, c.MX, c.MY, IC, JC, c.NX, c.NY, 376.73, pf, pb);
+    qx::Transform2D bwd = qx::Transform2D::plan(W, qx::Transform2D::Backward);
+    bwd.shifted(S);
+    qxr::FAR_PAD(W, c.NX, c.NY, P, FX, FY);
+    qx::Transform2D fwd = qx::Transform2D::plan(P, qx::Transform2D::Forward);
+    fwd.shifted(work);
+    qxr::FAR_ORDER_WINDOW(F, c.MX, c.MY, IC, JC, c.NX, c.NY, FX, FY, c.c1, c.c2, c.r1, c.r2, G);
+    double peak = 0.0;
+    for (long r = c.r1; r <= c.r2; ++r)
+      for (long q = c.c1; q <= c.c2; ++q) peak = std::max(peak, std::abs(P(q, r)));
+    ASSERT_GT(peak, 0.1);
+    for (long r = c.r1; r <= c.r2; ++r)
+      for (long q = c.c1; q <= c.c2; ++q)
+        ASSERT_LE(std::abs(G(q, r) - P(q, r)), 1e-13 * peak) << q << " " << r;
+  }
+}
+
 // A square lattice of round pillars on glass (period 0.6 um) at the grid
 // step dx; `source` puts the sheet on the pillar layer, `margin` adds
 // absorbing margins; map3 chooses the intensity maps.

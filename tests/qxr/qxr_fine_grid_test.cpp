@@ -159,6 +159,58 @@ TEST(QxrFineGrid, FarWindowFromTheOrdersIsThePaddedTransformOfTheGridField) {
   }
 }
 
+TEST(QxrFineGrid, WindowOfTheForwardLinesIsTheTwoDimensionalTransformOnAnyThreadCount) {
+  // Random grids; the window positions must hold the two-dimensional
+  // forward transform up to rounding, and the same bits on one and on four
+  // threads: two grids at once, even and odd sizes, a window that wraps
+  // round the transform's origin.
+  struct Case {
+    int NX, NY;
+    std::vector<int> cols, rows;
+  };
+  const Case cases[] = {
+      {64, 48, {60, 61, 62, 63, 0, 1, 2, 3, 4}, {46, 47, 0, 1, 2}},
+      {45, 27, {10, 11, 12}, {0, 26, 13}},
+  };
+  // Which layer spectra take this form: fine grids of two axes that hold
+  // the differences of the orders.
+  EXPECT_FALSE(qxr::EPS_WINDOW_ONLY(128, 128, 6, 6));
+  EXPECT_TRUE(qxr::EPS_WINDOW_ONLY(256, 256, 6, 6));
+  EXPECT_TRUE(qxr::EPS_WINDOW_ONLY(1024, 1024, 6, 6));
+  EXPECT_FALSE(qxr::EPS_WINDOW_ONLY(65536, 1, 6, 0));
+  EXPECT_FALSE(qxr::EPS_WINDOW_ONLY(256, 256, 64, 6));
+  std::mt19937_64 rng(13);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.NX) + " x " + std::to_string(c.NY));
+    qx::FArray<cplx, 2> grid[2], full[2], got[2][2];
+    for (int g = 0; g < 2; ++g) {
+      grid[g].allocate(qx::Range(c.NX), qx::Range(c.NY));
+      for (std::size_t q = 0; q < grid[g].size(); ++q) grid[g].data()[q] = cplx(u(rng), u(rng));
+      full[g] = grid[g];
+      qx::Transform2D::plan(full[g], qx::Transform2D::Forward).execute();
+    }
+    for (int t = 0; t < 2; ++t) {
+      Team team(t == 0 ? 1 : 4);
+      for (int g = 0; g < 2; ++g) got[t][g] = grid[g];
+      cplx* const W[2] = {got[t][0].data(), got[t][1].data()};
+      qxr::WINDOW_FORWARD_LINES(W, 2, c.NX, c.NY, c.cols, c.rows);
+    }
+    for (int g = 0; g < 2; ++g) {
+      double peak = 0.0;
+      for (std::size_t q = 0; q < full[g].size(); ++q)
+        peak = std::max(peak, std::abs(full[g].data()[q]));
+      for (int b : c.rows)
+        for (int a : c.cols) {
+          const cplx x = got[0][g](a + 1, b + 1), y = got[1][g](a + 1, b + 1);
+          ASSERT_LE(std::abs(x - full[g](a + 1, b + 1)), 1e-13 * peak)
+              << g << ": " << a << " " << b;
+          ASSERT_TRUE(sameBits(x, y)) << g << ": " << a << " " << b;
+        }
+    }
+  }
+}
+
 // A square lattice of round pillars on glass (period 0.6 um) at the grid
 // step dx; `source` puts the sheet on the pillar layer, `margin` adds
 // absorbing margins; map3 chooses the intensity maps.

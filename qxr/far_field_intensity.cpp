@@ -132,7 +132,7 @@ void farWindow(QxrState& s, double n, int& NI, int& NJ, long& i0, long& j0) {
   // 5. Window sizes, narrowed to the accumulator.
   long WX = NX == 1 ? 0 : 2 * (a / 2) + 2;
   long WY = NY == 1 ? 0 : 2 * (b / 2) + 2;
-  const long capx = s.field.INTENSITY_MAP.extent(1), capy = s.field.INTENSITY_MAP.extent(2);
+  const long capx = NX == 1 ? 1 : 4L * NX, capy = NY == 1 ? 1 : 4L * NY;  // INTENSITY_MAP's extents
   if (WX + 1 > capx) WX = ((capx - 1) / 2) * 2;
   if (WY + 1 > capy) WY = ((capy - 1) / 2) * 2;
   NI = static_cast<int>(WX + 1);
@@ -182,17 +182,24 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
   J1 = 1;
   J2 = NJ;
 
-  // 7. Accumulate.
-  if (!windowOnly)
+  // 7. Accumulate (a fine grid's map, held for its window alone, is
+  // allocated here when it does not yet hold the window).
+  if (!windowOnly) {
     FAR_ACCUMULATE(s.fft.FARBUF, FX, FY, i0, j0, NI, NJ, s.field.INTENSITY_MAP);
-  else
+  } else {
+    qx::FArray<double, 2>& MAP = s.field.INTENSITY_MAP;
+    if (MAP.extent(1) < NI || MAP.extent(2) < NJ)
+      MAP.allocate(qx::Range(std::max(1, NI)), qx::Range(std::max(1, NJ)));
     accumulateWindow(s, s.fft.FFTWORK.data(), 0, 0, NI, NJ, i0, j0);
+  }
 }
 
 void FRE_ORDERS(QxrState& s, double n, const qx::FArray<cplx, 2>& F, bool clear, int& NI, int& NJ) {
   long i0 = 1, j0 = 1;
   farWindow(s, n, NI, NJ, i0, j0);
   qx::FArray<double, 2>& MAP = s.field.INTENSITY_MAP;
+  if (clear && (MAP.extent(1) < NI || MAP.extent(2) < NJ))
+    MAP.allocate(qx::Range(std::max(1, NI)), qx::Range(std::max(1, NJ)));
   if (clear) {
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NI) * NJ))
     for (int j = 1; j <= NJ; ++j)

@@ -296,7 +296,7 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
 // The same on a fine grid (FAR_WINDOW_ONLY) for a component given by its
 // order spectrum F (indexed (m, n), as FAR_FILL loads it), from the orders
 // alone (FAR_ORDER_WINDOW); with `clear` the window of INTENSITY_MAP is
-// cleared first.
+// cleared first (and INTENSITY_MAP allocated when it does not hold it).
 void FRE_ORDERS(QxrState& s, double n, const qx::FArray<std::complex<double>, 2>& F, bool clear,
                 int& NI, int& NJ);
 

@@ -10,6 +10,7 @@
 
 #include <omp.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -266,6 +267,66 @@ TEST(QxrFineGrid, GridOf256GivesTheSameFilesOnAnyThreadCountSlow) {
   // 256 x 256: the far field over its window with the components and lines
   // on the threads, the permittivity and its inverse transformed together.
   expectSameFilesOnOneAndFourThreads(pillars(0.0024, 1, false, 0.0));
+}
+
+TEST(QxrFineGrid, FarFieldFromTheOrdersAddsTheIntensitiesOfTheTransformedGrid) {
+  // A 256 x 256 run (a far grid of 2048 x 2048) up to its efficiencies; the
+  // bottom side's far-field window formed from the orders (FRE_ORDERS, the
+  // map allocated for the window alone) against each component transformed
+  // to the grid and handed to FRE: the same intensities up to rounding.
+  TempDir dir;
+  writeFile(dir.file("qxr.dat"), pillars(0.0024, 1, false, 0.0));
+  ReadState rs(dir.path());
+  qxr::QxrState& s = rs.s;
+  ASSERT_EQ(runTable(s, "OUTPUT_RESET", "LOWEST_ORDER_FILE"), qx::PhaseStatus::Next);
+  ASSERT_EQ(s.grid.NX, 256);
+  ASSERT_TRUE(qxr::FAR_WINDOW_ONLY(s.grid.FX, s.grid.FY));
+  EXPECT_TRUE(s.field.INTENSITY_MAP.empty());
+  const int NH = s.harm.NH;
+  qx::FArray<cplx, 2>* spectra[3] = {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_B1};
+  for (int q = 0; q < 3; ++q) {
+    spectra[q]->fill(cplx(0.0, 0.0));
+    for (int k = 1; k <= NH; ++k)
+      (*spectra[q])(s.harm.HARM_M(k), s.harm.HARM_N(k)) = s.sv.AMP_V2(q * NH + k);
+  }
+  const double n = s.inc.N_BOT.real();
+  int NI = 0, NJ = 0, added = 0;
+  for (int q = 0; q < 3; ++q) {
+    float pf = 0.0f, pb = 0.0f;
+    bool loadF = false, useB = false;
+    qxr::SPECTRUM_HALVES(*spectra[q], nullptr, 1, s.harm.MX, s.harm.MY, qx::qxr_const::Z0, pf, pb,
+                         loadF, useB);
+    if (static_cast<double>(pf) <= qxr::SPECTRUM_POWER_MIN) continue;
+    qxr::FRE_ORDERS(s, n, *spectra[q], added == 0, NI, NJ);
+    ++added;
+  }
+  ASSERT_GE(added, 2);
+  ASSERT_GT(NI, 10);
+  ASSERT_GT(NJ, 10);
+  EXPECT_LE(static_cast<long>(s.field.INTENSITY_MAP.size()), static_cast<long>(NI) * NJ);
+  qx::FArray<double, 2> orders{qx::Range(NI), qx::Range(NJ)};
+  for (int j = 1; j <= NJ; ++j)
+    for (int i = 1; i <= NI; ++i) orders(i, j) = s.field.INTENSITY_MAP(i, j);
+  // The grid form: FAR_FILL clears the map with the x component.
+  s.field.INTENSITY_MAP.fill(0.0);
+  for (int c : {qxr::COMP_X, qxr::COMP_Y, qxr::COMP_Z}) {
+    float p = 0.0f;
+    qxr::FAR_FILL(s, c, p);
+    if (static_cast<double>(p) <= qxr::SPECTRUM_POWER_MIN) continue;
+    s.fft.PLAN_BWD.shifted(s.fft.FFTSAVE);
+    int I1, I2, J1, J2, ni, nj;
+    qxr::FRE(s, n, I1, I2, J1, J2, ni, nj);
+    ASSERT_EQ(ni, NI);
+    ASSERT_EQ(nj, NJ);
+  }
+  double peak = 0.0;
+  for (int j = 1; j <= NJ; ++j)
+    for (int i = 1; i <= NI; ++i) peak = std::max(peak, s.field.INTENSITY_MAP(i, j));
+  ASSERT_GT(peak, 0.0);
+  for (int j = 1; j <= NJ; ++j)
+    for (int i = 1; i <= NI; ++i)
+      ASSERT_LE(std::fabs(orders(i, j) - s.field.INTENSITY_MAP(i, j)), 1e-12 * peak)
+          << i << " " << j;
 }
 
 TEST(QxrFineGrid, ShiftedPermittivityGridsGiveTheSpectraOfTheShiftedTransforms) {

@@ -126,8 +126,9 @@ void planeTransforms(QxrState& s) {
   const int NX = s.grid.NX, NY = s.grid.NY;
   FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
   if (FIELD_LINES_ONLY(NX, NY)) {
+    // Slot 1 is overwritten (FLD_SHIFT leaves it as it was on such grids).
     PLANE_FIELD_LINES(r.PLANE_LINES, sp, store, s.harm.MX, s.harm.MY, s.grid.IC, s.grid.JC, NX, NY,
-                      qx::qxr_const::Z0);
+                      qx::qxr_const::Z0, true);
   } else {
     cplx* work[1] = {s.fft.FFTWORK.data()};
     PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, 1, sp, store, s.harm.MX, s.harm.MY, s.grid.IC,

@@ -17,7 +17,11 @@
 // the inverse half-size shift into slot 1 of its field store (field row
 // j takes T(., (j - 1 + NY/2) mod NY), cell i the value at
 // (i - 1 + NX/2) mod NX), as PLANE_FIELD_TRANSFORMS adds it.  The values
-// are those of the two-dimensional transform up to rounding.
+// are those of the two-dimensional transform up to rounding.  Overwriting,
+// the rows of slot 1 are written instead of added to, with the bits an
+// addition into a cleared slot gives (0 + value), and the (component,
+// kind) pairs without power are cleared: the caller need not clear the
+// slot first.
 //
 // Every line runs the one plan of its length on a buffer of the alignment
 // that plan was made on, so a line gets the same values whichever thread
@@ -96,7 +100,7 @@ void PLANE_LINES_RELEASE(PlaneLines& w) {
 }
 
 void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* const store[3],
-                       int MX, int MY, int IC, int JC, int NX, int NY, double Z0) {
+                       int MX, int MY, int IC, int JC, int NX, int NY, double Z0, bool overwrite) {
   Spectrum used[6];
   int count = 0;
   for (int kind = 1; kind <= 2; ++kind) {
@@ -110,7 +114,6 @@ void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* c
         used[count++] = p;
     }
   }
-  if (count == 0) return;
   std::vector<int> om(2 * MX + 1), px(2 * MX + 1), on(2 * MY + 1), py(2 * MY + 1);
   const int ncol = shiftedPositions(MX, IC, NX, om.data(), px.data());
   const int nrow = shiftedPositions(MY, JC, NY, on.data(), py.data());
@@ -119,6 +122,7 @@ void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* c
 
   // Columns: line (q, a) := the y transform of column px[a] of spectrum q.
   const int lines = count * ncol;
+  if (lines == 0 && !overwrite) return;
 #pragma omp parallel for schedule(static) num_threads( \
     threads) if (threads > 1 && qx::parallelWorth(static_cast <long long>(lines) * NY))
   for (int l = 0; l < lines; ++l) {
@@ -138,22 +142,40 @@ void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* c
     w.alongY.execute(line);
   }
 
-  // Rows: field row j of every spectrum from transform row b.
+  // Rows: field row j of every spectrum from transform row b.  Overwriting,
+  // a store row takes 0 + value (the bits an addition into a cleared row
+  // gives), and the (component, kind) pairs without power take 0.
+  int slot[3][2];
+  for (auto& c : slot) c[0] = c[1] = -1;
+  for (int q = 0; q < count; ++q) slot[used[q].c - 1][used[q].kind - 1] = q;
   const int hx = NX / 2, hy = NY / 2;
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
   for (int j = 0; j < NY; ++j) {
     cplx* row = w.row + (threads > 1 ? omp_get_thread_num() : 0) * w.rowLd;
     const int b = (j + hy) % NY;
-    for (int q = 0; q < count; ++q) {
-      std::fill(row, row + NX, cplx(0.0, 0.0));
-      const cplx* col = w.col + static_cast<long>(q) * ncol * w.colLd + b;
-      for (int a = 0; a < ncol; ++a) row[px[a]] = col[a * w.colLd];
-      w.alongX.execute(row);
-      cplx* dst = store[used[q].c - 1]->data() + 2L * NX * NY + 2L * NX * j + (used[q].kind - 1);
-      // Cells 0..NX-hx-1 read hx.., the rest read 0..hx-1.
-      for (int i = 0; i < NX - hx; ++i) dst[2 * i] += row[hx + i];
-      for (int i = NX - hx; i < NX; ++i) dst[2 * i] += row[i - (NX - hx)];
-    }
+    for (int c = 0; c < 3; ++c)
+      for (int kind = 0; kind < 2; ++kind) {
+        const int q = slot[c][kind];
+        cplx* dst = store[c]->data() + 2L * NX * NY + 2L * NX * j + kind;
+        if (q < 0) {
+          if (overwrite)
+            for (int i = 0; i < NX; ++i) dst[2 * i] = cplx(0.0, 0.0);
+          continue;
+        }
+        std::fill(row, row + NX, cplx(0.0, 0.0));
+        const cplx* col = w.col + static_cast<long>(q) * ncol * w.colLd + b;
+        for (int a = 0; a < ncol; ++a) row[px[a]] = col[a * w.colLd];
+        w.alongX.execute(row);
+        // Cells 0..NX-hx-1 read hx.., the rest read 0..hx-1.
+        if (overwrite) {
+          const cplx zero(0.0, 0.0);
+          for (int i = 0; i < NX - hx; ++i) dst[2 * i] = zero + row[hx + i];
+          for (int i = NX - hx; i < NX; ++i) dst[2 * i] = zero + row[i - (NX - hx)];
+        } else {
+          for (int i = 0; i < NX - hx; ++i) dst[2 * i] += row[hx + i];
+          for (int i = NX - hx; i < NX; ++i) dst[2 * i] += row[i - (NX - hx)];
+        }
+      }
   }
 }
 

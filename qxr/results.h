@@ -66,7 +66,9 @@ void BALANCE_SUMMARY(QxrState& s);
 // Plane slot 1 of FLD_A, FLD_B, FLD_C := 0 (both kinds, every cell).
 void FLD_CLEAR(QxrState& s);
 // Slot 0 := slot 1, then slot 1 := 0; the point values of S of slot 1
-// become those of slot 0.
+// become those of slot 0.  On a grid transformed by lines
+// (FIELD_LINES_ONLY) slot 1 is left as it is: the plane's line transforms
+// overwrite it.
 void FLD_SHIFT(QxrState& s);
 // Fills FFTWORK with the spectrum of component c (1 z, 2 y, 3 x) of field
 // kind `kind` from the forward half (ORD_B<c> / ORD_A<c>) and, when
@@ -85,7 +87,7 @@ void ADD_FIELD(QxrState& s, int c, int kind);
 // are indexed (m, n); W is the NX x NY transform grid.
 using FieldStore = qx::FArray<std::complex<double>, 4>;
 void FLD_CLEAR(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY);
-void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY);
+void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY, bool clear = true);
 // The spectrum value of an order amplitude a of field kind `kind`: E
 // itself, or i H / Z0 formed as (-Im/Z0, Re/Z0).
 inline std::complex<double> SPECTRUM_VALUE(std::complex<double> a, int kind, double Z0) {
@@ -149,9 +151,12 @@ void PLANE_LINES_ALLOCATE(PlaneLines& w, int MX, int NX, int NY, int threads);
 void PLANE_LINES_RELEASE(PlaneLines& w);
 // PLANE_FIELD_TRANSFORMS by one-dimensional transforms of the columns that
 // hold orders and then of every row: the same sums up to rounding, on any
-// number of threads the same values.
+// number of threads the same values.  With `overwrite`, slot 1 of the
+// stores gets what the additions into a cleared slot 1 would give,
+// whatever it held.
 void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* const store[3],
-                       int MX, int MY, int IC, int JC, int NX, int NY, double Z0);
+                       int MX, int MY, int IC, int JC, int NX, int NY, double Z0,
+                       bool overwrite = false);
 
 // ---- Cells of a slice (cell_flows.cpp) -----------------------------------------
 

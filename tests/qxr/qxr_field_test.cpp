@@ -304,6 +304,27 @@ TEST(QxrFieldLoops, LineTransformsOfAPlaneGiveTheTwoDimensionalTransformOnAnyThr
     // The spectra with power changed the stores, the empty ones did not.
     EXPECT_NE(s.field.FLD_C(1, 2, 3, 1), cplx(0.25, -0.5));
     EXPECT_EQ(s.field.FLD_B(2, 2, 3, 1), cplx(0.25, -0.5));
+    // Overwriting a slot 1 that holds anything gives the bits of the
+    // additions into a cleared slot 1 and leaves slot 0 alone.
+    std::vector<cplx> added[3];
+    qxr::PlaneLines w;
+    qxr::PLANE_LINES_ALLOCATE(w, 4, g.NX, g.NY, 4);
+    for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.0, 0.0));
+    qxr::PLANE_FIELD_LINES(w, sp, store, 4, 3, s.grid.IC, s.grid.JC, g.NX, g.NY, qx::qxr_const::Z0);
+    for (int q = 0; q < 3; ++q)
+      added[q].assign(store[q]->data(), store[q]->data() + store[q]->size());
+    for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C})
+      for (std::size_t e = 0; e < f->size(); ++e) f->data()[e] = cplx(next(), next());
+    const std::size_t half = s.field.FLD_A.size() / 2;
+    std::vector<cplx> slot0(s.field.FLD_B.data(), s.field.FLD_B.data() + half);
+    qxr::PLANE_FIELD_LINES(w, sp, store, 4, 3, s.grid.IC, s.grid.JC, g.NX, g.NY, qx::qxr_const::Z0,
+                           true);
+    qxr::PLANE_LINES_RELEASE(w);
+    for (int q = 0; q < 3; ++q)
+      EXPECT_EQ(0,
+                std::memcmp(added[q].data() + half, store[q]->data() + half, half * sizeof(cplx)))
+          << "store " << q << " overwritten";
+    EXPECT_EQ(0, std::memcmp(slot0.data(), s.field.FLD_B.data(), half * sizeof(cplx)));
   }
 }
 

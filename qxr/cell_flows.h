@@ -34,8 +34,9 @@ inline cplx sz(const Point& p) { return p.Ex * std::conj(p.Hy) - p.Ey * std::con
 // (ii, jj) of a plane slot.  The sums run in the same order whatever the
 // source of the values.
 template <class Flux>
-inline CellFlows cellFlows(const Stores& st, int NX, int NY, double DX, double DY, int i, int j,
-                           double t, bool means, Flux flux) {
+[[gnu::always_inline]] inline CellFlows cellFlows(const Stores& st, int NX, int NY, double DX,
+                                                  double DY, int i, int j, double t, bool means,
+                                                  Flux flux) {
   const int ip = i < NX ? i + 1 : 1, jp = j < NY ? j + 1 : 1;
   const double RX = DX == 1.0 ? 1.0 : t / DX;
   const double RY = DY == 1.0 ? 1.0 : t / DY;
@@ -102,9 +103,10 @@ inline Stores storesOf(const FieldStore& A, const FieldStore& B, const FieldStor
 
 // cellFlows with the values of S read from the point tables S0, S1 of the
 // two slots (PLANE_POYNTING).
-inline CellFlows cellFlowsFromTables(const Stores& st, const cplx* S0, const cplx* S1, int NX,
-                                     int NY, double DX, double DY, int i, int j, double t,
-                                     bool means) {
+[[gnu::always_inline]] inline CellFlows cellFlowsFromTables(const Stores& st, const cplx* S0,
+                                                            const cplx* S1, int NX, int NY,
+                                                            double DX, double DY, int i, int j,
+                                                            double t, bool means) {
   const cplx* S[2] = {S0, S1};
   return cellFlows(st, NX, NY, DX, DY, i, j, t, means, [&](int q, int slot, int ii, int jj) {
     return S[slot][3 * ((ii - 1) + static_cast<long>(NX) * (jj - 1)) + q];

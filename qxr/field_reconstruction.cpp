@@ -126,14 +126,17 @@ void planeTransforms(QxrState& s) {
   const int NX = s.grid.NX, NY = s.grid.NY;
   FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
   if (FIELD_LINES_ONLY(NX, NY)) {
-    // Slot 1 is overwritten (FLD_SHIFT leaves it as it was on such grids).
+    // Slot 1 is overwritten (FLD_SHIFT leaves it as it was on such grids),
+    // and the point values of S of slot 1 formed with it.
+    const bool poynting = !r.POYNT_1.empty();
     PLANE_FIELD_LINES(r.PLANE_LINES, sp, store, s.harm.MX, s.harm.MY, s.grid.IC, s.grid.JC, NX, NY,
-                      qx::qxr_const::Z0, true);
-  } else {
-    cplx* work[1] = {s.fft.FFTWORK.data()};
-    PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, 1, sp, store, s.harm.MX, s.harm.MY, s.grid.IC,
-                           s.grid.JC, NX, NY, qx::qxr_const::Z0);
+                      qx::qxr_const::Z0, true, poynting ? r.POYNT_1.data() : nullptr);
+    r.POYNT_1_OK = poynting;
+    return;
   }
+  cplx* work[1] = {s.fft.FFTWORK.data()};
+  PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, 1, sp, store, s.harm.MX, s.harm.MY, s.grid.IC,
+                         s.grid.JC, NX, NY, qx::qxr_const::Z0);
   r.POYNT_1_OK = false;
 }
 

@@ -21,7 +21,9 @@
 // the rows of slot 1 are written instead of added to, with the bits an
 // addition into a cleared slot gives (0 + value), and the (component,
 // kind) pairs without power are cleared: the caller need not clear the
-// slot first.
+// slot first.  Given S, the point values of S = E x conj(H) of slot 1 are
+// formed row by row as PLANE_POYNTING forms them, each row as soon as its
+// six components are in the stores.
 //
 // Every line runs the one plan of its length on a buffer of the alignment
 // that plan was made on, so a line gets the same values whichever thread
@@ -34,6 +36,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cell_flows.h"
 #include "results.h"
 
 namespace qxr {
@@ -100,7 +103,8 @@ void PLANE_LINES_RELEASE(PlaneLines& w) {
 }
 
 void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* const store[3],
-                       int MX, int MY, int IC, int JC, int NX, int NY, double Z0, bool overwrite) {
+                       int MX, int MY, int IC, int JC, int NX, int NY, double Z0, bool overwrite,
+                       cplx* S) {
   Spectrum used[6];
   int count = 0;
   for (int kind = 1; kind <= 2; ++kind) {
@@ -176,6 +180,17 @@ void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* c
           for (int i = NX - hx; i < NX; ++i) dst[2 * i] += row[i - (NX - hx)];
         }
       }
+    // The point values of S of the finished row, while it is at hand.
+    if (S) {
+      const cells::Stores st = cells::storesOf(*store[0], *store[1], *store[2]);
+      for (int i = 1; i <= NX; ++i) {
+        const cells::Point pt = cells::pointAt(st, i, j + 1, 1);
+        cplx* o = S + 3 * ((i - 1) + static_cast<long>(NX) * j);
+        o[0] = cells::sx(pt);
+        o[1] = cells::sy(pt);
+        o[2] = cells::sz(pt);
+      }
+    }
   }
 }
 

@@ -153,10 +153,11 @@ void PLANE_LINES_RELEASE(PlaneLines& w);
 // hold orders and then of every row: the same sums up to rounding, on any
 // number of threads the same values.  With `overwrite`, slot 1 of the
 // stores gets what the additions into a cleared slot 1 would give,
-// whatever it held.
+// whatever it held.  Given S (3 x NX x NY), it also receives what
+// PLANE_POYNTING gives for slot 1 afterwards.
 void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* const store[3],
                        int MX, int MY, int IC, int JC, int NX, int NY, double Z0,
-                       bool overwrite = false);
+                       bool overwrite = false, std::complex<double>* S = nullptr);
 
 // ---- Cells of a slice (cell_flows.cpp) -----------------------------------------
 

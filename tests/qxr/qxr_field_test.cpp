@@ -305,7 +305,8 @@ TEST(QxrFieldLoops, LineTransformsOfAPlaneGiveTheTwoDimensionalTransformOnAnyThr
     EXPECT_NE(s.field.FLD_C(1, 2, 3, 1), cplx(0.25, -0.5));
     EXPECT_EQ(s.field.FLD_B(2, 2, 3, 1), cplx(0.25, -0.5));
     // Overwriting a slot 1 that holds anything gives the bits of the
-    // additions into a cleared slot 1 and leaves slot 0 alone.
+    // additions into a cleared slot 1 and leaves slot 0 alone; the point
+    // values of S come with it.
     std::vector<cplx> added[3];
     qxr::PlaneLines w;
     qxr::PLANE_LINES_ALLOCATE(w, 4, g.NX, g.NY, 4);
@@ -317,9 +318,14 @@ TEST(QxrFieldLoops, LineTransformsOfAPlaneGiveTheTwoDimensionalTransformOnAnyThr
       for (std::size_t e = 0; e < f->size(); ++e) f->data()[e] = cplx(next(), next());
     const std::size_t half = s.field.FLD_A.size() / 2;
     std::vector<cplx> slot0(s.field.FLD_B.data(), s.field.FLD_B.data() + half);
+    qx::FArray<cplx, 3> S{qx::Range(3), qx::Range(g.NX), qx::Range(g.NY)},
+        plain{qx::Range(3), qx::Range(g.NX), qx::Range(g.NY)};
     qxr::PLANE_FIELD_LINES(w, sp, store, 4, 3, s.grid.IC, s.grid.JC, g.NX, g.NY, qx::qxr_const::Z0,
-                           true);
+                           true, S.data());
     qxr::PLANE_LINES_RELEASE(w);
+    // The point values of S formed with the rows are those of the plain pass.
+    qxr::PLANE_POYNTING(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, g.NX, g.NY, 1, plain);
+    EXPECT_EQ(0, std::memcmp(S.data(), plain.data(), S.size() * sizeof(cplx)));
     for (int q = 0; q < 3; ++q)
       EXPECT_EQ(0,
                 std::memcmp(added[q].data() + half, store[q]->data() + half, half * sizeof(cplx)))

@@ -1,13 +1,27 @@
 // Absorbing blocks of qxf on the 200^3 grid with all six blocks of 12
-// cells: the E and H block updates per block cell against the interior
-// sweeps of the time loop (eUpdate, hUpdate) per interior cell, each on
-// the run's own threads, for complex fields (Bloch-periodic runs) and for
-// the real field arrays of the other runs (the split parts of the blocks
-// stay complex).
+// cells, for complex fields (Bloch-periodic runs) and for the real field
+// arrays of the other runs (whose blocks' split parts are real too).
 //
-// BM_QxfBlockOverInterior times the interior and the block update in
-// turn within each iteration and reports the smallest time per cell of
-// each and the ratio block / interior of those minima (E and H apart).
+// BM_QxfInteriorCell* and BM_QxfBlockCell* time the interior sweeps of the
+// time loop (eUpdate, hUpdate) per interior cell and the six block updates
+// on their own (EPML, HPML over every row of each block) per block cell.
+//
+// BM_QxfBlockOverInterior measures the block cost as the time loop has it:
+// the x blocks' cells lie at both ends of the x rows and are updated inside
+// the interior sweep, so their cost is not a pass of its own.  It times in
+// turn, within each iteration, a half step on the same grid with no blocks
+// (NPML = 0: the interior sweep covers all N_all nodes) and a half step
+// with the six blocks (the interior sweep of the N_in cells of the update
+// box with the x blocks' rows, the rest of the x blocks, the y and z
+// blocks), and reports from the smallest times
+//   interior ns per cell  t_i = T_all / N_all
+//   block ns per cell     t_b = (T_blocks - N_in t_i) / N_b,
+// N_b the cells of the six blocks' walks (each block counted whole, as
+// its update walks it), i.e. what the step with blocks costs beyond its
+// interior cells, per block cell; and the ratio t_b / t_i (E and H apart).
+// The second pair of runs (OWN) times the half step with every block
+// updated on its own after the interior sweep, the x blocks' 12-cell rows
+// then read scattered across the field arrays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,8 +48,9 @@ struct BenchGrid {
   qxf::NodeBox box;
   double DT = 0;
 
-  explicit BenchGrid(bool real) {
-    const int N = 200, w = 12;
+  // Absorbing blocks of w cells on the six sides (none with w = 0).
+  BenchGrid(bool real, int w) {
+    const int N = 200;
     g.NX = g.NY = g.NZ = N;
     g.NPMLX = g.NPMLY = g.NPMLZ = w;
     g.MODE_XZ = g.MODE_YZ = 0;
@@ -76,7 +91,8 @@ struct BenchGrid {
     s.MATHZ = &md.MATHZ;
     s.EPS_M = &md.EPS_M;
     s.MU_M = &md.MU_M;
-    qxf::PML_SET(s, pb);
+    s.REAL = real;
+    if (w > 0) qxf::PML_SET(s, pb);
     in.model = qxf::Model::D3;
     if (real) {
       in.EXR = &f.RE.EX, in.EYR = &f.RE.EY, in.EZR = &f.RE.EZ;
@@ -121,12 +137,39 @@ struct BenchGrid {
   void blocksH() {
     for (auto& B : pb.PMLB) qxf::HPML(B, pb, in);
   }
+  // The half steps of the time loop: with blocks, the interior sweep and
+  // the y and z blocks, which do the x blocks' rows they walk, and the x
+  // blocks' rows left; with `own`, the interior sweep and the six blocks
+  // each on its own.
+  void stepE(bool own) {
+    if (!pb.PMLB[0].built || own) {
+      interiorE();
+      if (own && pb.PMLB[0].built) blocksE();
+      return;
+    }
+    const auto rows = qxf::xBlockRowsE(pb.PMLB[0], pb.PMLB[1], pb, in);
+    f.visit([&](auto& F) { qxf::eUpdate<qxf::Model::D3>(box, t, md, F, rows.get()); });
+    for (int q = 2; q < 6; ++q) qxf::EPML(pb.PMLB[q], pb, in, rows.get());
+    rows->rest();
+  }
+  void stepH(bool own) {
+    if (!pb.PMLB[0].built || own) {
+      interiorH();
+      if (own && pb.PMLB[0].built) blocksH();
+      return;
+    }
+    const auto rows = qxf::xBlockRowsH(pb.PMLB[0], pb.PMLB[1], pb, in);
+    f.visit([&](auto& F) { qxf::hUpdate<qxf::Model::D3>(box, t, md, F, rows.get()); });
+    for (int q = 2; q < 6; ++q) qxf::HPML(pb.PMLB[q], pb, in, rows.get());
+    rows->rest();
+  }
 };
 
-// The grid with complex (CPLX) or real fields, made at its first use.
-template <bool CPLX = true>
+// The grid with complex (CPLX) or real fields, with blocks of 12 cells or
+// (BLOCKS false) none, made at its first use.
+template <bool CPLX = true, bool BLOCKS = true>
 BenchGrid& grid() {
-  static BenchGrid b(!CPLX);
+  static BenchGrid b(!CPLX, BLOCKS ? 12 : 0);
   return b;
 }
 
@@ -175,32 +218,45 @@ void timeMin(Fn&& fn, double cells, double& best) {
   best = std::min(best, d.count() / cells);
 }
 
-template <bool CPLX>
+template <bool CPLX, bool OWN>
 void BM_QxfBlockOverInterior(benchmark::State& state) {
-  BenchGrid& b = grid<CPLX>();
-  const double ni = b.interiorCells(), nb = b.blockCells();
-  double ie = 1e300, ih = 1e300, be = 1e300, bh = 1e300;
+  BenchGrid& a = grid<CPLX, false>();
+  BenchGrid& b = grid<CPLX, true>();
+  const double na = a.interiorCells(), ni = b.interiorCells(), nb = b.blockCells();
+  // Smallest times of the half steps (ns).
+  double ae = 1e300, ah = 1e300, be = 1e300, bh = 1e300;
   for (auto _ : state) {
-    timeMin([&] { b.interiorE(); }, ni, ie);
-    timeMin([&] { b.blocksE(); }, nb, be);
-    timeMin([&] { b.interiorH(); }, ni, ih);
-    timeMin([&] { b.blocksH(); }, nb, bh);
+    timeMin([&] { a.stepE(OWN); }, 1, ae);
+    timeMin([&] { b.stepE(OWN); }, 1, be);
+    timeMin([&] { a.stepH(OWN); }, 1, ah);
+    timeMin([&] { b.stepH(OWN); }, 1, bh);
   }
+  const double ie = ae / na, ih = ah / na;
+  const double ce = (be - ni * ie) / nb, ch = (bh - ni * ih) / nb;
   state.counters["interior_E_ns"] = ie;
-  state.counters["block_E_ns"] = be;
-  state.counters["ratio_E"] = be / ie;
+  state.counters["block_E_ns"] = ce;
+  state.counters["ratio_E"] = ce / ie;
   state.counters["interior_H_ns"] = ih;
-  state.counters["block_H_ns"] = bh;
-  state.counters["ratio_H"] = bh / ih;
+  state.counters["block_H_ns"] = ch;
+  state.counters["ratio_H"] = ch / ih;
 }
-BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true)
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(20);
-BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false)
+    ->Iterations(30);
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(20);
+    ->Iterations(30);
+// The same with the x blocks updated on their own after the interior.
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
+BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
 
 }  // namespace
 

@@ -33,7 +33,8 @@
 namespace qxf {
 
 template <Model M, class T>
-void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f) {
+void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f,
+             const SweepRows* rows) {
   constexpr bool X = hasX(M), Y = hasY(M);
   const long sj = f.EX.stride(2), sk = f.EX.stride(3);
   const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
@@ -49,34 +50,43 @@ void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T
   for (int k = b.Z0; k <= b.Z1 - 1; ++k) {
     const double fz = t.FZ(k);
     if (k >= b.Z0 + 1) {
-      planeRows<M>(f.EX, xa, xb, ya, yb, k, [&](long o, long n) {
-        if constexpr (Y)
-          updateLine<T, 1, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
-                                      hz + o, hz + o - sj, hy + o, hy + o - sk);
-        else
-          updateLine<T, 0, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
-                                      hz + o, hz + o, hy + o, hy + o - sk);
-      });
-      planeRows<M>(f.EY, xc, X ? b.X1 - 1 : 1, yc, Y ? b.Y1 - 1 : 1, k, [&](long o, long n) {
-        if constexpr (X)
-          updateLine<T, -1, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
-                                      hz + o, hz + o - 1, hx + o, hx + o - sk);
-        else
-          updateLine<T, 0, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
-                                     hz + o, hz + o, hx + o, hx + o - sk);
-      });
+      planeRows<M>(
+          f.EX, xa, xb, ya, yb, k,
+          [&](long o, long n) {
+            if constexpr (Y)
+              updateLine<T, 1, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
+                                          hz + o, hz + o - sj, hy + o, hy + o - sk);
+            else
+              updateLine<T, 0, -1, false>(n, ex + o, mx + o, t.CA[0], t.CB1[0], t.CB2[0], 1.0, fz,
+                                          hz + o, hz + o, hy + o, hy + o - sk);
+          },
+          rows, 0);
+      planeRows<M>(
+          f.EY, xc, X ? b.X1 - 1 : 1, yc, Y ? b.Y1 - 1 : 1, k,
+          [&](long o, long n) {
+            if constexpr (X)
+              updateLine<T, -1, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
+                                          hz + o, hz + o - 1, hx + o, hx + o - sk);
+            else
+              updateLine<T, 0, 1, false>(n, ey + o, my + o, t.CA[1], t.CB1[1], t.CB2[1], 1.0, fz,
+                                         hz + o, hz + o, hx + o, hx + o - sk);
+          },
+          rows, 1);
     }
-    planeRows<M>(f.EZ, xc, X ? b.X1 - 1 : 1, ya, yb, k, [&](long o, long n) {
-      if constexpr (M == Model::D3)
-        updateLine<T, 1, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
-                                    hy + o, hy + o - 1, hx + o, hx + o - sj);
-      else if constexpr (M == Model::XZ)
-        updateLine<T, 1, 0, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0, hy + o,
-                                   hy + o - 1, hx + o, hx + o);
-      else
-        updateLine<T, 0, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
-                                    hy + o, hy + o, hx + o, hx + o - sj);
-    });
+    planeRows<M>(
+        f.EZ, xc, X ? b.X1 - 1 : 1, ya, yb, k,
+        [&](long o, long n) {
+          if constexpr (M == Model::D3)
+            updateLine<T, 1, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
+                                        hy + o, hy + o - 1, hx + o, hx + o - sj);
+          else if constexpr (M == Model::XZ)
+            updateLine<T, 1, 0, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
+                                       hy + o, hy + o - 1, hx + o, hx + o);
+          else
+            updateLine<T, 0, -1, false>(n, ez + o, mz + o, t.CA[2], t.CB1[2], t.CB2[2], 1.0, 1.0,
+                                        hy + o, hy + o, hx + o, hx + o - sj);
+        },
+        rows, 2);
   }
 }
 
@@ -104,21 +114,30 @@ void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray
 
 namespace {
 
+// Cells of component comp that the rows of a hook own keep the hook's value.
 template <class T>
 void dispersivePostpass(const std::vector<DispersiveCell>& cells, const double* sums,
-                        const qx::FArray<double, 1>& CC, GridArray<T>& E) {
+                        const qx::FArray<double, 1>& CC, GridArray<T>& E, const SweepRows* rows,
+                        int comp) {
   const long nc = static_cast<long>(cells.size());
   constexpr long W = fieldWidth<T>();
   double* e = doubles(E.data());
+  const long sj = E.stride(2), nj = E.extent(2), sk = E.stride(3);
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(nc * 8))
   for (long q = 0; q < nc; ++q) {
     const DispersiveCell& c = cells[static_cast<std::size_t>(q)];
+    if (rows) {
+      const int i = static_cast<int>(c.off % sj + E.lo(1));
+      const int j = static_cast<int>((c.off / sj) % nj + E.lo(2));
+      const int k = static_cast<int>(c.off / sk + E.lo(3));
+      if (rows->owns(comp, i, j, k)) continue;
+    }
     e[W * c.off] = e[W * c.off] + sums[q] * CC(c.mat);
   }
 }
 
 template <class T>
-void eCal(const Grid& g, Stepping& t, Media& md, FieldArrays<T>& f) {
+void eCal(const Grid& g, Stepping& t, Media& md, FieldArrays<T>& f, const SweepRows* rows) {
   qx::FArray<cplx, 2>* psi[3] = {&md.PSI_EX, &md.PSI_EY, &md.PSI_EZ};
   qx::FArray<cplx, 1>* eold[3] = {&md.EOLD_EX, &md.EOLD_EY, &md.EOLD_EZ};
   GridArray<T>* fld[3] = {&f.EX, &f.EY, &f.EZ};
@@ -128,15 +147,16 @@ void eCal(const Grid& g, Stepping& t, Media& md, FieldArrays<T>& f) {
       dispersivePrepass(t.DLIST[c], *fld[c], md.NPOLE, md.POLE_C1, md.POLE_C2, t.EXPA, *psi[c],
                         *eold[c], t.PSUM[c].data());
   const NodeBox b = updateBox(g);
-  dispatchModel(g.model(), [&](auto tag) { eUpdate<decltype(tag)::value>(b, t, md, f); });
+  dispatchModel(g.model(), [&](auto tag) { eUpdate<decltype(tag)::value>(b, t, md, f, rows); });
   for (int c = 0; c < 3; ++c)
-    if (!t.DLIST[c].empty()) dispersivePostpass(t.DLIST[c], t.PSUM[c].data(), *cc[c], *fld[c]);
+    if (!t.DLIST[c].empty())
+      dispersivePostpass(t.DLIST[c], t.PSUM[c].data(), *cc[c], *fld[c], rows, c);
 }
 
 }  // namespace
 
-void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f) {
-  f.visit([&](auto& F) { eCal(g, t, md, F); });
+void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f, const SweepRows* rows) {
+  f.visit([&](auto& F) { eCal(g, t, md, F, rows); });
 }
 
 template void dispersivePrepass(const std::vector<DispersiveCell>&, const GridArray<double>&,
@@ -148,16 +168,16 @@ template void dispersivePrepass(const std::vector<DispersiveCell>&, const GridAr
                                 const qx::FArray<cplx, 3>&, const qx::FArray<cplx, 2>&,
                                 qx::FArray<cplx, 2>&, qx::FArray<cplx, 1>&, double*);
 template void eUpdate<Model::D3, double>(const NodeBox&, const Stepping&, const Media&,
-                                         FieldArrays<double>&);
+                                         FieldArrays<double>&, const SweepRows*);
 template void eUpdate<Model::D3, cplx>(const NodeBox&, const Stepping&, const Media&,
-                                       FieldArrays<cplx>&);
+                                       FieldArrays<cplx>&, const SweepRows*);
 template void eUpdate<Model::XZ, double>(const NodeBox&, const Stepping&, const Media&,
-                                         FieldArrays<double>&);
+                                         FieldArrays<double>&, const SweepRows*);
 template void eUpdate<Model::XZ, cplx>(const NodeBox&, const Stepping&, const Media&,
-                                       FieldArrays<cplx>&);
+                                       FieldArrays<cplx>&, const SweepRows*);
 template void eUpdate<Model::YZ, double>(const NodeBox&, const Stepping&, const Media&,
-                                         FieldArrays<double>&);
+                                         FieldArrays<double>&, const SweepRows*);
 template void eUpdate<Model::YZ, cplx>(const NodeBox&, const Stepping&, const Media&,
-                                       FieldArrays<cplx>&);
+                                       FieldArrays<cplx>&, const SweepRows*);
 
 }  // namespace qxf

@@ -22,7 +22,8 @@
 namespace qxf {
 
 template <Model M, class T>
-void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f) {
+void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f,
+             const SweepRows* rows) {
   constexpr bool X = hasX(M), Y = hasY(M);
   const long sj = f.HX.stride(2), sk = f.HX.stride(3);
   const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
@@ -36,61 +37,70 @@ void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
   for (int k = b.Z0; k <= b.Z1 - 1; ++k) {
     const double fz = t.FZ(k);
-    planeRows<M>(f.HX, xa, xb, ya, yb, k, [&](long o, long n) {
-      if constexpr (M == Model::D3)
-        updateLine<T, -1, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
-                                    ez + o + sj, ez + o, ey + o + sk, ey + o);
-      else if constexpr (M == Model::XZ)
-        updateLine<T, 0, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz, ez + o,
-                                   ez + o, ey + o + sk, ey + o);
-      else
-        updateLine<T, -1, 1, true>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
-                                   ez + o + sj, ez + o, ey + o + sk, ey + o);
-    });
-    planeRows<M>(f.HY, xc, xb, yc, yb, k, [&](long o, long n) {
-      if constexpr (M == Model::D3)
-        updateLine<T, -1, 1, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
-                                    ex + o + sk, ex + o, ez + o + 1, ez + o);
-      else if constexpr (M == Model::XZ)
-        updateLine<T, -1, 1, true>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
-                                   ex + o + sk, ex + o, ez + o + 1, ez + o);
-      else
-        updateLine<T, -1, 0, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
-                                    ex + o + sk, ex + o, ez + o, ez + o);
-    });
+    planeRows<M>(
+        f.HX, xa, xb, ya, yb, k,
+        [&](long o, long n) {
+          if constexpr (M == Model::D3)
+            updateLine<T, -1, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
+                                        ez + o + sj, ez + o, ey + o + sk, ey + o);
+          else if constexpr (M == Model::XZ)
+            updateLine<T, 0, 1, false>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
+                                       ez + o, ez + o, ey + o + sk, ey + o);
+          else
+            updateLine<T, -1, 1, true>(n, hx + o, mx + o, t.DA[0], t.DB1[0], t.DB2[0], 1.0, fz,
+                                       ez + o + sj, ez + o, ey + o + sk, ey + o);
+        },
+        rows, 0);
+    planeRows<M>(
+        f.HY, xc, xb, yc, yb, k,
+        [&](long o, long n) {
+          if constexpr (M == Model::D3)
+            updateLine<T, -1, 1, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
+                                        ex + o + sk, ex + o, ez + o + 1, ez + o);
+          else if constexpr (M == Model::XZ)
+            updateLine<T, -1, 1, true>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
+                                       ex + o + sk, ex + o, ez + o + 1, ez + o);
+          else
+            updateLine<T, -1, 0, false>(n, hy + o, my + o, t.DA[1], t.DB1[1], t.DB2[1], fz, 1.0,
+                                        ex + o + sk, ex + o, ez + o, ez + o);
+        },
+        rows, 1);
     if (k >= b.Z0 + 1)
-      planeRows<M>(f.HZ, xc, xb, ya, yb, k, [&](long o, long n) {
-        if constexpr (M == Model::D3)
-          updateLine<T, -1, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
-                                      ey + o + 1, ey + o, ex + o + sj, ex + o);
-        else if constexpr (M == Model::XZ)
-          updateLine<T, -1, 0, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
-                                      ey + o + 1, ey + o, ex + o, ex + o);
-        else
-          updateLine<T, 0, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
-                                     ey + o, ey + o, ex + o + sj, ex + o);
-      });
+      planeRows<M>(
+          f.HZ, xc, xb, ya, yb, k,
+          [&](long o, long n) {
+            if constexpr (M == Model::D3)
+              updateLine<T, -1, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
+                                          ey + o + 1, ey + o, ex + o + sj, ex + o);
+            else if constexpr (M == Model::XZ)
+              updateLine<T, -1, 0, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
+                                          ey + o + 1, ey + o, ex + o, ex + o);
+            else
+              updateLine<T, 0, 1, false>(n, hz + o, mz + o, t.DA[2], t.DB1[2], t.DB2[2], 1.0, 1.0,
+                                         ey + o, ey + o, ex + o + sj, ex + o);
+          },
+          rows, 2);
   }
 }
 
-void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f) {
+void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f, const SweepRows* rows) {
   const NodeBox b = updateBox(g);
   f.visit([&](auto& F) {
-    dispatchModel(g.model(), [&](auto tag) { hUpdate<decltype(tag)::value>(b, t, md, F); });
+    dispatchModel(g.model(), [&](auto tag) { hUpdate<decltype(tag)::value>(b, t, md, F, rows); });
   });
 }
 
 template void hUpdate<Model::D3, double>(const NodeBox&, const Stepping&, const Media&,
-                                         FieldArrays<double>&);
+                                         FieldArrays<double>&, const SweepRows*);
 template void hUpdate<Model::D3, cplx>(const NodeBox&, const Stepping&, const Media&,
-                                       FieldArrays<cplx>&);
+                                       FieldArrays<cplx>&, const SweepRows*);
 template void hUpdate<Model::XZ, double>(const NodeBox&, const Stepping&, const Media&,
-                                         FieldArrays<double>&);
+                                         FieldArrays<double>&, const SweepRows*);
 template void hUpdate<Model::XZ, cplx>(const NodeBox&, const Stepping&, const Media&,
-                                       FieldArrays<cplx>&);
+                                       FieldArrays<cplx>&, const SweepRows*);
 template void hUpdate<Model::YZ, double>(const NodeBox&, const Stepping&, const Media&,
-                                         FieldArrays<double>&);
+                                         FieldArrays<double>&, const SweepRows*);
 template void hUpdate<Model::YZ, cplx>(const NodeBox&, const Stepping&, const Media&,
-                                       FieldArrays<cplx>&);
+                                       FieldArrays<cplx>&, const SweepRows*);
 
 }  // namespace qxf

@@ -8,6 +8,11 @@
 //                     source reaching into an x or y block)
 //   EPML(f)           E side, update of block f, after E_CAL
 //   HPML_ADD(f), HPML(f)  the same on the H side, after H_CAL
+//   EPML_XROWS        with x blocks: their rows for one E half step, done
+//                     inside E_CAL and the y and z blocks' EPML (their
+//                     source corrections come before E_CAL, the rows no
+//                     pass reached after the z blocks); HPML_XROWS the same
+//                     on the H side
 //   FAR_SET           once, before SRC_SET, when FAR_ON > 0
 //   MSUR(f), JSUR(f)  tangential E (H) of face f of the Huygens box, each
 //                     step after the E (H) blocks, when FAR_ON > 0;
@@ -17,7 +22,10 @@
 //   FAR360, OUTPUT    after the loop
 #pragma once
 
+#include <memory>
+
 #include "model.h"
+#include "pml.h"
 #include "state.h"
 
 namespace qxf {
@@ -25,9 +33,11 @@ namespace qxf {
 // Absorbing blocks (pml_hooks.cpp).
 void PML_SET(QxfState& s);
 void EPML_ADD(QxfState& s, Face f);
-void EPML(QxfState& s, Face f);
+void EPML(QxfState& s, Face f, const SweepRows* xrows = nullptr);
 void HPML_ADD(QxfState& s, Face f);
-void HPML(QxfState& s, Face f);
+void HPML(QxfState& s, Face f, const SweepRows* xrows = nullptr);
+std::unique_ptr<XBlockRows> EPML_XROWS(QxfState& s);
+std::unique_ptr<XBlockRows> HPML_XROWS(QxfState& s);
 
 // Far field (far_box.cpp, far_surface_e.cpp, far_surface_h.cpp, far_file.cpp),
 // per-step monitor (monitors.cpp), result phase (result_phase.cpp).

@@ -19,12 +19,14 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "farray.h"
 #include "grid_array.h"
 #include "model.h"
 #include "phases.h"
 #include "state.h"
+#include "stepping.h"
 
 namespace qxf {
 
@@ -59,6 +61,8 @@ struct PmlSetupInputs {
   // carrier term is graded in displacement form.  Without them every
   // dispersive material takes the pole form.
   const qx::FArray<int, 1>* MAT_CODE = nullptr;
+  // Whether the run's fields are real: the split parts are then real.
+  bool REAL = false;
 };
 
 // What one block update reads and writes.
@@ -67,7 +71,7 @@ struct PmlStepInputs {
   GridArray<cplx>*EX = nullptr, *EY = nullptr, *EZ = nullptr;  // written by EPML, read by HPML
   GridArray<cplx>*HX = nullptr, *HY = nullptr, *HZ = nullptr;  // read by EPML, written by HPML
   // The same for a run with real fields (field_kind.h), the complex ones
-  // then null; the split parts stay complex.
+  // then null; the blocks' split parts are then real too.
   GridArray<double>*EXR = nullptr, *EYR = nullptr, *EZR = nullptr;
   GridArray<double>*HXR = nullptr, *HYR = nullptr, *HZR = nullptr;
   const GridArray<std::int8_t>*MATEX = nullptr, *MATEY = nullptr, *MATEZ = nullptr;
@@ -163,8 +167,29 @@ PmlSetupInputs pmlSetupInputs(const QxfState& s, const qx::FArray<double, 1>& EP
 PmlStepInputs pmlStepInputs(QxfState& s);
 
 // ---- Block updates (pml_update_e.cpp, pml_update_h.cpp, pml_sources.cpp) ----
-PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in);
-PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in);
+// The rows of the x blocks -x and +x in one half step, done by the passes
+// that walk the x rows of the grid anyway: the interior sweep (SweepRows,
+// stepping.h) and the y and z blocks (EPML / HPML with xrows), each x-block
+// row by the first pass that reaches it, right after (in a y or z block:
+// right before) that pass's own row of the same component, so that its
+// cells are read from the lines of the fields the pass brings in; rest()
+// then does the rows no pass has reached.  Every value is that of the
+// blocks' own update in face order (each cell's arithmetic is the same; an
+// E update reads only H, an H update only E, and a cell the x blocks share
+// with a y or z block still ends with that block's value).  The blocks and
+// pb must outlive the rows, which keep a copy of in.
+struct XBlockRows : SweepRows {
+  virtual void rest() const = 0;
+};
+// Null for a model without x or a block not set up.
+std::unique_ptr<XBlockRows> xBlockRowsE(PmlBlock& mx, PmlBlock& px, PmlBlocks& pb,
+                                        const PmlStepInputs& in);
+std::unique_ptr<XBlockRows> xBlockRowsH(PmlBlock& mx, PmlBlock& px, const PmlBlocks& pb,
+                                        const PmlStepInputs& in);
+PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in,
+               const SweepRows* xrows = nullptr);
+PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
+               const SweepRows* xrows = nullptr);
 PmlStatus EPML_ADD(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const IncidentPlane& hinc);
 PmlStatus HPML_ADD(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
                    const IncidentPlane& einc);

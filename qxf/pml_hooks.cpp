@@ -59,8 +59,8 @@ void EPML_ADD(QxfState& s, Face f) {
   check(EPML_ADD(s.pml.block(f), s.pml, pmlStepInputs(s), hinc), "the source correction", f);
 }
 
-void EPML(QxfState& s, Face f) {
-  check(EPML(s.pml.block(f), s.pml, pmlStepInputs(s)), "the E update", f);
+void EPML(QxfState& s, Face f, const SweepRows* xrows) {
+  check(EPML(s.pml.block(f), s.pml, pmlStepInputs(s), xrows), "the E update", f);
 }
 
 void HPML_ADD(QxfState& s, Face f) {
@@ -73,8 +73,16 @@ void HPML_ADD(QxfState& s, Face f) {
   check(HPML_ADD(s.pml.block(f), s.pml, pmlStepInputs(s), einc), "the source correction", f);
 }
 
-void HPML(QxfState& s, Face f) {
-  check(HPML(s.pml.block(f), s.pml, pmlStepInputs(s)), "the H update", f);
+void HPML(QxfState& s, Face f, const SweepRows* xrows) {
+  check(HPML(s.pml.block(f), s.pml, pmlStepInputs(s), xrows), "the H update", f);
+}
+
+std::unique_ptr<XBlockRows> EPML_XROWS(QxfState& s) {
+  return xBlockRowsE(s.pml.block(Face::MinusX), s.pml.block(Face::PlusX), s.pml, pmlStepInputs(s));
+}
+
+std::unique_ptr<XBlockRows> HPML_XROWS(QxfState& s) {
+  return xBlockRowsH(s.pml.block(Face::MinusX), s.pml.block(Face::PlusX), s.pml, pmlStepInputs(s));
 }
 
 }  // namespace qxf

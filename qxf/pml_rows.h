@@ -12,7 +12,10 @@
 // materials (or hold dispersive cells) take the factors node by node.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "farray.h"
@@ -94,10 +97,56 @@ inline RowFactors rowFactors(const TableRow& ta, const TableRow& tb, int mc, int
   }
 }
 
+// One flag per component c = 0..2 and row (j, k) over the rows of the
+// blocks a and b (both x blocks span the grid along y and z): whether the
+// row has been done in this half step.  Rows are taken by one thread each.
+class RowFlags {
+ public:
+  struct Row {
+    int c, j, k;
+  };
+  template <class Block>
+  RowFlags(const Block& a, const Block& b)
+      : j0_(std::min(a.J0, b.J0)),
+        j1_(std::max(a.J1, b.J1)),
+        k0_(std::min(a.K0, b.K0)),
+        k1_(std::max(a.K1, b.K1)),
+        nj_(j1_ - j0_ + 1),
+        n_(static_cast<std::size_t>(nj_) * static_cast<std::size_t>(k1_ - k0_ + 1)),
+        done_(3 * n_, 0) {}
+  // True (and the row marked) when row (j, k) of c has not been done.
+  bool take(int c, int j, int k) const {
+    if (j < j0_ || j > j1_ || k < k0_ || k > k1_) return false;
+    std::uint8_t& f = done_[static_cast<std::size_t>(c) * n_ + index(j, k)];
+    if (f) return false;
+    f = 1;
+    return true;
+  }
+  // The rows not yet done, component by component, k slowest.
+  std::vector<Row> left() const {
+    std::vector<Row> out;
+    for (int c = 0; c < 3; ++c)
+      for (int k = k0_; k <= k1_; ++k)
+        for (int j = j0_; j <= j1_; ++j)
+          if (!done_[static_cast<std::size_t>(c) * n_ + index(j, k)]) out.push_back({c, j, k});
+    return out;
+  }
+
+ private:
+  std::size_t index(int j, int k) const {
+    return static_cast<std::size_t>(k - k0_) * static_cast<std::size_t>(nj_) +
+           static_cast<std::size_t>(j - j0_);
+  }
+  int j0_, j1_, k0_, k1_;
+  long nj_;
+  std::size_t n_;
+  mutable std::vector<std::uint8_t> done_;
+};
+
 // One row of two split parts and their sum over n positions, on the
-// interleaved (re, im) doubles of complex values (the field F and its
-// drivers x, y with WF doubles per position: 2 complex, 1 real, whose
-// imaginary parts are 0 and leave those of the parts at 0):
+// interleaved (re, im) doubles of complex values or on real values (the
+// field F, its drivers x, y and the parts P0, P1 with WF doubles per
+// position: 2 complex, 1 real):
 //   P0 <- A0 P0 + G0 (B0 N0) (x0 - y0),  P1 <- A1 P1 + G1 (B1 N1) (x1 - y1),
 //   F <- P0 + P1,
 // G0, G1 the signs (+1 or -1; 0 drops the part, which is then left as it
@@ -108,6 +157,27 @@ inline void splitRow(long n, double* __restrict f, double* __restrict p0, double
                      const double* x0, const double* y0, const double* x1, const double* y1,
                      const RowFactors& r0, const RowFactors& r1, double N0, double N1) {
   const double a0s = r0.a[0], b0s = r0.b[0] * N0, a1s = r1.a[0], b1s = r1.b[0] * N1;
+  if constexpr (!X0 && !X1) {
+    // Factors constant along the row: one flat loop over its doubles.
+#pragma omp simd
+    for (long g = 0; g < n * WF; ++g) {
+      double v0 = 0, v1 = 0;
+      if constexpr (G0 > 0) v0 = a0s * p0[g] + b0s * (x0[g] - y0[g]);
+      if constexpr (G0 < 0) v0 = a0s * p0[g] - b0s * (x0[g] - y0[g]);
+      if constexpr (G1 > 0) v1 = a1s * p1[g] + b1s * (x1[g] - y1[g]);
+      if constexpr (G1 < 0) v1 = a1s * p1[g] - b1s * (x1[g] - y1[g]);
+      if constexpr (G0 != 0) p0[g] = v0;
+      if constexpr (G1 != 0) p1[g] = v1;
+      if constexpr (G0 != 0 && G1 != 0)
+        f[g] = v0 + v1;
+      else if constexpr (G0 != 0)
+        f[g] = v0;
+      else
+        f[g] = v1;
+    }
+    return;
+  }
+#pragma omp simd
   for (long i = 0; i < n; ++i) {
     double a0 = 0, b0 = 0, a1 = 0, b1 = 0;
     if constexpr (G0 != 0) {
@@ -119,14 +189,14 @@ inline void splitRow(long n, double* __restrict f, double* __restrict p0, double
       b1 = X1 ? r1.b[i * r1.w] * N1 : b1s;
     }
     for (int q = 0; q < WF; ++q) {
-      const long e = 2 * i + q, g = WF * i + q;
+      const long g = WF * i + q;
       double v0 = 0, v1 = 0;
-      if constexpr (G0 > 0) v0 = a0 * p0[e] + b0 * (x0[g] - y0[g]);
-      if constexpr (G0 < 0) v0 = a0 * p0[e] - b0 * (x0[g] - y0[g]);
-      if constexpr (G1 > 0) v1 = a1 * p1[e] + b1 * (x1[g] - y1[g]);
-      if constexpr (G1 < 0) v1 = a1 * p1[e] - b1 * (x1[g] - y1[g]);
-      if constexpr (G0 != 0) p0[e] = v0;
-      if constexpr (G1 != 0) p1[e] = v1;
+      if constexpr (G0 > 0) v0 = a0 * p0[g] + b0 * (x0[g] - y0[g]);
+      if constexpr (G0 < 0) v0 = a0 * p0[g] - b0 * (x0[g] - y0[g]);
+      if constexpr (G1 > 0) v1 = a1 * p1[g] + b1 * (x1[g] - y1[g]);
+      if constexpr (G1 < 0) v1 = a1 * p1[g] - b1 * (x1[g] - y1[g]);
+      if constexpr (G0 != 0) p0[g] = v0;
+      if constexpr (G1 != 0) p1[g] = v1;
       if constexpr (G0 != 0 && G1 != 0)
         f[g] = v0 + v1;
       else if constexpr (G0 != 0)
@@ -135,6 +205,60 @@ inline void splitRow(long n, double* __restrict f, double* __restrict p0, double
         f[g] = v1;
     }
   }
+}
+
+// Per material mc (at [mc - ta.lo(1)]) the nodes lo..hi of an x-graded
+// factor table around the middle of its node range where its decay and
+// curl factors are bit for bit those of the middle node: the nodes beyond
+// the graded depths, where a row's factors do not vary.
+struct FlatRuns {
+  std::vector<long> lo, hi;
+  long m0 = 0;
+};
+inline FlatRuns flatRuns(const qx::FArray<double, 2>& ta, const qx::FArray<double, 2>& tb) {
+  FlatRuns r;
+  r.m0 = ta.lo(1);
+  const long n0 = ta.lo(2), n1 = ta.hi(2), mid = (n0 + n1) / 2;
+  auto same = [&](long mc, long n) {
+    return std::memcmp(&ta(mc, n), &ta(mc, mid), sizeof(double)) == 0 &&
+           std::memcmp(&tb(mc, n), &tb(mc, mid), sizeof(double)) == 0;
+  };
+  for (long mc = ta.lo(1); mc <= ta.hi(1); ++mc) {
+    long lo = mid, hi = mid;
+    while (lo > n0 && same(mc, lo - 1)) --lo;
+    while (hi < n1 && same(mc, hi + 1)) ++hi;
+    r.lo.push_back(lo);
+    r.hi.push_back(hi);
+  }
+  return r;
+}
+
+// splitRow over positions 0..n-1 whose x-graded factors are constant on
+// the positions c0..c1: that run as the flat loop of constant factors
+// (each position takes the same numbers either way).
+template <int G0, int G1, bool X0, bool X1, int WF = 2>
+inline void splitRowFlat(long n, long c0, long c1, double* f, double* p0, double* p1,
+                         const double* x0, const double* y0, const double* x1, const double* y1,
+                         const RowFactors& r0, const RowFactors& r1, double N0, double N1) {
+  c0 = std::max(c0, 0L);
+  c1 = std::min(c1, n - 1);
+  if ((!X0 && !X1) || c1 - c0 < 8) {
+    splitRow<G0, G1, X0, X1, WF>(n, f, p0, p1, x0, y0, x1, y1, r0, r1, N0, N1);
+    return;
+  }
+  // The positions d..d+m-1.
+  auto run = [&](auto flat, long d, long m) {
+    if (m <= 0) return;
+    constexpr bool F = decltype(flat)::value;
+    const long g = WF * d;
+    const RowFactors s0{r0.a + d * r0.w, r0.b + d * r0.w, F ? 0 : r0.w};
+    const RowFactors s1{r1.a + d * r1.w, r1.b + d * r1.w, F ? 0 : r1.w};
+    splitRow<G0, G1, X0 && !F, X1 && !F, WF>(m, f + g, p0 + g, p1 + g, x0 + g, y0 + g, x1 + g,
+                                             y1 + g, s0, s1, N0, N1);
+  };
+  run(std::false_type{}, 0, c0);
+  run(std::true_type{}, c0, c1 - c0 + 1);
+  run(std::false_type{}, c1 + 1, n - 1 - c1);
 }
 
 }  // namespace pmlrows

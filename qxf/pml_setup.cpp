@@ -8,7 +8,8 @@
 // (periodic, or NPML = 0) gets a block one node plane thick, whose walks
 // are empty.
 //
-// Per block: the twelve split parts over the box, all zero; the dispersive
+// Per block: the twelve split parts over the box, all zero (real in a run
+// with real fields, else complex); the dispersive
 // E cells numbered per component in walk order (Ex, then Ey, then Ez; k,
 // then j, then i; the cells the E update visits:
 //   Ex  x I0..I1-1,   y J0+1..J1-1, z K0+1..K1-1
@@ -53,11 +54,7 @@ PmlStatus ADDPML(PmlBlock& B, const NodeBox& box, const PmlSetupInputs& in, PmlB
   B.K0 = box.Z0;
   B.K1 = box.Z1;
   const qx::Range ri(box.X0, box.X1), rj(box.Y0, box.Y1), rk(box.Z0, box.Z1);
-  for (int c = 0; c < 3; ++c)
-    for (int p = 0; p < 2; ++p) {
-      B.ePart(c, p).allocate(ri, rj, rk);
-      B.hPart(c, p).allocate(ri, rj, rk);
-    }
+  B.allocateParts(in.REAL);
   const GridArray<std::int8_t>* maps[3] = {in.MATEX, in.MATEY, in.MATEZ};
   for (int c = 0; c < 3; ++c) {
     GridArray<std::int32_t>& num = B.pnum(c);
@@ -118,6 +115,7 @@ PmlSetupInputs pmlSetupInputs(const QxfState& s, const qx::FArray<double, 1>& EP
   PmlSetupInputs in;
   in.grid = &s.grid;
   in.NPML = s.set.NPML;
+  in.REAL = s.fields.REAL;
   in.NMAT = md.st.NMAT;
   in.DT = s.set.DT;
   in.MATEX = &md.MATEX;

@@ -45,32 +45,43 @@ PlaneRange planeRange(const PmlBlock& B, bool ix, bool jy) {
 
 inline double pbAt(const qx::FArray<double, 2>& t, int mc, int n) { return t(mc, n); }
 
+// Adds t to the complex value `to`, its real part alone unless cplxRun;
+// to a real part (a run with real fields) its real part.
+inline void addTo(cplx& to, const cplx& t, bool cplxRun) {
+  if (cplxRun)
+    to += t;
+  else
+    to.real(to.real() + t.real());
+}
+inline void addTo(double& to, const cplx& t, bool) { to = to + t.real(); }
+
+// Adds v to split part q of E component c at (i, j, k), or of H
+// component c (electric false): the real parts of a run with real fields,
+// else the complex ones.
+inline void addToPart(PmlBlock& B, bool electric, int c, int q, int i, int j, int k, const cplx& v,
+                      bool cplxRun) {
+  GridArray<cplx>& z = electric ? B.ePart(c, q) : B.hPart(c, q);
+  if (!z.empty())
+    addTo(z(i, j, k), v, cplxRun);
+  else
+    addTo((electric ? B.ePartOf<double>(c, q) : B.hPartOf<double>(c, q))(i, j, k), v, cplxRun);
+}
+
 // Adds v (its real part alone unless cplxRun) to split part q of E
 // component c at (i, j, k).
 inline void addTerm(PmlBlock& B, PmlBlocks& pb, int c, int q, int mc, int i, int j, int k,
                     const cplx& v, bool cplxRun) {
-  cplx& part = B.ePart(c, q)(i, j, k);
-  auto add = [cplxRun](cplx& to, const cplx& t) {
-    if (cplxRun)
-      to += t;
-    else
-      to.real(to.real() + t.real());
-  };
   if (mc < 0 && pb.DFORM(-mc)) {
-    add(pb.PMLD[static_cast<std::size_t>(2 * c + q)](B.pnum(c)(i, j, k)), v);
-    add(part, pb.DCC(-mc) * v);
+    addTo(pb.PMLD[static_cast<std::size_t>(2 * c + q)](B.pnum(c)(i, j, k)), v, cplxRun);
+    addToPart(B, true, c, q, i, j, k, pb.DCC(-mc) * v, cplxRun);
     return;
   }
-  add(part, v);
+  addToPart(B, true, c, q, i, j, k, v, cplxRun);
 }
 
 // The same for split part q of H component c.
 inline void addTermH(PmlBlock& B, int c, int q, int i, int j, int k, const cplx& v, bool cplxRun) {
-  cplx& part = B.hPart(c, q)(i, j, k);
-  if (cplxRun)
-    part += v;
-  else
-    part.real(part.real() + v.real());
+  addToPart(B, false, c, q, i, j, k, v, cplxRun);
 }
 
 template <Model M>

@@ -29,10 +29,17 @@
 // other part).  One loop over the rows (k, j) of the block, split
 // statically, updates the rows of Ex, Ey and Ez that each row holds; a row
 // of one non-dispersive material runs as a flat loop (pml_rows.h), other
-// rows node by node.  E and H are complex, or real (read as x + 0i, the
-// real part of the sum of the parts stored; the parts stay complex).
+// rows node by node.  E, H and the split parts are complex, or real in a
+// run with real fields (a real value x is the complex x + 0i of the
+// formulas, and the real part of each result is stored).
+//
+// The rows of the x blocks can instead be done by the passes that walk the
+// x rows of the grid anyway (XBlockRows, pml.h): the interior sweep calls
+// them after its own rows, a y or z block before its own row of the same
+// component, each row once, the rows no pass reached at the end.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "parallel.h"
@@ -97,6 +104,19 @@ inline float advancePoles(int P, int n, const cplx& now, const cplx* e, qx::FArr
   return s;
 }
 
+// exp(POLE_A(m, l) DT) at [MAX_POLE_TERMS m + l - 1] for the materials the pole table holds.
+std::vector<cplx> poleFactors(const PmlStepInputs& in) {
+  std::vector<cplx> f(MAX_POLE_TERMS * (static_cast<std::size_t>(in.NMAT) + 1), cplx(0, 0));
+  if (!in.POLE_A || !in.NPOLE) return f;
+  for (int m = 1; m <= in.NMAT; ++m) {
+    if (in.POLE_A->hi(1) < m || in.NPOLE->hi(1) < m) break;
+    for (int l = 1; l <= (*in.NPOLE)(m) && l <= MAX_POLE_TERMS && l <= in.POLE_A->hi(2); ++l)
+      f[static_cast<std::size_t>(MAX_POLE_TERMS * m + l - 1)] =
+          std::exp((*in.POLE_A)(m, l) * in.DT);
+  }
+  return f;
+}
+
 // Positions of one row that hold dispersive cells or mix materials: the
 // factors node by node, dispersive cells with their pole states (and the
 // cells in displacement form with their displacement).
@@ -111,8 +131,7 @@ struct ERowData {
 
 template <Model M, int C, class T>
 void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0, double N1, T* e,
-                const T* h0, long o0, const T* h1, long o1, const std::int8_t* mrow, cplx* p0,
-                cplx* p1) {
+                const T* h0, long o0, const T* h1, long o1, const std::int8_t* mrow, T* p0, T* p1) {
   constexpr int A0 = (C + 1) % 3, A1 = (C + 2) % 3;
   constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
   PmlBlocks& pb = d.pb;
@@ -133,45 +152,48 @@ void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0
     cplx d0{}, d1{};
     if constexpr (act0) d0 = asCplx(h0[i]) - asCplx(h0[i - o0]);
     if constexpr (act1) d1 = asCplx(h1[i]) - asCplx(h1[i - o1]);
+    const cplx now0 = asCplx(p0[i]), now1 = asCplx(p1[i]);
+    cplx v0 = now0, v1 = now1;
     if (mc < 0 && pb.DFORM(-mc)) {
       const int m = -mc, n = d.num(i, j, k), P = std::min<int>((*d.in.NPOLE)(m), MAX_POLE_TERMS);
       const cplx* ex = d.expA.data() + MAX_POLE_TERMS * m;
       const double ca = pb.DCA(m), cc = pb.DCC(m);
       if constexpr (act0) {
-        const double sum = advancePolesD(P, n, p0[i], ex, psi0, pc1_0, pc2_0, eold0);
+        const double sum = advancePolesD(P, n, now0, ex, psi0, pc1_0, pc2_0, eold0);
         const cplx drive = (factor<A0>(pb0, mc, i) * N0) * d0;
-        p0[i] = displacementPart(p0[i], drive, factor<A0>(pg0, mc, i), sum, ca, cc, pb.PMLD[q0](n));
+        v0 = displacementPart(now0, drive, factor<A0>(pg0, mc, i), sum, ca, cc, pb.PMLD[q0](n));
       }
       if constexpr (act1) {
-        const double sum = advancePolesD(P, n, p1[i], ex, psi1, pc1_1, pc2_1, eold1);
+        const double sum = advancePolesD(P, n, now1, ex, psi1, pc1_1, pc2_1, eold1);
         const cplx drive = -((factor<A1>(pb1, mc, i) * N1) * d1);
-        p1[i] = displacementPart(p1[i], drive, factor<A1>(pg1, mc, i), sum, ca, cc, pb.PMLD[q1](n));
+        v1 = displacementPart(now1, drive, factor<A1>(pg1, mc, i), sum, ca, cc, pb.PMLD[q1](n));
       }
     } else {
       float s0 = 0.0f, s1 = 0.0f;
       if (mc < 0) {
         const int m = -mc, n = d.num(i, j, k), P = std::min<int>((*d.in.NPOLE)(m), MAX_POLE_TERMS);
         const cplx* ex = d.expA.data() + MAX_POLE_TERMS * m;
-        if constexpr (act0) s0 = advancePoles(P, n, p0[i], ex, psi0, pc1_0, pc2_0, eold0);
-        if constexpr (act1) s1 = advancePoles(P, n, p1[i], ex, psi1, pc1_1, pc2_1, eold1);
+        if constexpr (act0) s0 = advancePoles(P, n, now0, ex, psi0, pc1_0, pc2_0, eold0);
+        if constexpr (act1) s1 = advancePoles(P, n, now1, ex, psi1, pc1_1, pc2_1, eold1);
       }
       if constexpr (act0) {
-        cplx v = factor<A0>(pa0, mc, i) * p0[i] + (factor<A0>(pb0, mc, i) * N0) * d0;
-        if (mc < 0) v.real(v.real() + factor<A0>(pg0, mc, i) * static_cast<double>(s0));
-        p0[i] = v;
+        v0 = factor<A0>(pa0, mc, i) * now0 + (factor<A0>(pb0, mc, i) * N0) * d0;
+        if (mc < 0) v0.real(v0.real() + factor<A0>(pg0, mc, i) * static_cast<double>(s0));
       }
       if constexpr (act1) {
-        cplx v = factor<A1>(pa1, mc, i) * p1[i] - (factor<A1>(pb1, mc, i) * N1) * d1;
-        if (mc < 0) v.real(v.real() + factor<A1>(pg1, mc, i) * static_cast<double>(s1));
-        p1[i] = v;
+        v1 = factor<A1>(pa1, mc, i) * now1 - (factor<A1>(pb1, mc, i) * N1) * d1;
+        if (mc < 0) v1.real(v1.real() + factor<A1>(pg1, mc, i) * static_cast<double>(s1));
       }
     }
+    if constexpr (act0) store(p0[i], v0);
+    if constexpr (act1) store(p1[i], v1);
+    // The sum of the stored parts (a real part holds the real value).
     if constexpr (act0 && act1)
-      store(e[i], p0[i] + p1[i]);
+      store(e[i], asCplx(p0[i]) + asCplx(p1[i]));
     else if constexpr (act0)
-      store(e[i], p0[i]);
+      store(e[i], asCplx(p0[i]));
     else
-      store(e[i], p1[i]);
+      store(e[i], asCplx(p1[i]));
   }
 }
 
@@ -186,19 +208,20 @@ struct EComponent {
   GridArray<T>& E;
   const GridArray<T>&H0, &H1;
   const GridArray<std::int8_t>& map;
-  GridArray<cplx>&P0, &P1;
+  GridArray<T>&P0, &P1;
   PmlBlocks& pb;
   const ERowData<M, C> rd;
   int r0[3], r1[3];
   long o0, o1, fx, bx;
+  pmlrows::FlatRuns flat;  // of the x-graded part (unused when neither part is)
 
   EComponent(PmlBlock& B, PmlBlocks& p, const PmlStepInputs& in, const std::vector<cplx>& expA)
       : E(*pmlE<T>(in, C)),
         H0(*pmlH<T>(in, (C + 2) % 3)),
         H1(*pmlH<T>(in, (C + 1) % 3)),
         map(eMap(in, C)),
-        P0(B.ePart(C, 0)),
-        P1(B.ePart(C, 1)),
+        P0(B.ePartOf<T>(C, 0)),
+        P1(B.ePartOf<T>(C, 1)),
         pb(p),
         rd{p, in, B.pnum(C), expA} {
     const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
@@ -211,19 +234,28 @@ struct EComponent {
     o1 = pmlrows::neighbour(H1, A1);
     fx = E.lo(1);
     bx = P0.lo(1);
+    const std::size_t qx = A0 == 0 ? q0 : q1;
+    flat = pmlrows::flatRuns(pb.PA_E[qx], pb.PB_E[qx]);
   }
+
+  // Whether the component has the row (j, k).
+  bool hasRow(int j, int k) const {
+    return k >= r0[2] && k <= r1[2] && j >= r0[1] && j <= r1[1] && r1[0] >= r0[0];
+  }
+  // Whether the cell (i, j, k) is one of the component's.
+  bool owns(int i, int j, int k) const { return hasRow(j, k) && i >= r0[0] && i <= r1[0]; }
 
   // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
   void row(int j, int k, double N) const {
-    if (k < r0[2] || k > r1[2] || j < r0[1] || j > r1[1] || r1[0] < r0[0]) return;
+    if (!hasRow(j, k)) return;
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
     T* e = E.row(j, k) - fx;
     const T* h0 = H0.row(j, k) - fx;
     const T* h1 = H1.row(j, k) - fx;
     const std::int8_t* mrow = map.row(j, k) - fx;
-    cplx* p0 = P0.row(j, k) - bx;
-    cplx* p1 = P1.row(j, k) - bx;
+    T* p0 = P0.row(j, k) - bx;
+    T* p1 = P1.row(j, k) - bx;
     bool uniform, dispersive;
     const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
     if (!uniform || dispersive) {
@@ -234,17 +266,22 @@ struct EComponent {
                                                   tableRow(pb.PB_E[q0], A0, j, k), mc, i0);
     const RowFactors f1 = pmlrows::rowFactors<A1>(tableRow(pb.PA_E[q1], A1, j, k),
                                                   tableRow(pb.PB_E[q1], A1, j, k), mc, i0);
-    pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
-        i1 - i0 + 1, doubles(e + i0), doubles(p0 + i0), doubles(p1 + i0), doubles(h0 + i0),
-        doubles(h0 + i0 - o0), doubles(h1 + i0), doubles(h1 + i0 - o1), f0, f1, N0, N1);
+    const std::size_t fm = static_cast<std::size_t>(mc - flat.m0);
+    pmlrows::splitRowFlat<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
+        i1 - i0 + 1, flat.lo[fm] - i0, flat.hi[fm] - i0, doubles(e + i0), doubles(p0 + i0),
+        doubles(p1 + i0), doubles(h0 + i0), doubles(h0 + i0 - o0), doubles(h1 + i0),
+        doubles(h1 + i0 - o1), f0, f1, N0, N1);
   }
 };
 
 // The three components row by row over the rows (j, k) of the block, split
 // statically; each row of a component depends only on H and its own parts.
+// With xrows (the x blocks' rows, when B is a y or z block), the x blocks'
+// row of a component comes first, so that the cells they share end with
+// this block's value, as when the x blocks are updated before.
 template <Model M, class T>
 void eBlock(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::vector<cplx>& expA,
-            const std::vector<double>& fz) {
+            const std::vector<double>& fz, const SweepRows* xrows) {
   const EComponent<M, 0, T> cx(B, pb, in, expA);
   const EComponent<M, 1, T> cy(B, pb, in, expA);
   const EComponent<M, 2, T> cz(B, pb, in, expA);
@@ -256,38 +293,94 @@ void eBlock(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::vect
   for (int k = k0; k <= k1; ++k)
     for (int j = j0; j <= j1; ++j) {
       const double N = fz[static_cast<std::size_t>(k - B.K0)];
+      if (xrows && cx.hasRow(j, k)) xrows->row(0, j, k);
       cx.row(j, k, N);
+      if (xrows && cy.hasRow(j, k)) xrows->row(1, j, k);
       cy.row(j, k, N);
+      if (xrows && cz.hasRow(j, k)) xrows->row(2, j, k);
       cz.row(j, k, N);
     }
 }
 
-// exp(POLE_A(m, l) DT) at [MAX_POLE_TERMS m + l - 1] for the materials the pole table holds.
-std::vector<cplx> poleFactors(const PmlStepInputs& in) {
-  std::vector<cplx> f(MAX_POLE_TERMS * (static_cast<std::size_t>(in.NMAT) + 1), cplx(0, 0));
-  if (!in.POLE_A || !in.NPOLE) return f;
-  for (int m = 1; m <= in.NMAT; ++m) {
-    if (in.POLE_A->hi(1) < m || in.NPOLE->hi(1) < m) break;
-    for (int l = 1; l <= (*in.NPOLE)(m) && l <= MAX_POLE_TERMS && l <= in.POLE_A->hi(2); ++l)
-      f[static_cast<std::size_t>(MAX_POLE_TERMS * m + l - 1)] =
-          std::exp((*in.POLE_A)(m, l) * in.DT);
+// The rows of the blocks -x and +x (mx, px), done by the passes that walk
+// them: row (j, k) of component c of -x, then of +x, each when the block
+// has it, once per half step (a flag per component and row).
+template <Model M, class T>
+class XRowsE final : public XBlockRows {
+ public:
+  XRowsE(PmlBlock& mx, PmlBlock& px, PmlBlocks& pb, const PmlStepInputs& in)
+      : in_(in),
+        expA_(poleFactors(in)),
+        fzm_(pmlrows::zFactors(mx.K0, mx.K1, in.DZ, *in.DZK)),
+        fzp_(pmlrows::zFactors(px.K0, px.K1, in.DZ, *in.DZK)),
+        km_(mx.K0),
+        kp_(px.K0),
+        m0_(mx, pb, in_, expA_),
+        m1_(mx, pb, in_, expA_),
+        m2_(mx, pb, in_, expA_),
+        p0_(px, pb, in_, expA_),
+        p1_(px, pb, in_, expA_),
+        p2_(px, pb, in_, expA_),
+        flags_(mx, px) {}
+
+  void row(int c, int j, int k) const override {
+    if (!flags_.take(c, j, k)) return;
+    const double Nm = fzm_[static_cast<std::size_t>(k - km_)];
+    const double Np = fzp_[static_cast<std::size_t>(k - kp_)];
+    if (c == 0) {
+      m0_.row(j, k, Nm);
+      p0_.row(j, k, Np);
+    } else if (c == 1) {
+      m1_.row(j, k, Nm);
+      p1_.row(j, k, Np);
+    } else {
+      m2_.row(j, k, Nm);
+      p2_.row(j, k, Np);
+    }
   }
-  return f;
-}
+  bool owns(int c, int i, int j, int k) const override {
+    if (c == 0) return m0_.owns(i, j, k) || p0_.owns(i, j, k);
+    if (c == 1) return m1_.owns(i, j, k) || p1_.owns(i, j, k);
+    return m2_.owns(i, j, k) || p2_.owns(i, j, k);
+  }
+  void rest() const override {
+    const std::vector<pmlrows::RowFlags::Row> left = flags_.left();
+    const long n = static_cast<long>(left.size());
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(n * 16))
+    for (long q = 0; q < n; ++q) {
+      const auto& r = left[static_cast<std::size_t>(q)];
+      row(r.c, r.j, r.k);
+    }
+  }
+
+ private:
+  PmlStepInputs in_;
+  std::vector<cplx> expA_;
+  std::vector<double> fzm_, fzp_;
+  int km_, kp_;
+  EComponent<M, 0, T> m0_;
+  EComponent<M, 1, T> m1_;
+  EComponent<M, 2, T> m2_;
+  EComponent<M, 0, T> p0_;
+  EComponent<M, 1, T> p1_;
+  EComponent<M, 2, T> p2_;
+  pmlrows::RowFlags flags_;
+};
 
 }  // namespace
 
-PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in) {
+PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const SweepRows* xrows) {
   if (!B.built) return PmlStatus::NotSetUp;
   const std::vector<cplx> expA = poleFactors(in);
   const std::vector<double> fz = pmlrows::zFactors(B.K0, B.K1, in.DZ, *in.DZK);
-  const long long work = static_cast<long long>(B.EXY.size());
+  const long long work =
+      static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1) * (B.K1 - B.K0 + 1);
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
     auto run = [&](auto elem) {
       using T = decltype(elem);
 #pragma omp parallel if (qx::parallelWorth(work))
-      eBlock<M, T>(B, pb, in, expA, fz);
+      eBlock<M, T>(B, pb, in, expA, fz, xrows);
     };
     if (in.EXR)
       run(0.0);
@@ -295,6 +388,22 @@ PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in) {
       run(cplx());
   });
   return PmlStatus::Ok;
+}
+
+std::unique_ptr<XBlockRows> xBlockRowsE(PmlBlock& mx, PmlBlock& px, PmlBlocks& pb,
+                                        const PmlStepInputs& in) {
+  if (!mx.built || !px.built || !hasX(in.model)) return nullptr;
+  std::unique_ptr<XBlockRows> r;
+  dispatchModel(in.model, [&](auto tag) {
+    constexpr Model M = decltype(tag)::value;
+    if constexpr (hasX(M)) {
+      if (in.EXR)
+        r = std::make_unique<XRowsE<M, double>>(mx, px, pb, in);
+      else
+        r = std::make_unique<XRowsE<M, cplx>>(mx, px, pb, in);
+    }
+  });
+  return r;
 }
 
 }  // namespace qxf

@@ -17,10 +17,15 @@
 // part graded along it, zero from the start, is left out.  One loop over
 // the rows (k, j) of the block, split statically, updates the rows of Hx,
 // Hy and Hz that each row holds; a row of one material runs as a flat loop
-// (pml_rows.h), other rows node by node.  E and H are complex, or real
-// (read as x + 0i, the real part of the sum of the parts stored; the parts
-// stay complex).
+// (pml_rows.h), other rows node by node.  E, H and the split parts are
+// complex, or real in a run with real fields (a real value x is the
+// complex x + 0i of the formulas, and the real part of each result is
+// stored).
+//
+// The rows of the x blocks can instead be done by the passes that walk the
+// x rows of the grid anyway (XBlockRows, pml.h), as in pml_update_e.cpp.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "parallel.h"
@@ -47,10 +52,11 @@ struct HComponent {
   GridArray<T>& H;
   const GridArray<T>&E0, &E1;
   const GridArray<std::int8_t>& map;
-  GridArray<cplx>&P0, &P1;
+  GridArray<T>&P0, &P1;
   const PmlBlocks& pb;
   int r0[3], r1[3];
   long o0, o1, fx, bx;
+  pmlrows::FlatRuns flat;  // of the x-graded part (unused when neither part is)
 
   HComponent(PmlBlock& B, const PmlBlocks& p, const PmlStepInputs& in)
       : H(*pmlH<T>(in, C)),
@@ -59,8 +65,8 @@ struct HComponent {
         map(*(C == 0   ? in.MATHX
               : C == 1 ? in.MATHY
                        : in.MATHZ)),
-        P0(B.hPart(C, 0)),
-        P1(B.hPart(C, 1)),
+        P0(B.hPartOf<T>(C, 0)),
+        P1(B.hPartOf<T>(C, 1)),
         pb(p) {
     const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
     for (int a = 0; a < 3; ++a) {
@@ -72,54 +78,64 @@ struct HComponent {
     o1 = pmlrows::neighbour(E1, A1);
     fx = H.lo(1);
     bx = P0.lo(1);
+    const std::size_t qx = A0 == 0 ? q0 : q1;
+    flat = pmlrows::flatRuns(pb.PA_H[qx], pb.PB_H[qx]);
   }
+
+  // Whether the component has the row (j, k).
+  bool hasRow(int j, int k) const {
+    return k >= r0[2] && k <= r1[2] && j >= r0[1] && j <= r1[1] && r1[0] >= r0[0];
+  }
+  bool owns(int i, int j, int k) const { return hasRow(j, k) && i >= r0[0] && i <= r1[0]; }
 
   // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
   void row(int j, int k, double N) const {
-    if (k < r0[2] || k > r1[2] || j < r0[1] || j > r1[1] || r1[0] < r0[0]) return;
+    if (!hasRow(j, k)) return;
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
     T* h = H.row(j, k) - fx;
     const T* e0 = E0.row(j, k) - fx;
     const T* e1 = E1.row(j, k) - fx;
     const std::int8_t* mrow = map.row(j, k) - fx;
-    cplx* p0 = P0.row(j, k) - bx;
-    cplx* p1 = P1.row(j, k) - bx;
+    T* p0 = P0.row(j, k) - bx;
+    T* p1 = P1.row(j, k) - bx;
     const TableRow pa0 = tableRow(pb.PA_H[q0], A0, j, k), pb0 = tableRow(pb.PB_H[q0], A0, j, k);
     const TableRow pa1 = tableRow(pb.PA_H[q1], A1, j, k), pb1 = tableRow(pb.PB_H[q1], A1, j, k);
     bool uniform, dispersive;
     const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
     if (uniform) {
-      pmlrows::splitRow<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
-          i1 - i0 + 1, doubles(h + i0), doubles(p0 + i0), doubles(p1 + i0), doubles(e0 + i0 + o0),
-          doubles(e0 + i0), doubles(e1 + i0 + o1), doubles(e1 + i0),
-          pmlrows::rowFactors<A0>(pa0, pb0, mc, i0), pmlrows::rowFactors<A1>(pa1, pb1, mc, i0), N0,
-          N1);
+      const std::size_t fm = static_cast<std::size_t>(mc - flat.m0);
+      pmlrows::splitRowFlat<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
+          i1 - i0 + 1, flat.lo[fm] - i0, flat.hi[fm] - i0, doubles(h + i0), doubles(p0 + i0),
+          doubles(p1 + i0), doubles(e0 + i0 + o0), doubles(e0 + i0), doubles(e1 + i0 + o1),
+          doubles(e1 + i0), pmlrows::rowFactors<A0>(pa0, pb0, mc, i0),
+          pmlrows::rowFactors<A1>(pa1, pb1, mc, i0), N0, N1);
       return;
     }
     for (int i = i0; i <= i1; ++i) {
       const int m = mrow[i];
       if constexpr (act0)
-        p0[i] = factor<A0>(pa0, m, i) * p0[i] -
-                (factor<A0>(pb0, m, i) * N0) * (asCplx(e0[i + o0]) - asCplx(e0[i]));
+        store(p0[i], factor<A0>(pa0, m, i) * asCplx(p0[i]) -
+                         (factor<A0>(pb0, m, i) * N0) * (asCplx(e0[i + o0]) - asCplx(e0[i])));
       if constexpr (act1)
-        p1[i] = factor<A1>(pa1, m, i) * p1[i] +
-                (factor<A1>(pb1, m, i) * N1) * (asCplx(e1[i + o1]) - asCplx(e1[i]));
+        store(p1[i], factor<A1>(pa1, m, i) * asCplx(p1[i]) +
+                         (factor<A1>(pb1, m, i) * N1) * (asCplx(e1[i + o1]) - asCplx(e1[i])));
       if constexpr (act0 && act1)
-        store(h[i], p0[i] + p1[i]);
+        store(h[i], asCplx(p0[i]) + asCplx(p1[i]));
       else if constexpr (act0)
-        store(h[i], p0[i]);
+        store(h[i], asCplx(p0[i]));
       else
-        store(h[i], p1[i]);
+        store(h[i], asCplx(p1[i]));
     }
   }
 };
 
 // The three components row by row over the rows (j, k) of the block, split
 // statically; each row of a component depends only on E and its own parts.
+// With xrows, the x blocks' row of a component first (see pml_update_e.cpp).
 template <Model M, class T>
 void hBlock(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
-            const std::vector<double>& fz) {
+            const std::vector<double>& fz, const SweepRows* xrows) {
   const HComponent<M, 0, T> cx(B, pb, in);
   const HComponent<M, 1, T> cy(B, pb, in);
   const HComponent<M, 2, T> cz(B, pb, in);
@@ -131,24 +147,89 @@ void hBlock(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,
   for (int k = k0; k <= k1; ++k)
     for (int j = j0; j <= j1; ++j) {
       const double N = fz[static_cast<std::size_t>(k - B.K0)];
+      if (xrows && cx.hasRow(j, k)) xrows->row(0, j, k);
       cx.row(j, k, N);
+      if (xrows && cy.hasRow(j, k)) xrows->row(1, j, k);
       cy.row(j, k, N);
+      if (xrows && cz.hasRow(j, k)) xrows->row(2, j, k);
       cz.row(j, k, N);
     }
 }
 
+// The rows of the blocks -x and +x, once per half step (see pml_update_e.cpp).
+template <Model M, class T>
+class XRowsH final : public XBlockRows {
+ public:
+  XRowsH(PmlBlock& mx, PmlBlock& px, const PmlBlocks& pb, const PmlStepInputs& in)
+      : in_(in),
+        fzm_(pmlrows::zFactors(mx.K0, mx.K1, in.DZ, *in.DZK)),
+        fzp_(pmlrows::zFactors(px.K0, px.K1, in.DZ, *in.DZK)),
+        km_(mx.K0),
+        kp_(px.K0),
+        m0_(mx, pb, in_),
+        m1_(mx, pb, in_),
+        m2_(mx, pb, in_),
+        p0_(px, pb, in_),
+        p1_(px, pb, in_),
+        p2_(px, pb, in_),
+        flags_(mx, px) {}
+
+  void row(int c, int j, int k) const override {
+    if (!flags_.take(c, j, k)) return;
+    const double Nm = fzm_[static_cast<std::size_t>(k - km_)];
+    const double Np = fzp_[static_cast<std::size_t>(k - kp_)];
+    if (c == 0) {
+      m0_.row(j, k, Nm);
+      p0_.row(j, k, Np);
+    } else if (c == 1) {
+      m1_.row(j, k, Nm);
+      p1_.row(j, k, Np);
+    } else {
+      m2_.row(j, k, Nm);
+      p2_.row(j, k, Np);
+    }
+  }
+  bool owns(int c, int i, int j, int k) const override {
+    if (c == 0) return m0_.owns(i, j, k) || p0_.owns(i, j, k);
+    if (c == 1) return m1_.owns(i, j, k) || p1_.owns(i, j, k);
+    return m2_.owns(i, j, k) || p2_.owns(i, j, k);
+  }
+  void rest() const override {
+    const std::vector<pmlrows::RowFlags::Row> left = flags_.left();
+    const long n = static_cast<long>(left.size());
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(n * 16))
+    for (long q = 0; q < n; ++q) {
+      const auto& r = left[static_cast<std::size_t>(q)];
+      row(r.c, r.j, r.k);
+    }
+  }
+
+ private:
+  PmlStepInputs in_;
+  std::vector<double> fzm_, fzp_;
+  int km_, kp_;
+  HComponent<M, 0, T> m0_;
+  HComponent<M, 1, T> m1_;
+  HComponent<M, 2, T> m2_;
+  HComponent<M, 0, T> p0_;
+  HComponent<M, 1, T> p1_;
+  HComponent<M, 2, T> p2_;
+  pmlrows::RowFlags flags_;
+};
+
 }  // namespace
 
-PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
+PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const SweepRows* xrows) {
   if (!B.built) return PmlStatus::NotSetUp;
   const std::vector<double> fz = pmlrows::zFactors(B.K0, B.K1, in.DZ, *in.DZK);
-  const long long work = static_cast<long long>(B.HXY.size());
+  const long long work =
+      static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1) * (B.K1 - B.K0 + 1);
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
     auto run = [&](auto elem) {
       using T = decltype(elem);
 #pragma omp parallel if (qx::parallelWorth(work))
-      hBlock<M, T>(B, pb, in, fz);
+      hBlock<M, T>(B, pb, in, fz, xrows);
     };
     if (in.HXR)
       run(0.0);
@@ -156,6 +237,22 @@ PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in) {
       run(cplx());
   });
   return PmlStatus::Ok;
+}
+
+std::unique_ptr<XBlockRows> xBlockRowsH(PmlBlock& mx, PmlBlock& px, const PmlBlocks& pb,
+                                        const PmlStepInputs& in) {
+  if (!mx.built || !px.built || !hasX(in.model)) return nullptr;
+  std::unique_ptr<XBlockRows> r;
+  dispatchModel(in.model, [&](auto tag) {
+    constexpr Model M = decltype(tag)::value;
+    if constexpr (hasX(M)) {
+      if (in.HXR)
+        r = std::make_unique<XRowsH<M, double>>(mx, px, pb, in);
+      else
+        r = std::make_unique<XRowsH<M, cplx>>(mx, px, pb, in);
+    }
+  });
+  return r;
 }
 
 }  // namespace qxf

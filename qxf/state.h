@@ -239,6 +239,11 @@ struct PmlBlock {
   GridArray<std::int32_t> PNUM_EX, PNUM_EY, PNUM_EZ;
   GridArray<cplx> EXY, EXZ, EYZ, EYX, EZX, EZY;
   GridArray<cplx> HXY, HXZ, HYZ, HYX, HZX, HZY;
+  // A run with real fields (Fields::REAL) keeps its parts real instead,
+  // index 2c + p in the order of ePart / hPart (the complex ones then
+  // empty): the factors are real and the parts of such a run would keep
+  // imaginary parts of 0.
+  std::array<GridArray<double>, 6> EPR, HPR;
   bool built = false;  // set up by ADDPML
 
   // Part p = 0, 1 of component c = 0, 1, 2 in record order:
@@ -252,6 +257,24 @@ struct PmlBlock {
     return *t[2 * c + p];
   }
   GridArray<std::int32_t>& pnum(int c) { return c == 0 ? PNUM_EX : c == 1 ? PNUM_EY : PNUM_EZ; }
+  // The parts of element type T (cplx or double).
+  template <class T>
+  GridArray<T>& ePartOf(int c, int p) {
+    if constexpr (isComplexField<T>())
+      return ePart(c, p);
+    else
+      return EPR[static_cast<std::size_t>(2 * c + p)];
+  }
+  template <class T>
+  GridArray<T>& hPartOf(int c, int p) {
+    if constexpr (isComplexField<T>())
+      return hPart(c, p);
+    else
+      return HPR[static_cast<std::size_t>(2 * c + p)];
+  }
+  // The twelve parts over the block's box, all zero, real or complex; the
+  // other kind released.
+  void allocateParts(bool real);
 };
 struct PmlBlocks {
   std::array<PmlBlock, 6> PMLB;  // -x, +x, -y, +y, -z, +z

@@ -36,17 +36,35 @@ NodeBox updateBox(const Grid& g);
 void prepareUpdates(const Grid& g, const Media& md, double DT, Stepping& t);
 
 // ---- Field updates (e_update.cpp, h_update.cpp) ------------------------------
+// Cells beyond the interior that a sweep updates in the same pass as the
+// rows it walks (the x blocks, whose cells lie at both ends of the x rows
+// of the grid: done with the row, they are read from the lines the sweep
+// brings in).  The sweep calls row(c, j, k) right after its own row (j, k)
+// of component c (0..2), for every row of its ranges, also when the
+// interior part of the row is empty, from the thread that owns the plane
+// k; the hook must write only the cells of that row (its own component's
+// cells and the data that belong to them).  owns(c, i, j, k) is true for
+// the cells of component c the hook writes: the electric sweep leaves
+// their pole sums out, as the hook's value replaces the sweep's.
+struct SweepRows {
+  virtual ~SweepRows() = default;
+  virtual void row(int c, int j, int k) const = 0;
+  virtual bool owns(int c, int i, int j, int k) const = 0;
+};
 // E over its update ranges (see e_update.cpp), the pole states of the
-// dispersive cells included.
-void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f);
+// dispersive cells included; `rows` (may be null) joins the sweep.
+void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f, const SweepRows* rows = nullptr);
 // H over its update ranges (see h_update.cpp).
-void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f);
+void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f,
+           const SweepRows* rows = nullptr);
 // The sweeps alone, for model M, on complex or real fields (T = cplx or
 // double).
 template <Model M, class T>
-void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f);
+void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f,
+             const SweepRows* rows = nullptr);
 template <Model M, class T>
-void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f);
+void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f,
+             const SweepRows* rows = nullptr);
 // Pole states of the dispersive cells: PSI(., n) and EOLD(n) advanced from
 // the field before its update; the pole sum of cell q goes to sums[q].
 template <class T>

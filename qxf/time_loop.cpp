@@ -14,7 +14,16 @@
 // plane is normal to z (KDR = 0), on -x when RX0 + 1 >= SBX0 and on +x when
 // RX1 - 1 <= SBX1, then the updates of -x and +x; the y pair likewise (BCY);
 // the z pair always updated.  No block work at all with NPML = 0.
+// The x blocks' cells lie at both ends of every x row of the grid, so their
+// rows are done by the passes that walk those rows anyway (EPML_XROWS,
+// HPML_XROWS): the interior update and the y and z blocks, and the rows
+// none of them reaches after the z pair; their source corrections, which
+// write only the blocks' split parts, come before the interior update.
+// The values are those of the order above: an E update reads only H, an
+// H update only E, each cell is written by the same arithmetic, and a cell
+// the x blocks share with a y or z block still ends with that block's.
 #include <cstring>
+#include <memory>
 
 #include "loop_hooks.h"
 #include "phases.h"
@@ -50,34 +59,62 @@ void TSTCK(Fields& f) {
 
 namespace {
 
-// The absorbing blocks of one half step: corr/update are EPML_ADD/EPML or
-// HPML_ADD/HPML, `source` whether the source acts on this side's field.
+// The x blocks' rows of one half step (xrows: EPML_XROWS or HPML_XROWS),
+// null when the run has no x blocks.
+template <class XRows>
+std::unique_ptr<XBlockRows> xBlockRows(QxfState& s, XRows xrows) {
+  if (s.set.NPML <= 0 || !hasX(s.grid.model()) || s.set.BCX != '0') return nullptr;
+  return xrows(s);
+}
+
+// The source corrections of the x pair: corr is EPML_ADD or HPML_ADD,
+// `source` whether the source acts on this side's field.
+template <class Corr>
+void xCorrections(QxfState& s, bool source, Corr corr) {
+  const Grid& g = s.grid;
+  const IncidentWave& w = s.step.inc;
+  if (!source || s.set.KDR != 0) return;
+  if (g.RX0 + 1 >= w.SBX0) corr(s, Face::MinusX);
+  if (g.RX1 - 1 <= w.SBX1) corr(s, Face::PlusX);
+}
+
+// The absorbing blocks of one half step after the interior update:
+// corr/update are EPML_ADD/EPML or HPML_ADD/HPML, `source` whether the
+// source acts on this side's field, xr the x blocks' rows (the x pair
+// then has had its corrections and goes with the other passes).
 template <class Corr, class Upd>
-void blockSide(QxfState& s, bool source, Corr corr, Upd upd) {
+void blockSide(QxfState& s, bool source, Corr corr, Upd upd, const XBlockRows* xr) {
   const Grid& g = s.grid;
   const SetupValues& h = s.set;
   const IncidentWave& w = s.step.inc;
   const Model m = g.model();
   const bool corrections = source && h.KDR == 0;
-  if (hasX(m) && h.BCX == '0') {
-    if (corrections) {
-      if (g.RX0 + 1 >= w.SBX0) corr(s, Face::MinusX);
-      if (g.RX1 - 1 <= w.SBX1) corr(s, Face::PlusX);
-    }
-    upd(s, Face::MinusX);
-    upd(s, Face::PlusX);
+  if (hasX(m) && h.BCX == '0' && !xr) {
+    xCorrections(s, source, corr);
+    upd(s, Face::MinusX, nullptr);
+    upd(s, Face::PlusX, nullptr);
   }
   if (hasY(m) && h.BCY == '0') {
     if (corrections) {
       if (g.RY0 + 1 >= w.SBY0) corr(s, Face::MinusY);
       if (g.RY1 - 1 <= w.SBY1) corr(s, Face::PlusY);
     }
-    upd(s, Face::MinusY);
-    upd(s, Face::PlusY);
+    upd(s, Face::MinusY, xr);
+    upd(s, Face::PlusY, xr);
   }
-  upd(s, Face::MinusZ);
-  upd(s, Face::PlusZ);
+  upd(s, Face::MinusZ, xr);
+  upd(s, Face::PlusZ, xr);
+  if (xr) xr->rest();
 }
+
+// The block calls of each side as plain callables (the kernels of pml.h
+// share the names).
+void eCorr(QxfState& s, Face f) { EPML_ADD(s, f); }
+void hCorr(QxfState& s, Face f) { HPML_ADD(s, f); }
+void eBlock(QxfState& s, Face f, const SweepRows* xr) { EPML(s, f, xr); }
+void hBlock(QxfState& s, Face f, const SweepRows* xr) { HPML(s, f, xr); }
+std::unique_ptr<XBlockRows> eRows(QxfState& s) { return EPML_XROWS(s); }
+std::unique_ptr<XBlockRows> hRows(QxfState& s) { return HPML_XROWS(s); }
 
 }  // namespace
 
@@ -101,13 +138,18 @@ bool timeStep(QxfState& s, int J, const SourceInputs& si, const SpectraInputs& s
     qx::ScopedTimer t(T, "walls");
     H_PBC(g, h.BCX, h.BCY, h.PHASEX, h.PHASEY, f);
   }
+  std::unique_ptr<XBlockRows> xr = xBlockRows(s, eRows);
+  if (xr) {
+    qx::ScopedTimer t(T, "e_blocks");
+    xCorrections(s, h.SRC_FIELD != 2, eCorr);
+  }
   {
     qx::ScopedTimer t(T, "e_update");
-    E_CAL(g, st, md, f);
+    E_CAL(g, st, md, f, xr.get());
   }
   if (h.NPML > 0) {
     qx::ScopedTimer t(T, "e_blocks");
-    blockSide(s, h.SRC_FIELD != 2, EPML_ADD, EPML);
+    blockSide(s, h.SRC_FIELD != 2, eCorr, eBlock, xr.get());
   }
   if (h.FAR_ON > 0) {
     qx::ScopedTimer t(T, "surfaces");
@@ -122,13 +164,18 @@ bool timeStep(QxfState& s, int J, const SourceInputs& si, const SpectraInputs& s
     qx::ScopedTimer t(T, "walls");
     E_PBC(g, h.BCX, h.BCY, h.PHASEX, h.PHASEY, f);
   }
+  xr = xBlockRows(s, hRows);
+  if (xr) {
+    qx::ScopedTimer t(T, "h_blocks");
+    xCorrections(s, h.SRC_FIELD != 1, hCorr);
+  }
   {
     qx::ScopedTimer t(T, "h_update");
-    H_CAL(g, st, md, f);
+    H_CAL(g, st, md, f, xr.get());
   }
   if (h.NPML > 0) {
     qx::ScopedTimer t(T, "h_blocks");
-    blockSide(s, h.SRC_FIELD != 1, HPML_ADD, HPML);
+    blockSide(s, h.SRC_FIELD != 1, hCorr, hBlock, xr.get());
   }
   if (h.FAR_ON > 0) {
     qx::ScopedTimer t(T, "surfaces");

@@ -16,6 +16,7 @@
 
 #include "model.h"
 #include "state.h"
+#include "stepping.h"
 
 namespace qxf {
 
@@ -84,6 +85,20 @@ inline void planeRows(const G& a, int ilo, int ihi, int jlo, int jhi, int k, Fn&
   } else {
     const long sj = a.stride(2);
     for (int j = jlo; j <= jhi; ++j) fn(base + (j - jlo) * sj, static_cast<long>(ihi - ilo + 1));
+  }
+}
+
+// The same with the rows of component c of a hook (stepping.h) after each
+// row j = jlo..jhi, also when ilo..ihi is empty; a model without x has
+// no such rows (its one row along y is walked as above).
+template <Model M, class G, class Fn>
+inline void planeRows(const G& a, int ilo, int ihi, int jlo, int jhi, int k, Fn&& fn,
+                      const SweepRows* rows, int c) {
+  if (!rows || M == Model::YZ) return planeRows<M>(a, ilo, ihi, jlo, jhi, k, fn);
+  for (int j = jlo; j <= jhi; ++j) {
+    if (ihi >= ilo)
+      fn(static_cast<long>(&a(ilo, j, k) - a.data()), static_cast<long>(ihi - ilo + 1));
+    rows->row(c, j, k);
   }
 }
 

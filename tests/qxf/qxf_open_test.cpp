@@ -16,8 +16,10 @@
 
 #include <cmath>
 #include <complex>
+#include <memory>
 
 #include "constants.h"
+#include "loop_hooks.h"
 #include "dispersion.h"
 #include "ref_planar.h"
 
@@ -469,9 +471,9 @@ TEST(QxfOpen, BlockResultsDoNotDependOnTheThreadCount) {
       out[t].insert(out[t].end(), a.begin(), a.end());
     }
     for (qxf::Face f : qxf::ALL_FACES) {
-      const auto& B = r.s.pml.block(f);
-      out[t].insert(out[t].end(), B.EXY.data(), B.EXY.data() + B.EXY.size());
-      out[t].insert(out[t].end(), B.HZY.data(), B.HZY.data() + B.HZY.size());
+      auto& B = r.s.pml.block(f);
+      for (const auto* a : {&B.ePartOf<double>(0, 0), &B.hPartOf<double>(2, 1)})
+        out[t].insert(out[t].end(), a->data(), a->data() + a->size());
     }
   }
   omp_set_num_threads(4);
@@ -482,6 +484,151 @@ TEST(QxfOpen, BlockResultsDoNotDependOnTheThreadCount) {
     ref = std::max(ref, std::abs(out[0][q]));
   }
   EXPECT_GT(ref, 0);
+}
+
+// ---- The x blocks' rows inside the other passes ------------------------------
+
+// Everything one E or H half step writes: the fields of that side, the
+// split parts of that side of every block, and on the E side the pole
+// states and displacements of the blocks and the interior's pole states.
+std::vector<cplx> halfStepState(const qxf::QxfState& s, bool electric) {
+  std::vector<cplx> out;
+  for (int c = electric ? 0 : 3; c < (electric ? 3 : 6); ++c) {
+    const std::vector<cplx> a = fieldValues(s.fields, c);
+    out.insert(out.end(), a.begin(), a.end());
+  }
+  auto put = [&out](const auto& a) { out.insert(out.end(), a.data(), a.data() + a.size()); };
+  for (qxf::Face f : qxf::ALL_FACES) {
+    auto& B = const_cast<qxf::PmlBlock&>(s.pml.PMLB[static_cast<std::size_t>(int(f) - 1)]);
+    for (int c = 0; c < 3; ++c)
+      for (int p = 0; p < 2; ++p) {
+        put(electric ? B.ePart(c, p) : B.hPart(c, p));
+        put(electric ? B.ePartOf<double>(c, p) : B.hPartOf<double>(c, p));
+      }
+  }
+  if (electric) {
+    for (const auto& a : s.pml.PMLPSI) put(a);
+    for (const auto& a : s.pml.PMLEOLD) put(a);
+    for (const auto& a : s.pml.PMLD) put(a);
+    for (const auto* a : {&s.media.PSI_EX, &s.media.PSI_EY, &s.media.PSI_EZ}) put(*a);
+    for (const auto* a : {&s.media.EOLD_EX, &s.media.EOLD_EY, &s.media.EOLD_EZ}) put(*a);
+  }
+  return out;
+}
+
+// How one half step updates the x blocks: on their own after the interior
+// (Own); their rows inside the interior sweep and the y and z blocks, the
+// rest last (Passes, the time loop's way); inside the interior sweep, the
+// rest right after it (Sweep).
+enum class XWay { Own, Passes, Sweep };
+
+// One half step of the interior and the blocks in face order.
+void halfStep(qxf::QxfState& s, bool electric, XWay way) {
+  using qxf::Face;
+  const bool yBlocks = s.grid.model() != qxf::Model::XZ && s.set.BCY == '0';
+  std::unique_ptr<qxf::XBlockRows> xr;
+  if (way != XWay::Own) xr = electric ? qxf::EPML_XROWS(s) : qxf::HPML_XROWS(s);
+  ASSERT_EQ(way != XWay::Own, xr != nullptr);
+  const qxf::SweepRows* passes = way == XWay::Passes ? xr.get() : nullptr;
+  auto block = [&](Face f, const qxf::SweepRows* rows) {
+    if (electric)
+      qxf::EPML(s, f, rows);
+    else
+      qxf::HPML(s, f, rows);
+  };
+  if (electric)
+    qxf::E_CAL(s.grid, s.step, s.media, s.fields, xr.get());
+  else
+    qxf::H_CAL(s.grid, s.step, s.media, s.fields, xr.get());
+  if (!xr) {
+    block(Face::MinusX, nullptr);
+    block(Face::PlusX, nullptr);
+  }
+  if (way == XWay::Sweep) xr->rest();
+  if (yBlocks) {
+    block(Face::MinusY, passes);
+    block(Face::PlusY, passes);
+  }
+  block(Face::MinusZ, passes);
+  block(Face::PlusZ, passes);
+  if (way == XWay::Passes) xr->rest();
+}
+
+// The rows of the x blocks done inside the interior sweep and the y and z
+// blocks (the time loop's way), or inside the sweep with the rest after it,
+// give every field, split part and pole state bit for bit what the x
+// blocks updated on their own give: a 3-D run with six blocks and one with
+// Bloch-periodic y (complex fields, no y blocks), each over a material of
+// resonant poles and a metal graded in displacement form under vacuum,
+// and an x-z run; the dispersive cells of the interior on the layer the x
+// blocks overwrite included.
+TEST(QxfOpen, XBlockRowsInsideTheOtherPassesGiveTheBlocksOwnUpdate) {
+  struct Case {
+    const char* name;
+    std::string dat;
+    bool complex;
+  };
+  std::vector<Case> cases;
+  for (const char* sub : {"-SiO2", "-Ag"}) {
+    cases.push_back({sub, sixBlockRun(sub), false});
+    Header h;
+    h.NPML = 6;
+    h.BCY = '1';
+    h.WDX = h.WDY = 0.32;
+    h.DX = h.DZ = 0.04;
+    h.WAVE_KIND = 4;
+    h.PULSE = 0.6;
+    h.SRC_WX = h.SRC_WY = 0.24;
+    h.SRC_A1 = h.SRC_A2 = 0.5;
+    h.THETA = 25;
+    h.PHI = 90;
+    std::vector<std::string> mats = {material("", 1.0)};
+    std::vector<std::string> layers = {layer(1, 0.3), layer(1, 0.2)};
+    if (*sub) {
+      mats.push_back(material(sub, 1.0));
+      layers.back() = layer(2, 0.2);
+    }
+    cases.push_back({sub, qxfDat(h, mats, {}, layers), true});
+  }
+  {
+    Header h;
+    h.NPML = 8;
+    h.DX = h.DZ = 0.01;
+    h.WDX = 0.2;
+    h.SRC_WX = 0.1;
+    h.SRC_A1 = 0.5;
+    h.PULSE = 1.2;
+    cases.push_back(
+        {"x-z -Ag",
+         qxfDat(h, {material("", 1.0), material("-Ag", 1.0)}, {}, {layer(1, 0.2), layer(2, 0.2)}),
+         false});
+  }
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.name) + (c.complex ? " complex" : "");
+    LoopRun own(c.dat), passes(c.dat), sweep(c.dat);
+    for (LoopRun* r : {&own, &passes, &sweep}) {
+      r->prepare();
+      r->steps(120);
+    }
+    ASSERT_EQ(own.s.step.REAL_FIELDS, !c.complex) << what;
+    for (bool electric : {true, false}) {
+      halfStep(own.s, electric, XWay::Own);
+      halfStep(passes.s, electric, XWay::Passes);
+      halfStep(sweep.s, electric, XWay::Sweep);
+      const std::vector<cplx> va = halfStepState(own.s, electric);
+      double peak = 0;
+      for (const cplx& v : va) peak = std::max(peak, std::abs(v));
+      EXPECT_GT(peak, 0) << what;
+      for (LoopRun* r : {&passes, &sweep}) {
+        const std::vector<cplx> vb = halfStepState(r->s, electric);
+        ASSERT_EQ(va.size(), vb.size()) << what;
+        for (std::size_t q = 0; q < va.size(); ++q)
+          ASSERT_EQ(va[q], vb[q]) << what
+                                  << (r == &sweep ? ", rows in the sweep" : ", rows in the passes")
+                                  << (electric ? " E" : " H") << " element " << q;
+      }
+    }
+  }
 }
 
 // A continuous wave on a dispersive substrate that runs through the bottom

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "constants.h"
 #include "pml.h"
+#include "pml_rows.h"
 #include "qxf_loop_testing.h"
 #include "qxf_testing.h"
 #include "ref_yee.h"
@@ -257,6 +259,66 @@ TEST(QxfPml, BlockBoxesPerKindOfRun) {
 }
 
 // ---- Factors -------------------------------------------------------------------
+
+// A row of split parts whose x-graded factors are constant between the
+// graded ends takes that run as a flat loop: every part and field value is
+// bit for bit that of the row taken node by node (complex and real rows,
+// the x-graded part first or second, runs clipped by the row's ends).
+template <int WF>
+void expectFlatRunsAsNodeByNode() {
+  const int NMAT = 1, N = 40, G = 9;  // graded nodes 0..G-1 and N-G..N
+  qx::FArray<double, 2> ta(qx::Range(-NMAT, NMAT), qx::Range(0, N)), tb = ta;
+  for (int m = -NMAT; m <= NMAT; ++m)
+    for (int n = 0; n <= N; ++n) {
+      const int d = std::max({G - n, n - (N - G), 0});
+      ta(m, n) = 1.0 / (1.0 + 0.01 * d * d + 0.1 * m);
+      tb(m, n) = 0.3 / (1.0 + 0.02 * d + 0.05 * m);
+    }
+  const qxf::pmlrows::FlatRuns flat = qxf::pmlrows::flatRuns(ta, tb);
+  ASSERT_EQ(flat.lo[1], G);
+  ASSERT_EQ(flat.hi[1], N - G);
+  const double cs[2] = {0.7, 0.9};  // the other part's factors
+  for (int i0 : {0, 5, 12})
+    for (int m = -NMAT; m <= NMAT; ++m) {
+      const long n = N - 3 - i0 + 1;  // positions i0..N-3
+      std::vector<double> d[7];
+      for (int q = 0; q < 7; ++q) {
+        d[q].resize(static_cast<std::size_t>(WF * n));
+        for (std::size_t e = 0; e < d[q].size(); ++e) d[q][e] = std::sin(1.0 + 3 * q + 0.37 * e);
+      }
+      const long W = 2 * NMAT + 1;
+      const qxf::pmlrows::RowFactors x{&ta(m, i0), &tb(m, i0), W}, c{&cs[0], &cs[1], 0};
+      const std::size_t fm = static_cast<std::size_t>(m + NMAT);
+      const long c0 = flat.lo[fm] - i0, c1 = flat.hi[fm] - i0;
+      for (int first = 0; first < 2; ++first) {
+        std::vector<double> a[3] = {d[0], d[1], d[2]}, b[3] = {d[0], d[1], d[2]};
+        if (first) {
+          qxf::pmlrows::splitRow<1, -1, true, false, WF>(n, a[0].data(), a[1].data(), a[2].data(),
+                                                         d[3].data(), d[4].data(), d[5].data(),
+                                                         d[6].data(), x, c, 1.1, 0.9);
+          qxf::pmlrows::splitRowFlat<1, -1, true, false, WF>(
+              n, c0, c1, b[0].data(), b[1].data(), b[2].data(), d[3].data(), d[4].data(),
+              d[5].data(), d[6].data(), x, c, 1.1, 0.9);
+        } else {
+          qxf::pmlrows::splitRow<-1, 1, false, true, WF>(n, a[0].data(), a[1].data(), a[2].data(),
+                                                         d[3].data(), d[4].data(), d[5].data(),
+                                                         d[6].data(), c, x, 0.9, 1.1);
+          qxf::pmlrows::splitRowFlat<-1, 1, false, true, WF>(
+              n, c0, c1, b[0].data(), b[1].data(), b[2].data(), d[3].data(), d[4].data(),
+              d[5].data(), d[6].data(), c, x, 0.9, 1.1);
+        }
+        for (int q = 0; q < 3; ++q)
+          for (std::size_t e = 0; e < a[q].size(); ++e)
+            ASSERT_EQ(std::memcmp(&a[q][e], &b[q][e], sizeof(double)), 0)
+                << "WF " << WF << " i0 " << i0 << " material " << m << " array " << q << " " << e;
+      }
+    }
+}
+
+TEST(QxfPml, RowsWithAFlatRunOfXGradedFactorsMatchTheRowsTakenNodeByNode) {
+  expectFlatRunsAsNodeByNode<2>();
+  expectFlatRunsAsNodeByNode<1>();
+}
 
 TEST(QxfPml, FactorsAtTheRegionFaceAndInTheLayer) {
   qxf::Grid g = makeGrid(Model::XZ, 20, 8);

@@ -17,20 +17,26 @@ using qxf::cplx;
 
 namespace {
 
-// A run of the whole phase table; with `complexFields` the field arrays are
-// replaced by complex ones (zero, as the real ones are) after the loop
-// set-up, so that the same run steps on complex storage.
+// A run of the whole phase table; with `complexFields` the field arrays and
+// the blocks' split parts are replaced by complex ones (zero, as the real
+// ones are) after the loop set-up, so that the same run steps on complex
+// storage.
 struct WholeRun : SetupRun {
   explicit WholeRun(const std::string& dat, bool complexFields) : SetupRun(dat) {
     run("loop_setup");
     wasReal = s.fields.REAL;
+    for (const qxf::PmlBlock& B : s.pml.PMLB)
+      if (B.built) realParts = realParts && B.EXY.empty() && !B.EPR[0].empty();
     if (complexFields) {
       const qxf::Grid& g = s.grid;
       s.fields.allocate(false, g.xRange(), g.yRange(), g.zRange());
+      for (qxf::PmlBlock& B : s.pml.PMLB)
+        if (B.built) B.allocateParts(false);
     }
     qx::runPhaseRange(qxf::phaseTable(), s, s.ctl.timers, "time_loop", nullptr);
   }
   bool wasReal = false;
+  bool realParts = true;  // every built block's split parts real
 };
 
 // The text without the lines that carry the run time.
@@ -51,6 +57,7 @@ void expectSameRun(const std::string& name, const std::string& dat) {
   WholeRun re(dat, false), cx(dat, true);
   ASSERT_TRUE(re.wasReal) << name;
   ASSERT_TRUE(re.s.fields.REAL) << name;
+  EXPECT_TRUE(re.realParts) << name;
   EXPECT_TRUE(re.s.fields.CX.EX.empty()) << name;
   ASSERT_FALSE(cx.s.fields.REAL) << name;
   ASSERT_GT(re.s.set.NSTEP, 0) << name;
@@ -69,6 +76,28 @@ void expectSameRun(const std::string& name, const std::string& dat) {
     }
   }
   EXPECT_GT(peak, 0) << name;
+  // Split parts: the real run's are the real parts of the complex run's,
+  // whose imaginary parts are 0.
+  double partPeak = 0;
+  for (std::size_t f = 0; f < re.s.pml.PMLB.size(); ++f) {
+    qxf::PmlBlock &A = re.s.pml.PMLB[f], &B = cx.s.pml.PMLB[f];
+    ASSERT_EQ(A.built, B.built) << name;
+    if (!A.built) continue;
+    for (int c = 0; c < 3; ++c)
+      for (int p = 0; p < 2; ++p)
+        for (bool electric : {true, false}) {
+          const auto& a = electric ? A.ePartOf<double>(c, p) : A.hPartOf<double>(c, p);
+          const auto& b = electric ? B.ePart(c, p) : B.hPart(c, p);
+          ASSERT_EQ(a.size(), b.size()) << name;
+          for (std::size_t q = 0; q < a.size(); ++q) {
+            ASSERT_EQ(b.data()[q].imag(), 0.0) << name << " block " << f << " part " << c << p;
+            ASSERT_EQ(std::memcmp(&a.data()[q], &b.data()[q], sizeof(double)), 0)
+                << name << " block " << f << " part " << c << p << " element " << q;
+            partPeak = std::max(partPeak, std::abs(a.data()[q]));
+          }
+        }
+  }
+  EXPECT_GT(partPeak, 0) << name;
   // Every file, byte for byte (the run-time line aside).
   namespace fs = std::filesystem;
   int files = 0;

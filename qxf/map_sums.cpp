@@ -240,6 +240,7 @@ inline void facePowers(const double* __restrict a0, const double* __restrict b0,
 struct NodeRows {
   double *exr, *exi, *eyr, *eyi, *ezr, *ezi, *hxr, *hxi, *hyr, *hyi, *hzr, *hzi;
   double* pow;
+  double* p[6];     // the six products of CELLPOW's chain
   double *x0, *x1;  // the x-face products X0, X1 at the nodes
 };
 
@@ -302,9 +303,16 @@ inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, lon
       o.hzr[t] = Hz[0];
       o.hzi[t] = Hz[1];
     }
-    o.pow[t] = cellPowerChain(reProd(Ey, Hz), reProd(Ez, Hy), reProd(Ez, Hx), reProd(Ex, Hz),
-                              reProd(Ex, Hy), reProd(Ey, Hx), c.DX, c.DY, dzk, c.DT);
+    o.p[0][t] = reProd(Ey, Hz);
+    o.p[1][t] = reProd(Ez, Hy);
+    o.p[2][t] = reProd(Ez, Hx);
+    o.p[3][t] = reProd(Ex, Hz);
+    o.p[4][t] = reProd(Ex, Hy);
+    o.p[5][t] = reProd(Ey, Hx);
   }
+  const double* const p[6] = {o.p[0] + o0, o.p[1] + o0, o.p[2] + o0,
+                              o.p[3] + o0, o.p[4] + o0, o.p[5] + o0};
+  cellPowerRow(p, n, c.DX, c.DY, dzk, c.DT, o.pow + o0);
 }
 
 // CELLQ of a node for MAP_QTY 1..3 from its node field.
@@ -344,7 +352,7 @@ struct RowPass {
       : c(c_), b(b_), maps(m_), sc(sc_) {
     L = b.nxr + 1;
     xlow = hasX(M) && b.RX0 > 0;
-    const long need = L * (25 + 2 * ROW_BLOCK + 1);
+    const long need = L * (31 + 2 * ROW_BLOCK + 1);
     if (static_cast<long>(w.rows.size()) < need) w.rows.resize(static_cast<std::size_t>(need));
     if (static_cast<long>(w.flags.size()) < L) w.flags.resize(static_cast<std::size_t>(L));
     flag = w.flags.data();
@@ -361,6 +369,7 @@ struct RowPass {
     double** f[] = {&nr.exr, &nr.exi, &nr.eyr, &nr.eyi, &nr.ezr, &nr.ezi,
                     &nr.hxr, &nr.hxi, &nr.hyr, &nr.hyi, &nr.hzr, &nr.hzi};
     for (double** q : f) *q = take();
+    for (double*& q : nr.p) q = take();
     for (double*& q : fz) q = take();
     for (double*& q : y0prev) q = take();
   }

@@ -204,12 +204,22 @@ inline pair2 pairMean4(const T* H, const T* P, long a, long b) {
 
 // out[s] = v or 0 - v with v = Re(E(b) m), m the mean of H, P at a and b,
 // for the nodes a = s, b = s - d (node offsets relative to the pointers).
+// Real fields: the real lanes alone (the imaginary lanes are +0 and their
+// product leaves the real part as it is), a node per vector lane.
 template <bool NEG, class T>
 inline void faceProducts(const T* __restrict E, const T* __restrict H, const T* __restrict P,
                          long d, long n, double* __restrict out) {
-  for (long s = 0; s < n; ++s) {
-    const double v = reProd(ld(E + s - d), pairMean4(H, P, s, s - d));
-    out[s] = NEG ? 0.0 - v : v;
+  if constexpr (isComplexField<T>()) {
+    for (long s = 0; s < n; ++s) {
+      const double v = reProd(ld(E + s - d), pairMean4(H, P, s, s - d));
+      out[s] = NEG ? 0.0 - v : v;
+    }
+  } else {
+#pragma omp simd
+    for (long s = 0; s < n; ++s) {
+      const double v = E[s - d] * ((((H[s] + P[s]) + H[s - d]) + P[s - d]) * 0.25);
+      out[s] = NEG ? 0.0 - v : v;
+    }
   }
 }
 
@@ -245,14 +255,76 @@ struct NodeRows {
 };
 
 // The node field and CELLPOW (the extended-precision chain of the cell
-// kernel) for n nodes from the pointers' node on; dx, dy, dz: offsets of
-// the lower neighbours.  FULL = false keeps CELLPOW alone.  XF: also the
-// products X0, X1 of the -x face of each node, whose H means begin with
-// the sums of the node's Hy and Hz means (the same additions in the same
-// order).
+// kernel, formed a row at a time by cellPowerRow) for n nodes from the pointers' node on; dx, dy,
+// dz: offsets of the lower neighbours.  FULL = false keeps CELLPOW alone.  XF: also the products
+// X0, X1 of the -x face of each node, whose H means begin with the sums of the node's Hy and Hz
+// means (the same additions in the same order). Real fields: the real lanes of the same sums and
+// products, a node per vector lane; the imaginary parts of the node field are +0.
+template <bool FULL, bool XF>
+inline void nodeFieldReal(const CellInputsOf<double>& c, long base, long dx, long dy, long dz,
+                          long n, const NodeRows& o, long o0) {
+  const double* __restrict EX = c.EX + base;
+  const double* __restrict EY = c.EY + base;
+  const double* __restrict EZ = c.EZ + base;
+  const double* __restrict HX = c.HX + base;
+  const double* __restrict HY = c.HY + base;
+  const double* __restrict HZ = c.HZ + base;
+  const double* __restrict PX = c.HXPREV + base;
+  const double* __restrict PY = c.HYPREV + base;
+  const double* __restrict PZ = c.HZPREV + base;
+  double* __restrict p0 = o.p[0] + o0;
+  double* __restrict p1 = o.p[1] + o0;
+  double* __restrict p2 = o.p[2] + o0;
+  double* __restrict p3 = o.p[3] + o0;
+  double* __restrict p4 = o.p[4] + o0;
+  double* __restrict p5 = o.p[5] + o0;
+  double* __restrict x0 = o.x0 + o0;
+  double* __restrict x1 = o.x1 + o0;
+  double* __restrict ex = o.exr + o0;
+  double* __restrict ey = o.eyr + o0;
+  double* __restrict ez = o.ezr + o0;
+  double* __restrict hx = o.hxr + o0;
+  double* __restrict hy = o.hyr + o0;
+  double* __restrict hz = o.hzr + o0;
+  const long dyz = dy + dz, dxz = dx + dz, dxy = dx + dy;
+#pragma omp simd
+  for (long s = 0; s < n; ++s) {
+    const double Ex = (EX[s] + EX[s - dx]) * 0.5;
+    const double Ey = (EY[s] + EY[s - dy]) * 0.5;
+    const double Ez = (EZ[s] + EZ[s - dz]) * 0.5;
+    const double sx = ((HX[s] + PX[s]) + HX[s - dy]) + PX[s - dy];
+    const double sy = ((HY[s] + PY[s]) + HY[s - dx]) + PY[s - dx];
+    const double sz = ((HZ[s] + PZ[s]) + HZ[s - dx]) + PZ[s - dx];
+    const double Hx = ((((sx + HX[s - dz]) + PX[s - dz]) + HX[s - dyz]) + PX[s - dyz]) * 0.125;
+    const double Hy = ((((sy + HY[s - dz]) + PY[s - dz]) + HY[s - dxz]) + PY[s - dxz]) * 0.125;
+    const double Hz = ((((sz + HZ[s - dy]) + PZ[s - dy]) + HZ[s - dxy]) + PZ[s - dxy]) * 0.125;
+    if (XF) {
+      x0[s] = 0.0 - EZ[s - dx] * (sy * 0.25);
+      x1[s] = EY[s - dx] * (sz * 0.25);
+    }
+    if (FULL) {
+      ex[s] = Ex;
+      ey[s] = Ey;
+      ez[s] = Ez;
+      hx[s] = Hx;
+      hy[s] = Hy;
+      hz[s] = Hz;
+    }
+    p0[s] = Ey * Hz;
+    p1[s] = Ez * Hy;
+    p2[s] = Ez * Hx;
+    p3[s] = Ex * Hz;
+    p4[s] = Ex * Hy;
+    p5[s] = Ey * Hx;
+  }
+  if (FULL)
+    for (double* q : {o.exi, o.eyi, o.ezi, o.hxi, o.hyi, o.hzi}) std::fill(q + o0, q + o0 + n, 0.0);
+}
+
+// Complex fields: (real, imaginary) pairs.
 template <bool FULL, bool XF, class T>
-inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
-                      const NodeRows& o, long o0, double dzk) {
+inline void nodeFieldPairs(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
+                           const NodeRows& o, long o0) {
   const T* __restrict EX = c.EX + base;
   const T* __restrict EY = c.EY + base;
   const T* __restrict EZ = c.EZ + base;
@@ -310,6 +382,15 @@ inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, lon
     o.p[4][t] = reProd(Ex, Hy);
     o.p[5][t] = reProd(Ey, Hx);
   }
+}
+
+template <bool FULL, bool XF, class T>
+inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
+                      const NodeRows& o, long o0, double dzk) {
+  if constexpr (isComplexField<T>())
+    nodeFieldPairs<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+  else
+    nodeFieldReal<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
   const double* const p[6] = {o.p[0] + o0, o.p[1] + o0, o.p[2] + o0,
                               o.p[3] + o0, o.p[4] + o0, o.p[5] + o0};
   cellPowerRow(p, n, c.DX, c.DY, dzk, c.DT, o.pow + o0);

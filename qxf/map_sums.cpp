@@ -177,6 +177,22 @@ inline void storesDone() {
 #endif
 }
 
+// The vector loops of the pass over doubles come in two builds: the plain
+// one and, where the processor has AVX2, one for it (four lanes to a
+// register instead of two).  Both do the same operations on each element
+// in the same order, so they give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QXF_MAP_AVX2 1
+#define QXF_AVX2_BUILD __attribute__((target("avx2")))
+#define QXF_LOOP_BODY __attribute__((always_inline)) inline
+inline bool haveAvx2() {
+  static const bool v = __builtin_cpu_supports("avx2");
+  return v;
+}
+#else
+#define QXF_LOOP_BODY inline
+#endif
+
 // A complex value as a pair of doubles (real, imaginary): sums and
 // scalings of pairs are those of the complex values, lane by lane.  A
 // value of real fields is the pair (x, +0).
@@ -202,6 +218,24 @@ inline pair2 pairMean4(const T* H, const T* P, long a, long b) {
   return m * pair2{0.25, 0.25};
 }
 
+template <bool NEG>
+QXF_LOOP_BODY void realFaceProducts(const double* __restrict E, const double* __restrict H,
+                                    const double* __restrict P, long d, long n,
+                                    double* __restrict out) {
+#pragma omp simd
+  for (long s = 0; s < n; ++s) {
+    const double v = E[s - d] * ((((H[s] + P[s]) + H[s - d]) + P[s - d]) * 0.25);
+    out[s] = NEG ? 0.0 - v : v;
+  }
+}
+#ifdef QXF_MAP_AVX2
+template <bool NEG>
+QXF_AVX2_BUILD void realFaceProductsAvx2(const double* E, const double* H, const double* P, long d,
+                                         long n, double* out) {
+  realFaceProducts<NEG>(E, H, P, d, n, out);
+}
+#endif
+
 // out[s] = v or 0 - v with v = Re(E(b) m), m the mean of H, P at a and b,
 // for the nodes a = s, b = s - d (node offsets relative to the pointers).
 // Real fields: the real lanes alone (the imaginary lanes are +0 and their
@@ -215,11 +249,10 @@ inline void faceProducts(const T* __restrict E, const T* __restrict H, const T* 
       out[s] = NEG ? 0.0 - v : v;
     }
   } else {
-#pragma omp simd
-    for (long s = 0; s < n; ++s) {
-      const double v = E[s - d] * ((((H[s] + P[s]) + H[s - d]) + P[s - d]) * 0.25);
-      out[s] = NEG ? 0.0 - v : v;
-    }
+#ifdef QXF_MAP_AVX2
+    if (haveAvx2()) return realFaceProductsAvx2<NEG>(E, H, P, d, n, out);
+#endif
+    realFaceProducts<NEG>(E, H, P, d, n, out);
   }
 }
 
@@ -239,12 +272,25 @@ inline void slotProducts(const T* E, const T* H, const T* P, long base, long d, 
 }
 
 // f[s] = 1/2 [1/2 (a0[s] + b0[s]) + 1/2 (a1[s] + b1[s])] s1 s2.
-inline void facePowers(const double* __restrict a0, const double* __restrict b0,
-                       const double* __restrict a1, const double* __restrict b1, double s1,
-                       double s2, long n, double* __restrict f) {
+QXF_LOOP_BODY void facePowersLoop(const double* __restrict a0, const double* __restrict b0,
+                                  const double* __restrict a1, const double* __restrict b1,
+                                  double s1, double s2, long n, double* __restrict f) {
 #pragma omp simd
   for (long s = 0; s < n; ++s)
     f[s] = 0.5 * (0.5 * (a0[s] + b0[s]) + 0.5 * (a1[s] + b1[s])) * s1 * s2;
+}
+#ifdef QXF_MAP_AVX2
+QXF_AVX2_BUILD void facePowersAvx2(const double* a0, const double* b0, const double* a1,
+                                   const double* b1, double s1, double s2, long n, double* f) {
+  facePowersLoop(a0, b0, a1, b1, s1, s2, n, f);
+}
+#endif
+inline void facePowers(const double* a0, const double* b0, const double* a1, const double* b1,
+                       double s1, double s2, long n, double* f) {
+#ifdef QXF_MAP_AVX2
+  if (haveAvx2()) return facePowersAvx2(a0, b0, a1, b1, s1, s2, n, f);
+#endif
+  facePowersLoop(a0, b0, a1, b1, s1, s2, n, f);
 }
 
 struct NodeRows {
@@ -261,8 +307,8 @@ struct NodeRows {
 // means (the same additions in the same order). Real fields: the real lanes of the same sums and
 // products, a node per vector lane; the imaginary parts of the node field are +0.
 template <bool FULL, bool XF>
-inline void nodeFieldReal(const CellInputsOf<double>& c, long base, long dx, long dy, long dz,
-                          long n, const NodeRows& o, long o0) {
+QXF_LOOP_BODY void nodeFieldReal(const CellInputsOf<double>& c, long base, long dx, long dy,
+                                 long dz, long n, const NodeRows& o, long o0) {
   const double* __restrict EX = c.EX + base;
   const double* __restrict EY = c.EY + base;
   const double* __restrict EZ = c.EZ + base;
@@ -320,6 +366,14 @@ inline void nodeFieldReal(const CellInputsOf<double>& c, long base, long dx, lon
   if (FULL)
     for (double* q : {o.exi, o.eyi, o.ezi, o.hxi, o.hyi, o.hzi}) std::fill(q + o0, q + o0 + n, 0.0);
 }
+
+#ifdef QXF_MAP_AVX2
+template <bool FULL, bool XF>
+QXF_AVX2_BUILD void nodeFieldRealAvx2(const CellInputsOf<double>& c, long base, long dx, long dy,
+                                      long dz, long n, const NodeRows& o, long o0) {
+  nodeFieldReal<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+}
+#endif
 
 // Complex fields: (real, imaginary) pairs.
 template <bool FULL, bool XF, class T>
@@ -389,8 +443,14 @@ inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, lon
                       const NodeRows& o, long o0, double dzk) {
   if constexpr (isComplexField<T>())
     nodeFieldPairs<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
-  else
-    nodeFieldReal<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+  else {
+#ifdef QXF_MAP_AVX2
+    if (haveAvx2())
+      nodeFieldRealAvx2<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+    else
+#endif
+      nodeFieldReal<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+  }
   const double* const p[6] = {o.p[0] + o0, o.p[1] + o0, o.p[2] + o0,
                               o.p[3] + o0, o.p[4] + o0, o.p[5] + o0};
   cellPowerRow(p, n, c.DX, c.DY, dzk, c.DT, o.pow + o0);

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "monitors.h"
@@ -291,6 +292,59 @@ inline void facePowers(const double* a0, const double* b0, const double* a1, con
   if (haveAvx2()) return facePowersAvx2(a0, b0, a1, b1, s1, s2, n, f);
 #endif
   facePowersLoop(a0, b0, a1, b1, s1, s2, n, f);
+}
+
+// Per-cell sums of the face powers of a row, the terms of absent axes
+// left out (FX[s], FX[s + 1] the x faces of cell s, FYc[s], fyp[s] its -y
+// and +y faces, fzm[s], fzp[s] its -z and +z faces):
+//   OUT = false  d[s] += FX[s] - FX[s + 1] + FYc[s] - fyp[s] + fzm[s] - fzp[s]
+//   OUT = true   d[s]  = FX[s + 1] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s]
+template <Model M, bool OUT>
+QXF_LOOP_BODY void cellSums(const double* __restrict FX, const double* __restrict FYc,
+                            const double* __restrict fyp, const double* __restrict fzm,
+                            const double* __restrict fzp, long n, double* __restrict d) {
+#pragma omp simd
+  for (long s = 0; s < n; ++s) {
+    if (OUT) {
+      if (M == Model::D3) d[s] = FX[s + 1] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s];
+      if (M == Model::XZ) d[s] = FX[s + 1] - FX[s] + fzp[s] - fzm[s];
+      if (M == Model::YZ) d[s] = fyp[s] - FYc[s] + fzp[s] - fzm[s];
+    } else {
+      if (M == Model::D3) d[s] += FX[s] - FX[s + 1] + FYc[s] - fyp[s] + fzm[s] - fzp[s];
+      if (M == Model::XZ) d[s] += FX[s] - FX[s + 1] + fzm[s] - fzp[s];
+      if (M == Model::YZ) d[s] += FYc[s] - fyp[s] + fzm[s] - fzp[s];
+    }
+  }
+}
+#ifdef QXF_MAP_AVX2
+template <Model M, bool OUT>
+QXF_AVX2_BUILD void cellSumsAvx2(const double* FX, const double* FYc, const double* fyp,
+                                 const double* fzm, const double* fzp, long n, double* d) {
+  cellSums<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
+}
+#endif
+template <Model M, bool OUT>
+inline void rowSums(const double* FX, const double* FYc, const double* fyp, const double* fzm,
+                    const double* fzp, long n, double* d) {
+#ifdef QXF_MAP_AVX2
+  if (haveAvx2()) return cellSumsAvx2<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
+#endif
+  cellSums<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
+}
+
+// d[s] += a[s].
+QXF_LOOP_BODY void addRowLoop(const double* __restrict a, long n, double* __restrict d) {
+#pragma omp simd
+  for (long s = 0; s < n; ++s) d[s] += a[s];
+}
+#ifdef QXF_MAP_AVX2
+QXF_AVX2_BUILD void addRowAvx2(const double* a, long n, double* d) { addRowLoop(a, n, d); }
+#endif
+inline void addRow(const double* a, long n, double* d) {
+#ifdef QXF_MAP_AVX2
+  if (haveAvx2()) return addRowAvx2(a, n, d);
+#endif
+  addRowLoop(a, n, d);
 }
 
 struct NodeRows {
@@ -674,8 +728,7 @@ struct RowPass {
     const long n1 = b.nxr - 1;
     if (maps.accumulate) {
       if (q == 0) {
-#pragma omp simd
-        for (long s = 0; s < b.nxr; ++s) is[s] += pow[s];
+        addRow(pow, b.nxr, is);
       } else if (quantity) {
         for (long s = 0; s < b.nxr; ++s) is[s] += mapQuantity(c, nr, s, base + s, dzk);
       } else {
@@ -683,17 +736,13 @@ struct RowPass {
         for (long s = 0; s < b.nxr; ++s) is[s] += 0.0;
       }
       if (M == Model::D3) {
-#pragma omp simd
-        for (long s = 0; s < n1; ++s)
-          as[s] += FX[s] - FX[s + 1] + FYc[s] - fyp[s] + fzm[s] - fzp[s];
+        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, n1, as);
         as[n1] += FX[n1] - FX[n1 + lastUp] + FYc[n1] - fyp[n1] + fzm[n1] - fzp[n1];
       } else if (M == Model::XZ) {
-#pragma omp simd
-        for (long s = 0; s < n1; ++s) as[s] += FX[s] - FX[s + 1] + fzm[s] - fzp[s];
+        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, n1, as);
         as[n1] += FX[n1] - FX[n1 + lastUp] + fzm[n1] - fzp[n1];
       } else {
-#pragma omp simd
-        for (long s = 0; s < b.nxr; ++s) as[s] += FYc[s] - fyp[s] + fzm[s] - fzp[s];
+        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, b.nxr, as);
       }
     }
     if (k == b.RZ0)
@@ -715,18 +764,17 @@ struct RowPass {
       double* v = ein.data() + at;
       const long sv = std::min(s1, n1 - 1);  // cells whose +x face is the next cell's -x face
       if (M == Model::D3) {
-#pragma omp simd
-        for (long s = s0; s <= sv; ++s)
-          v[s - s0] = FX[s + 1] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s];
+        if (sv >= s0)
+          rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, sv - s0 + 1, v);
         for (long s = std::max(sv + 1, s0); s <= s1; ++s)
           v[s - s0] = FX[s + lastUp] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s];
       } else if (M == Model::XZ) {
-#pragma omp simd
-        for (long s = s0; s <= sv; ++s) v[s - s0] = FX[s + 1] - FX[s] + fzp[s] - fzm[s];
+        if (sv >= s0)
+          rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, sv - s0 + 1, v);
         for (long s = std::max(sv + 1, s0); s <= s1; ++s)
           v[s - s0] = FX[s + lastUp] - FX[s] + fzp[s] - fzm[s];
       } else {
-        for (long s = s0; s <= s1; ++s) v[s - s0] = fyp[s] - FYc[s] + fzp[s] - fzm[s];
+        rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, s1 - s0 + 1, v);
       }
     }
     // The other terms: on the flux-box faces and where the material
@@ -760,7 +808,16 @@ struct RowPass {
       flag[s] = static_cast<unsigned char>(d);
     }
     if (hasX(M)) flag[s0] = flag[s1] = 1;
-    for (long s = s0; s <= s1; ++s)
+    // eight flags at a time: most words are zero
+    long s = s0;
+    for (; s + 8 <= s1 + 1; s += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, flag + s, sizeof w);
+      if (w == 0) continue;
+      for (long t = s; t < s + 8; ++t)
+        if (flag[t]) events(t);
+    }
+    for (; s <= s1; ++s)
       if (flag[s]) events(s);
   }
 };

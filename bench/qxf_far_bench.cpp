@@ -99,6 +99,7 @@ void BM_QxfFarStep(benchmark::State& bs) {
 }
 BENCHMARK(BM_QxfFarStep)
     ->Arg(1)
+    ->Arg(4)
     ->Arg(8)
     ->ArgName("threads")
     ->Unit(benchmark::kMillisecond)
@@ -114,6 +115,7 @@ void BM_QxfUpdates(benchmark::State& bs) {
   }
 }
 BENCHMARK(BM_QxfUpdates)
+    ->Arg(4)
     ->Arg(8)
     ->ArgName("threads")
     ->Unit(benchmark::kMillisecond)
@@ -152,6 +154,7 @@ void BM_QxfFarOverUpdates(benchmark::State& bs) {
   bs.counters["far_over_updates"] = far / upd;
 }
 BENCHMARK(BM_QxfFarOverUpdates)
+    ->Arg(4)
     ->Arg(8)
     ->ArgName("threads")
     ->Unit(benchmark::kMillisecond)

@@ -60,6 +60,7 @@
 #include "parallel.h"
 #include "phases.h"
 #include "report.h"
+#include "results.h"
 #include "threads.h"
 
 extern "C" int openblas_get_num_threads(void);
@@ -204,14 +205,15 @@ void BM_CrossedGratingRun(benchmark::State& state, double hm, double dx, int lay
       NY = s.grid.NY;
       for (int L = 1; L <= s.st.NL; ++L) mixed += s.st.LAYER_MIXED(L) != 0 ? 1 : 0;
       // The largest grid arrays: the field stores, the map volumes, the
-      // far-field accumulator, the material map, the two transform grids
-      // and, on a grid worth a team, the field's five transform arrays and
-      // the point values of S of two planes.
+      // far-field accumulator (its window alone on a fine far grid), the material map, the two
+      // transform grids and, on a grid worth a team, the point values of S of two planes.
       const double G = static_cast<double>(NX) * NY;
       gridMB = (3 * 4 * 16 * G + 2 * 8.0 * (NX + 1) * (NY + 1) * (s.slices.NZ + 3) +
-                8.0 * (NX == 1 ? 1 : 4 * NX) * (NY == 1 ? 1 : 4 * NY) +
+                (qxr::FAR_WINDOW_ONLY(s.grid.FX, s.grid.FY)
+                     ? 0.0
+                     : 8.0 * (NX == 1 ? 1 : 4 * NX) * (NY == 1 ? 1 : 4 * NY)) +
                 4.0 * (NX + 2) * (NY + 2) * (s.st.NL + 2) + 2 * 16 * G +
-                (qx::parallelWorth(static_cast<long long>(G)) ? 11 * 16 * G : 0.0)) /
+                (qx::parallelWorth(static_cast<long long>(G)) ? 6 * 16 * G : 0.0)) /
                (1024.0 * 1024.0);
     }
     const auto t1 = std::chrono::steady_clock::now();

@@ -155,22 +155,32 @@ std::string editE(double value, int w, int d, int e, int scale, char letter) {
   return fit(sign + mant + etext, w);
 }
 
-void appendI0Row(std::string& out, const int* values, long n) {
-  char buf[16];
+namespace {
+
+// The values written straight into the string's storage: room for the
+// widest values first (a blank and up to `digits` characters each), then
+// cut to what was written.
+template <class T, int digits>
+void appendMinimalIntegers(std::string& out, const T* values, long n) {
+  if (n <= 0) return;
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(n) * (digits + 1));
+  char* p = out.data() + start;
   for (long i = 0; i < n; ++i) {
-    buf[0] = ' ';
-    auto r = std::to_chars(buf + 1, buf + sizeof buf, values[i]);
-    out.append(buf, r.ptr);
+    *p++ = ' ';
+    p = std::to_chars(p, p + digits, values[i]).ptr;
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+}  // namespace
+
+void appendI0Row(std::string& out, const int* values, long n) {
+  appendMinimalIntegers<int, 11>(out, values, n);  // -2147483648
 }
 
 void appendI0Row(std::string& out, const long long* values, long n) {
-  char buf[24];
-  for (long i = 0; i < n; ++i) {
-    buf[0] = ' ';
-    auto r = std::to_chars(buf + 1, buf + sizeof buf, values[i]);
-    out.append(buf, r.ptr);
-  }
+  appendMinimalIntegers<long long, 20>(out, values, n);  // -9223372036854775808
 }
 
 // ---------------------------------------------------------------------------

@@ -187,6 +187,11 @@ void writeLine(std::FILE* f, std::string_view text, const std::string& name) {
     throw RunTimeError(failure("cannot write", name, errno));
 }
 
+void writeText(std::FILE* f, std::string_view text, const std::string& name) {
+  if (std::fwrite(text.data(), 1, text.size(), f) != text.size())
+    throw RunTimeError(failure("cannot write", name, errno));
+}
+
 void closeFile(std::FILE* f, const std::string& name) {
   if (f == nullptr) return;
   if (std::fclose(f) != 0) throw RunTimeError(failure("cannot write", name, errno));

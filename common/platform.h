@@ -83,6 +83,8 @@ std::FILE* tryOpenReplace(const std::string& name);
 std::FILE* openOldAppend(const std::string& name);
 // Write text and '\n'; throws RunTimeError naming the file on failure.
 void writeLine(std::FILE* f, std::string_view text, const std::string& name);
+// The same without the newline.
+void writeText(std::FILE* f, std::string_view text, const std::string& name);
 // Close a file opened above; nullptr is ignored.  Throws RunTimeError
 // naming the file when buffered data cannot be written.
 void closeFile(std::FILE* f, const std::string& name);

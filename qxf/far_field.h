@@ -76,6 +76,12 @@ struct FaceCall {
 void addFaceCurrents(Face f, const FaceCall& c, const double* v0, const double* v1,
                      qx::FArray<float, 2>& acc0, qx::FArray<float, 2>& acc1);
 
+// Caps the vector width of the accumulation kernels at `bits` (512, 256,
+// or 0 for plain scalar code; -1 lifts the cap); by default they use the
+// widest the processor has.  Every width gives the same bits; the tests
+// run each one.  Not to be called while a pass runs.
+void capFarVectorWidth(int bits);
+
 // Cell counts of face f of the box: outer and inner tangential axis.
 void faceCells(Face f, const FarBox& b, long& n_outer, long& n_inner);
 

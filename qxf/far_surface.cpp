@@ -23,8 +23,12 @@
 // accumulators of a bin side by side, so that the four additions of a
 // cell and angle are one vector operation on the values of bins n and
 // n + 1; the order of the additions into every single value stays that of
-// the cells.
+// the cells.  The bin places and the weights (1 - f, f) of a row are formed
+// first, eight lanes at a time with 512-bit vectors where the processor
+// has them, four with 256-bit ones, else one by one: the same operations
+// in the same order, so the same bits at every width.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,9 +62,9 @@ void faceNodes(const FarBox& b, int ax, int& lo, int& hi, int& c) {
 }
 
 // Angles are taken in groups of G, one lane per angle (a multiple of
-// four): enough independent chains of additions to keep a core busy, and
+// eight): enough independent chains of additions to keep a core busy, and
 // groups small enough to share out evenly among the threads.
-constexpr long G = 12;
+constexpr long G = 16;
 
 // The row constants of the G angles of a group: rhat . r' of cell i of the
 // row is (rI p_i + c1) + c2, the terms in x, y, z order; base is the place
@@ -71,16 +75,19 @@ struct RowLanes {
 };
 
 // Bin places and weights of the cells 0..ni-1 of one row, cell by cell
-// and lane by lane (at[i G + g], fr[i G + g]): R = t - ((rI p_i + c1) + c2)
-// / C_DT, n = BIN_FLOOR(R), f = R - n, at = 2 n + base.
+// and lane by lane: R = t - ((rI p_i + c1) + c2) / C_DT, n = BIN_FLOOR(R),
+// f = R - n; at[i G + g] = 2 n + base, and the weights of bins n and n + 1
+// side by side, wt[2 (i G + g)] = 1 - f, wt[2 (i G + g) + 1] = f.
 void rowBinsScalar(const double* p, long ni, const RowLanes& L, double t, double C_DT, int* at,
-                   double* fr) {
+                   double* wt) {
   for (long i = 0; i < ni; ++i)
     for (long g = 0; g < G; ++g) {
       const double R = t - ((L.rI[g] * p[i] + L.c1[g]) + L.c2[g]) / C_DT;
       const long n = BIN_FLOOR(R);
+      const double f = R - static_cast<double>(n);
       at[i * G + g] = static_cast<int>(2 * n + L.base[g]);
-      fr[i * G + g] = R - static_cast<double>(n);
+      wt[2 * (i * G + g)] = 1 - f;
+      wt[2 * (i * G + g) + 1] = f;
     }
 }
 
@@ -90,7 +97,7 @@ void rowBinsScalar(const double* p, long ni, const RowLanes& L, double t, double
 // (the floor the whole part toward zero, less one where R < 0), so the
 // same bits.
 __attribute__((target("avx2"))) void rowBinsAvx2(const double* p, long ni, const RowLanes& L,
-                                                 double t, double C_DT, int* at, double* fr) {
+                                                 double t, double C_DT, int* at, double* wt) {
   const __m256d vt = _mm256_set1_pd(t), vc = _mm256_set1_pd(C_DT);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
   constexpr int H = G / 4;
@@ -113,20 +120,59 @@ __attribute__((target("avx2"))) void rowBinsAvx2(const double* p, long ni, const
       const __m128i n = _mm256_cvttpd_epi32(nd);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i * G + 4 * h),
                        _mm_add_epi32(_mm_add_epi32(n, n), base[h]));
-      _mm256_storeu_pd(fr + i * G + 4 * h, _mm256_sub_pd(R, nd));
+      const __m256d f = _mm256_sub_pd(R, nd), w = _mm256_sub_pd(one, f);
+      // (1 - f, f) of lanes 0, 2 and 1, 3, then in lane order.
+      const __m256d lo = _mm256_unpacklo_pd(w, f), hi = _mm256_unpackhi_pd(w, f);
+      double* q = wt + 2 * (i * G + 4 * h);
+      _mm256_storeu_pd(q, _mm256_permute2f128_pd(lo, hi, 0x20));
+      _mm256_storeu_pd(q + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+    }
+  }
+}
+
+#define QXF_FAR_AVX512 1
+// Eight lanes at a time where the processor has 512-bit vectors: the whole
+// part toward zero as an integer, one less where R < 0, and f against that
+// integer; the same values as the rule.
+__attribute__((target("avx512f,avx512vl"))) void rowBinsAvx512(const double* p, long ni,
+                                                               const RowLanes& L, double t,
+                                                               double C_DT, int* at, double* wt) {
+  const __m512d vt = _mm512_set1_pd(t), vc = _mm512_set1_pd(C_DT), one = _mm512_set1_pd(1.0);
+  const __m512d zero = _mm512_setzero_pd();
+  const __m256i onei = _mm256_set1_epi32(1);
+  // (1 - f, f) pairs of lanes 0..3 and 4..7.
+  const __m512i pair0 = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+  const __m512i pair1 = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+  constexpr int H = G / 8;
+  __m512d rI[H], c1[H], c2[H];
+  __m256i base[H];
+  for (int h = 0; h < H; ++h) {
+    rI[h] = _mm512_loadu_pd(L.rI + 8 * h);
+    c1[h] = _mm512_loadu_pd(L.c1 + 8 * h);
+    c2[h] = _mm512_loadu_pd(L.c2 + 8 * h);
+    base[h] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(L.base + 8 * h));
+  }
+  for (long i = 0; i < ni; ++i) {
+    const __m512d pv = _mm512_set1_pd(p[i]);
+    for (int h = 0; h < H; ++h) {
+      const __m512d x = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(rI[h], pv), c1[h]), c2[h]);
+      const __m512d R = _mm512_sub_pd(vt, _mm512_div_pd(x, vc));
+      const __mmask8 neg = _mm512_cmp_pd_mask(R, zero, _CMP_LT_OQ);
+      __m256i n = _mm512_maskz_cvttpd_epi32(0xFF, R);
+      n = _mm256_mask_sub_epi32(n, neg, n, onei);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + i * G + 8 * h),
+                          _mm256_add_epi32(_mm256_add_epi32(n, n), base[h]));
+      const __m512d f = _mm512_sub_pd(R, _mm512_maskz_cvtepi32_pd(0xFF, n)),
+                    w = _mm512_sub_pd(one, f);
+      double* q = wt + 2 * (i * G + 8 * h);
+      _mm512_storeu_pd(q, _mm512_permutex2var_pd(w, pair0, f));
+      _mm512_storeu_pd(q + 8, _mm512_permutex2var_pd(w, pair1, f));
     }
   }
 }
 #endif
 
 using RowBins = void (*)(const double*, long, const RowLanes&, double, double, int*, double*);
-
-RowBins pickRowBins() {
-#ifdef QXF_FAR_AVX2
-  if (__builtin_cpu_supports("avx2")) return rowBinsAvx2;
-#endif
-  return rowBinsScalar;
-}
 
 // One addition of a cell's pair (v0, v1) into the two accumulators of one
 // bin, each in double precision on the stored single-precision value.
@@ -146,31 +192,31 @@ inline void addBin(float* p, double w, const double* v) {
 // pair (v0, v1) of cell i (v[4 i], v[4 i + 1], repeated at v[4 i + 2]) times
 // 1 - f into the bin at at[i G + g] and times f into the next one, each
 // in double precision on the stored single-precision values.
-void addRowScalar(const double* v, long ni, const int* at, const double* fr, float* wb) {
+void addRowScalar(const double* v, long ni, const int* at, const double* wt, float* wb) {
   for (long i = 0; i < ni; ++i) {
-#pragma GCC unroll 12
+#pragma GCC unroll 16
     for (long g = 0; g < G; ++g) {
       const long k = i * G + g;
       float* p = wb + at[k];
-      addBin(p, 1 - fr[k], v + 4 * i);
-      addBin(p + 2, fr[k], v + 4 * i);
+      addBin(p, wt[2 * k], v + 4 * i);
+      addBin(p + 2, wt[2 * k + 1], v + 4 * i);
     }
   }
 }
 
 #ifdef QXF_FAR_AVX2
-// The same with the four values of the two bins in one vector.
+// The same with the four values of the two bins in one vector, the
+// weights (1 - f, 1 - f, f, f).
 __attribute__((target("avx2"))) void addRowAvx2(const double* v, long ni, const int* at,
-                                                const double* fr, float* wb) {
-  const __m256d one = _mm256_set1_pd(1.0);
+                                                const double* wt, float* wb) {
   for (long i = 0; i < ni; ++i) {
     const __m256d vi = _mm256_loadu_pd(v + 4 * i);
-#pragma GCC unroll 12
+#pragma GCC unroll 16
     for (long g = 0; g < G; ++g) {
       const long k = i * G + g;
       float* p = wb + at[k];
-      const __m256d f = _mm256_broadcast_sd(fr + k);
-      const __m256d w = _mm256_blend_pd(_mm256_sub_pd(one, f), f, 0xC);
+      const __m256d w =
+          _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(wt + 2 * k)), 0x50);
       const __m256d s = _mm256_cvtps_pd(_mm_loadu_ps(p));
       _mm_storeu_ps(p, _mm256_cvtpd_ps(_mm256_add_pd(s, _mm256_mul_pd(w, vi))));
     }
@@ -180,11 +226,38 @@ __attribute__((target("avx2"))) void addRowAvx2(const double* v, long ni, const 
 
 using AddRow = void (*)(const double*, long, const int*, const double*, float*);
 
-AddRow pickAddRow() {
-#ifdef QXF_FAR_AVX2
-  if (__builtin_cpu_supports("avx2")) return addRowAvx2;
+// The kernels of one vector width.
+struct Kernels {
+  RowBins bins;
+  AddRow add;
+};
+
+// The widest vectors the processor has (512, 256 or 0 bits).
+int widestVectors() {
+#ifdef QXF_FAR_AVX512
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return 512;
 #endif
-  return addRowScalar;
+#ifdef QXF_FAR_AVX2
+  if (__builtin_cpu_supports("avx2")) return 256;
+#endif
+  return 0;
+}
+
+// Cap on the vector width, -1 for none; set only between passes.
+std::atomic<int> width_cap{-1};
+
+Kernels kernels() {
+  static const int widest = widestVectors();
+  const int cap = width_cap.load(std::memory_order_relaxed);
+  const int w = cap < 0 ? widest : std::min(cap, widest);
+  (void)w;
+#ifdef QXF_FAR_AVX512
+  if (w >= 512) return {rowBinsAvx512, addRowAvx2};
+#endif
+#ifdef QXF_FAR_AVX2
+  if (w >= 256) return {rowBinsAvx2, addRowAvx2};
+#endif
+  return {rowBinsScalar, addRowScalar};
 }
 
 // Bin of R, as the rule gives it, for the bin range of a face.
@@ -235,7 +308,7 @@ FacePlan facePlan(Face f, const FaceCall& c, const double* v, qx::FArray<float, 
 struct GroupScratch {
   std::vector<float> bins;
   std::vector<int> at;
-  std::vector<double> fr;
+  std::vector<double> wt;  // two weights per cell and angle
 };
 
 // Angles shared by the faces of a pass.
@@ -257,8 +330,7 @@ void addFaceGroup(const FacePlan& P, const FaceCall& c, const AngleSet& A, long 
   // y faces the inner term comes first, then the normal one, then the
   // outer one; on z faces inner, outer, normal.
   constexpr bool outer_second = D == 2;
-  static const RowBins rowBins = pickRowBins();
-  static const AddRow addRow = pickAddRow();
+  const Kernels K = kernels();
   const long no = P.no, ni = P.ni, na = A.na;
   const double t = c.t, C_DT = c.box->C_DT;
   const long B0 = c.box->B0;
@@ -298,7 +370,7 @@ void addFaceGroup(const FacePlan& P, const FaceCall& c, const AngleSet& A, long 
     w.bins.resize(static_cast<std::size_t>(total));
   if (w.at.size() < static_cast<std::size_t>(G * ni)) {
     w.at.resize(static_cast<std::size_t>(G * ni));
-    w.fr.resize(static_cast<std::size_t>(G * ni));
+    w.wt.resize(static_cast<std::size_t>(2 * G * ni));
   }
   float* wb = w.bins.data();
   for (long g = 0; g < G; ++g) {
@@ -315,14 +387,14 @@ void addFaceGroup(const FacePlan& P, const FaceCall& c, const AngleSet& A, long 
     L.base[g] = static_cast<int>(off[g] - 2 * nlo[g]);
   }
   int* at = w.at.data();
-  double* fr = w.fr.data();
+  double* wt = w.wt.data();
   for (long o = 0; o < no; ++o) {
     for (long g = 0; g < G; ++g) {
       const double rn = rh[g][D] * P.s, ro = rh[g][AO] * P.po[static_cast<std::size_t>(o)];
       L.c1[g] = outer_second ? ro : rn;
       L.c2[g] = outer_second ? rn : ro;
     }
-    rowBins(P.pi.data(), ni, L, t, C_DT, at, fr);
+    K.bins(P.pi.data(), ni, L, t, C_DT, at, wt);
 #ifdef QX_BOUNDS_CHECK
     for (long i = 0; i < ni; ++i)
       for (long g = 0; g < G; ++g) {
@@ -333,7 +405,7 @@ void addFaceGroup(const FacePlan& P, const FaceCall& c, const AngleSet& A, long 
         }
       }
 #endif
-    addRow(P.v + 4 * o * ni, ni, at, fr, wb);
+    K.add(P.v + 4 * o * ni, ni, at, wt, wb);
   }
   for (long g = 0; g < G; ++g) {
     const long a = ag * G + g;
@@ -381,6 +453,8 @@ void addGroupsOfPass(const std::vector<FacePlan>& plans, const FaceCall& c, cons
 }
 
 }  // namespace
+
+void capFarVectorWidth(int bits) { width_cap.store(bits, std::memory_order_relaxed); }
 
 void faceCells(Face f, const FarBox& b, long& n_outer, long& n_inner) {
   int lo, hi, c;

@@ -5,8 +5,9 @@
 // x, y and z amplitudes of the kept harmonics become the spectra ORD_B3,
 // ORD_B2, ORD_B1; each component with power above 1e-20 is transformed to
 // the grid and handed to FRE, which adds its far-field intensity into
-// INTENSITY_MAP (on a fine grid the components are transformed at the
-// same time and added in the order x, y, z).  The block's levels:
+// INTENSITY_MAP (on a fine grid the far-field values of the window are
+// formed from the orders themselves, added in the order x, y, z).  The
+// block's levels:
 // E = DIGITS - trunc(log10 max) from the
 // largest value alone, values multiplied by 10^E (single precision) and
 // truncated, base 0.
@@ -109,44 +110,21 @@ void FAR_LEVELS(QxrState& s) {
 namespace {
 
 // The three components of a side on a fine grid, with the results of the
-// loop of FAR_FILL, PLAN_BWD.shifted and FRE per component: the spectra
-// of the components with power are loaded in their shifted positions and
-// transformed at the same time, each on its own array (FFTWORK and two
-// more of its alignment, on which the one plan PLAN_BWD gives the same
-// values), then their intensities are added into INTENSITY_MAP one after
-// the other in the order x, y, z.
+// loop of FAR_FILL, PLAN_BWD.shifted and FRE per component: the far-field
+// values of each component with power are formed straight from its orders
+// (FRE_ORDERS), and their intensities added into INTENSITY_MAP one after
+// the other in the order x, y, z; the window is cleared before the first.
 void fineComponents(QxrState& s, double n) {
-  const int NX = s.grid.NX, NY = s.grid.NY, MX = s.harm.MX, MY = s.harm.MY;
-  const double Z0 = qx::qxr_const::Z0;
-  const long points = static_cast<long>(NX) * NY;
-  {
-    double* m = s.field.INTENSITY_MAP.data();
-    const long size = static_cast<long>(s.field.INTENSITY_MAP.size());
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(size))
-    for (long q = 0; q < size; ++q) m[q] = 0.0;
-  }
   const qx::FArray<cplx, 2>* spectra[3] = {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_B1};
-  const qx::FArray<cplx, 2>* used[3] = {};
-  int count = 0;
+  bool first = true;
   for (const qx::FArray<cplx, 2>* F : spectra) {
     float pf = 0.0f, pb = 0.0f;
     bool loadF = false, useB = false;
-    SPECTRUM_HALVES(*F, nullptr, 1, MX, MY, Z0, pf, pb, loadF, useB);
-    if (static_cast<double>(pf) > SPECTRUM_POWER_MIN) used[count++] = F;
+    SPECTRUM_HALVES(*F, nullptr, 1, s.harm.MX, s.harm.MY, qx::qxr_const::Z0, pf, pb, loadF, useB);
+    if (static_cast<double>(pf) <= SPECTRUM_POWER_MIN) continue;
+    FRE_ORDERS(s, n, *F, first, s.rs.NI, s.rs.NJ);
+    first = false;
   }
-  if (count == 0) return;
-  qx::FArray<cplx, 2> more;
-  if (count > 1) more.allocate(qx::Range(points + 3), qx::Range(count - 1));
-  cplx* work[3] = {s.fft.FFTWORK.data()};
-  for (int q = 1; q < count; ++q) work[q] = ALIGNED_LIKE(&more(1, q), s.fft.FFTWORK.data());
-  const int team = qx::parallelWorth(points) ? count : 1;
-#pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
-  for (int q = 0; q < count; ++q) {
-    FILL_SHIFTED(work[q], *used[q], *used[q], true, false, 1, MX, MY, s.grid.IC, s.grid.JC, NX, NY,
-                 Z0);
-    s.fft.PLAN_BWD.execute(work[q]);
-  }
-  for (int q = 0; q < count; ++q) FRE_SHIFTED(s, n, work[q], s.rs.NI, s.rs.NJ);
 }
 
 void farSide(QxrState& s, bool bottom) {

@@ -22,8 +22,9 @@
 // columns or rows outside 1..FX, 1..FY add nothing.
 //
 // On a fine grid (FAR_WINDOW_ONLY) the far grid is not formed: only the
-// far-grid values the window reads are computed (far_window_spectrum.cpp),
-// the same values up to rounding.
+// far-grid values the window reads are computed, from the grid's nonzero
+// rows (far_window_spectrum.cpp) or straight from the order spectrum
+// (far_order_window.cpp), the same values up to rounding.
 #include <algorithm>
 #include <cmath>
 
@@ -131,7 +132,7 @@ void farWindow(QxrState& s, double n, int& NI, int& NJ, long& i0, long& j0) {
   // 5. Window sizes, narrowed to the accumulator.
   long WX = NX == 1 ? 0 : 2 * (a / 2) + 2;
   long WY = NY == 1 ? 0 : 2 * (b / 2) + 2;
-  const long capx = s.field.INTENSITY_MAP.extent(1), capy = s.field.INTENSITY_MAP.extent(2);
+  const long capx = NX == 1 ? 1 : 4L * NX, capy = NY == 1 ? 1 : 4L * NY;  // INTENSITY_MAP's extents
   if (WX + 1 > capx) WX = ((capx - 1) / 2) * 2;
   if (WY + 1 > capy) WY = ((capy - 1) / 2) * 2;
   NI = static_cast<int>(WX + 1);
@@ -181,17 +182,37 @@ void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int
   J1 = 1;
   J2 = NJ;
 
-  // 7. Accumulate.
-  if (!windowOnly)
+  // 7. Accumulate (a fine grid's map, held for its window alone, is
+  // allocated here when it does not yet hold the window).
+  if (!windowOnly) {
     FAR_ACCUMULATE(s.fft.FARBUF, FX, FY, i0, j0, NI, NJ, s.field.INTENSITY_MAP);
-  else
+  } else {
+    qx::FArray<double, 2>& MAP = s.field.INTENSITY_MAP;
+    if (MAP.extent(1) < NI || MAP.extent(2) < NJ)
+      MAP.allocate(qx::Range(std::max(1, NI)), qx::Range(std::max(1, NJ)));
     accumulateWindow(s, s.fft.FFTWORK.data(), 0, 0, NI, NJ, i0, j0);
+  }
 }
 
-void FRE_SHIFTED(QxrState& s, double n, const cplx* W, int& NI, int& NJ) {
+void FRE_ORDERS(QxrState& s, double n, const qx::FArray<cplx, 2>& F, bool clear, int& NI, int& NJ) {
   long i0 = 1, j0 = 1;
   farWindow(s, n, NI, NJ, i0, j0);
-  accumulateWindow(s, W, s.grid.NX / 2, s.grid.NY / 2, NI, NJ, i0, j0);
+  qx::FArray<double, 2>& MAP = s.field.INTENSITY_MAP;
+  if (clear && (MAP.extent(1) < NI || MAP.extent(2) < NJ))
+    MAP.allocate(qx::Range(std::max(1, NI)), qx::Range(std::max(1, NJ)));
+  if (clear) {
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(static_cast <long long>(NI) * NJ))
+    for (int j = 1; j <= NJ; ++j)
+      for (int i = 1; i <= NI; ++i) MAP(i, j) = 0.0;
+  }
+  const int FX = s.grid.FX, FY = s.grid.FY, cx = FX / 2 + 1, cy = FY / 2 + 1;
+  const long c1 = std::max<long>(1, 1 - i0 + cx), c2 = std::min<long>(FX, NI - i0 + cx);
+  const long r1 = std::max<long>(1, 1 - j0 + cy), r2 = std::min<long>(FY, NJ - j0 + cy);
+  if (c2 < c1 || r2 < r1) return;
+  qx::FArray<cplx, 2> G;
+  FAR_ORDER_WINDOW(F, s.harm.MX, s.harm.MY, s.grid.IC, s.grid.JC, s.grid.NX, s.grid.NY, FX, FY, c1,
+                   c2, r1, r2, G);
+  FAR_ACCUMULATE(G, FX, FY, i0, j0, NI, NJ, MAP);
 }
 
 }  // namespace qxr

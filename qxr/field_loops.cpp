@@ -52,8 +52,9 @@ void FLD_CLEAR(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY) {
     for (cplx* p1 : p) std::fill(p1 + j * row, p1 + (j + 1) * row, cplx(0.0, 0.0));
 }
 
-// Slot 0 := slot 1, then slot 1 := 0, row by row, in all three stores.
-void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY) {
+// Slot 0 := slot 1, then (with clear) slot 1 := 0, row by row, in all
+// three stores.
+void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY, bool clear) {
   const long row = 2L * NX, slot = row * NY;
   cplx* p[3] = {A.data(), B.data(), C.data()};
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(6 * slot))
@@ -61,7 +62,7 @@ void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY) {
     for (cplx* p0 : p) {
       cplx* p1 = p0 + slot;
       std::copy(p1 + j * row, p1 + (j + 1) * row, p0 + j * row);
-      std::fill(p1 + j * row, p1 + (j + 1) * row, cplx(0.0, 0.0));
+      if (clear) std::fill(p1 + j * row, p1 + (j + 1) * row, cplx(0.0, 0.0));
     }
   }
 }
@@ -136,7 +137,8 @@ void FLD_CLEAR(QxrState& s) {
 }
 
 void FLD_SHIFT(QxrState& s) {
-  FLD_SHIFT(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY);
+  FLD_SHIFT(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, s.grid.NX, s.grid.NY,
+            !FIELD_LINES_ONLY(s.grid.NX, s.grid.NY));
   // The values of S formed for slot 1 by the cell loop of the plane before
   // are those of the new slot 0.
   std::swap(s.rs.POYNT_0, s.rs.POYNT_1);

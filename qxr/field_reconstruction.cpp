@@ -107,8 +107,8 @@ void planeVectors(QxrState& s, int L, double z) {
 }
 
 // Spectra of both halves into ORD_* (forward) and ORDW_* (backward), then
-// one backward transform per component and kind added into slot 1, the
-// transforms concurrently on FFTWORK and the columns of PLANE_WORK.
+// one backward transform per component and kind added into slot 1: on a
+// fine grid by lines, otherwise on FFTWORK one after another.
 void planeTransforms(QxrState& s) {
   ResultArrays& r = s.rs;
   qx::FArray<cplx, 2>* const fwd[6] = {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_B1,
@@ -124,22 +124,32 @@ void planeTransforms(QxrState& s) {
       sp.bwd[kind - 1][2 - q] = bwd[3 * (kind - 1) + q];
     }
   const int NX = s.grid.NX, NY = s.grid.NY;
-  const int nwork = 1 + (r.PLANE_WORK.empty() ? 0 : static_cast<int>(r.PLANE_WORK.extent(2)));
-  cplx* work[6] = {s.fft.FFTWORK.data()};
-  for (int t = 1; t < nwork; ++t) work[t] = ALIGNED_LIKE(&r.PLANE_WORK(1, t), s.fft.FFTWORK.data());
   FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
-  PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, nwork, sp, store, s.harm.MX, s.harm.MY, s.grid.IC,
+  if (FIELD_LINES_ONLY(NX, NY)) {
+    // Slot 1 is overwritten (FLD_SHIFT leaves it as it was on such grids),
+    // and the point values of S of slot 1 formed with it.
+    const bool poynting = !r.POYNT_1.empty();
+    PLANE_FIELD_LINES(r.PLANE_LINES, sp, store, s.harm.MX, s.harm.MY, s.grid.IC, s.grid.JC, NX, NY,
+                      qx::qxr_const::Z0, true, poynting ? r.POYNT_1.data() : nullptr);
+    r.POYNT_1_OK = poynting;
+    return;
+  }
+  cplx* work[1] = {s.fft.FFTWORK.data()};
+  PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, 1, sp, store, s.harm.MX, s.harm.MY, s.grid.IC,
                          s.grid.JC, NX, NY, qx::qxr_const::Z0);
   r.POYNT_1_OK = false;
 }
 
-// Work arrays for the concurrent transforms: one per thread up to the six
-// transforms of a plane, FFTWORK the first; none beyond it on grids too
-// small to be worth a team.
+// The work of the plane transforms: on a fine grid the plans and line
+// buffers of the line transforms (one row per thread); otherwise FFTWORK
+// alone, the plane's spectra transformed one after another.
 void allocatePlaneWork(QxrState& s) {
-  const long points = static_cast<long>(s.grid.NX) * s.grid.NY;
-  const int nwork = qx::parallelWorth(points) ? std::min(6, omp_get_max_threads()) : 1;
-  if (nwork > 1) s.rs.PLANE_WORK.allocate(qx::Range(points + 3), qx::Range(nwork - 1));
+  if (!FIELD_LINES_ONLY(s.grid.NX, s.grid.NY)) return;
+  try {
+    PLANE_LINES_ALLOCATE(s.rs.PLANE_LINES, s.harm.MX, s.grid.NX, s.grid.NY, omp_get_max_threads());
+  } catch (const std::runtime_error&) {
+    throw qx::RunTimeError(" *** run-time error: cannot make the transform plans");
+  }
 }
 
 // The arrays the field needed and no later phase reads.
@@ -175,7 +185,7 @@ void releaseFieldArrays(QxrState& s) {
     a->release();
   r.ROW_BND.release();
   r.ROW_MAT.release();
-  r.PLANE_WORK.release();
+  PLANE_LINES_RELEASE(r.PLANE_LINES);
   r.POYNT_0.release();
   r.POYNT_1.release();
   r.POYNT_0_OK = r.POYNT_1_OK = false;

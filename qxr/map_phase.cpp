@@ -115,23 +115,31 @@ void MAP_LEVELS(QxrState& s) {
 
 namespace {
 
-// The records of one map file, collected and appended in one write.
+// The records of one map file, collected as runs of text (each run the
+// records of a block of rows, in file order) and appended in one go.
 struct MapText {
-  std::string path, text;
+  std::string path;
+  std::vector<std::string> runs;
   bool any = false;
+  std::string& last() {
+    if (runs.empty()) runs.emplace_back();
+    return runs.back();
+  }
   void record(const std::string& r) {
+    std::string& text = last();
     if (any) text += '\n';
     text += r;
     any = true;
   }
   void row(const std::vector<std::int32_t>& v) {
+    std::string& text = last();
     if (any) text += '\n';
     qx::appendMapRowRecord(text, v.data(), static_cast<long>(v.size()));
     any = true;
   }
   // Rows b = 0..n-1 of `width` levels, row b's from fill(b, levels): formatted by the
   // threads in contiguous runs of rows, each into its own text, and the
-  // texts appended in row order (the same records as row() one by one).
+  // texts kept in row order (the same records as row() one by one).
   template <class Fill>
   void rows(int n, int width, Fill fill) {
     if (n <= 0) return;
@@ -149,21 +157,26 @@ struct MapText {
         fill(b, v);
         if (any || b > 0) out += '\n';
         qx::appendMapRowRecord(out, v.data(), static_cast<long>(v.size()));
+        // Room for the run's rows at the size of its first.
+        if (b == b1) out.reserve(out.size() * static_cast<std::size_t>(b2 - b1) * 9 / 8 + 64);
       }
     }
-    std::size_t size = text.size();
-    for (const std::string& p : part) size += p.size();
-    text.reserve(size);
-    for (const std::string& p : part) text += p;
+    for (std::string& p : part)
+      if (!p.empty()) runs.push_back(std::move(p));
+    runs.emplace_back();  // the records that follow start a run of their own
     any = true;
+  }
+  long long bytes() const {
+    long long b = 0;
+    for (const std::string& r : runs) b += static_cast<long long>(r.size());
+    return b;
   }
 };
 
-// Appends each file's text to it, the files written at the same time by
-// the threads.  The files are opened first, in order, so that a missing
-// one stops the phase before anything is written, as a write of one file
-// after the other would; a failed write is reported for the first such
-// file in order.
+// Appends each file's text (its runs, then the closing newline) to it,
+// the files written at the same time by the threads.  The files are opened first, in order, so that
+// a missing one stops the phase before anything is written, as a write of one file after the other
+// would; a failed write is reported for the first such file in order.
 void appendConcurrently(const std::vector<const MapText*>& texts) {
   const int n = static_cast<int>(texts.size());
   std::vector<std::FILE*> open(static_cast<std::size_t>(n), nullptr);
@@ -175,13 +188,15 @@ void appendConcurrently(const std::vector<const MapText*>& texts) {
     throw;
   }
   long long bytes = 0;
-  for (const MapText* t : texts) bytes += static_cast<long long>(t->text.size());
+  for (const MapText* t : texts) bytes += t->bytes();
   std::vector<std::exception_ptr> failed(static_cast<std::size_t>(n));
 #pragma omp parallel for schedule(dynamic, 1) if (qx::parallelWorth(bytes))
   for (int k = 0; k < n; ++k) {
     try {
       try {
-        qx::platform::writeLine(open[k], texts[k]->text, texts[k]->path);
+        for (const std::string& run : texts[k]->runs)
+          qx::platform::writeText(open[k], run, texts[k]->path);
+        qx::platform::writeLine(open[k], "", texts[k]->path);
       } catch (...) {
         std::fclose(open[k]);
         throw;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "fortran_format.h"
 #include "input_error.h"
@@ -162,11 +163,22 @@ double spectrumCoefficients(QxrState& s, const cplx* W) {
 // positions into W[0] and W[1] and transformed forward (the values
 // FFTWORK holds after EPS_GRID or INV_EPS_GRID and PLAN_FWD.shifted, before
 // the shift back), the two transforms at the same time on a grid worth it:
-// both run the one plan PLAN_FWD on arrays of its alignment.
+// both run the one plan PLAN_FWD on arrays of its alignment.  On a fine
+// grid only the window of orders the coefficients read is transformed, by
+// lines.
 void layerTransforms(QxrState& s, int L, cplx* const W[2]) {
   const int NX = s.grid.NX, NY = s.grid.NY;
   EPS_GRIDS_SHIFTED(W[0], W[1], s.maps.MATMAP, L, NX, NY, s.st,
                     s.hdr.MARGIN != 0 ? &s.maps.MRG_EXT : nullptr);
+  const int MX = s.harm.MX, MY = s.harm.MY;
+  if (EPS_WINDOW_ONLY(NX, NY, MX, MY)) {
+    // Only the positions spectrumCoefficients reads.
+    std::vector<int> cols, rows;
+    for (int m = -2 * MX; m <= 2 * MX; ++m) cols.push_back((s.grid.IC + m - 1 + NX / 2) % NX);
+    for (int n = -2 * MY; n <= 2 * MY; ++n) rows.push_back((s.grid.JC + n - 1 + NY / 2) % NY);
+    WINDOW_FORWARD_LINES(W, 2, NX, NY, cols, rows);
+    return;
+  }
   const int team = qx::parallelWorth(static_cast<long long>(NX) * NY) ? 2 : 1;
 #pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
   for (int q = 0; q < 2; ++q) s.fft.PLAN_FWD.execute(W[q]);

@@ -12,6 +12,8 @@
 #include <complex>
 #include <string>
 
+#include <vector>
+
 #include "farray.h"
 
 namespace qxr {
@@ -27,6 +29,20 @@ double EPS_COEFFICIENTS(const qx::FArray<std::complex<double>, 2>& W, int IC, in
 double EPS_COEFFICIENTS(const std::complex<double>* W, int hx, int hy, int NX, int NY, int IC,
                         int JC, int MX, int MY, double div,
                         qx::FArray<std::complex<double>, 2>& EPS_COEF);
+// Whether the permittivity spectra of a layer are transformed over their
+// window only (WINDOW_FORWARD_LINES): grids of two axes with at least
+// EPS_WINDOW_MIN_POINTS points (256 x 256) that hold the orders -2MX..2MX
+// and -2MY..2MY.  Coarser grids keep the two-dimensional transform.
+constexpr long long EPS_WINDOW_MIN_POINTS = 1LL << 16;
+bool EPS_WINDOW_ONLY(int NX, int NY, int MX, int MY);
+// The forward transform of the NX x NY grids W[0..grids-1] (each at
+// W[g][p + NX q]) at the columns `cols` and rows `rows` alone (0-based
+// transform indices), written back into those positions of W; every other
+// position keeps an unspecified value.  The same values as the
+// two-dimensional transform up to rounding, on any number of threads the
+// same (window_forward_lines.cpp).
+void WINDOW_FORWARD_LINES(std::complex<double>* const W[], int grids, int NX, int NY,
+                          const std::vector<int>& cols, const std::vector<int>& rows);
 // C(r, c, L) = EPS_COEF(HARM_M(r) - HARM_M(c), HARM_N(r) - HARM_N(c)).
 void CONV_MATRIX(const qx::FArray<std::complex<double>, 2>& EPS_COEF,
                  const qx::FArray<int, 1>& HARM_M, const qx::FArray<int, 1>& HARM_N, int NH,

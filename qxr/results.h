@@ -66,7 +66,9 @@ void BALANCE_SUMMARY(QxrState& s);
 // Plane slot 1 of FLD_A, FLD_B, FLD_C := 0 (both kinds, every cell).
 void FLD_CLEAR(QxrState& s);
 // Slot 0 := slot 1, then slot 1 := 0; the point values of S of slot 1
-// become those of slot 0.
+// become those of slot 0.  On a grid transformed by lines
+// (FIELD_LINES_ONLY) slot 1 is left as it is: the plane's line transforms
+// overwrite it.
 void FLD_SHIFT(QxrState& s);
 // Fills FFTWORK with the spectrum of component c (1 z, 2 y, 3 x) of field
 // kind `kind` from the forward half (ORD_B<c> / ORD_A<c>) and, when
@@ -85,7 +87,7 @@ void ADD_FIELD(QxrState& s, int c, int kind);
 // are indexed (m, n); W is the NX x NY transform grid.
 using FieldStore = qx::FArray<std::complex<double>, 4>;
 void FLD_CLEAR(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY);
-void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY);
+void FLD_SHIFT(FieldStore& A, FieldStore& B, FieldStore& C, int NX, int NY, bool clear = true);
 // The spectrum value of an order amplitude a of field kind `kind`: E
 // itself, or i H / Z0 formed as (-Im/Z0, Re/Z0).
 inline std::complex<double> SPECTRUM_VALUE(std::complex<double> a, int kind, double Z0) {
@@ -135,6 +137,27 @@ void FILL_SHIFTED(std::complex<double>* W, const qx::FArray<std::complex<double>
 void PLANE_FIELD_TRANSFORMS(qx::Transform2D& plan, std::complex<double>* const work[], int nwork,
                             const PlaneOrderSpectra& sp, FieldStore* const store[3], int MX, int MY,
                             int IC, int JC, int NX, int NY, double Z0);
+
+// ---- Line transforms of a plane (plane_line_transforms.cpp) -------------------
+
+using PlaneLines = ResultArrays::PlaneLines;
+// Whether the field of a plane is transformed by lines (PLANE_FIELD_LINES):
+// grids of two axes with at least 128 x 128 points.
+bool FIELD_LINES_ONLY(int NX, int NY);
+// The plans and buffers of PLANE_FIELD_LINES for orders -MX..MX on an
+// NX x NY grid and `threads` threads; PLANE_LINES_RELEASE frees them.
+// Throws std::runtime_error when a plan cannot be made.
+void PLANE_LINES_ALLOCATE(PlaneLines& w, int MX, int NX, int NY, int threads);
+void PLANE_LINES_RELEASE(PlaneLines& w);
+// PLANE_FIELD_TRANSFORMS by one-dimensional transforms of the columns that
+// hold orders and then of every row: the same sums up to rounding, on any
+// number of threads the same values.  With `overwrite`, slot 1 of the
+// stores gets what the additions into a cleared slot 1 would give,
+// whatever it held.  Given S (3 x NX x NY), it also receives what
+// PLANE_POYNTING gives for slot 1 afterwards.
+void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* const store[3],
+                       int MX, int MY, int IC, int JC, int NX, int NY, double Z0,
+                       bool overwrite = false, std::complex<double>* S = nullptr);
 
 // ---- Cells of a slice (cell_flows.cpp) -----------------------------------------
 
@@ -276,11 +299,12 @@ void FAR_LEVELS(QxrState& s);
 // Far-field intensity of the component in FFTWORK over the directions that
 // propagate in a medium of index n, added into INTENSITY_MAP.
 void FRE(QxrState& s, double n, int& I1, int& I2, int& J1, int& J2, int& NI, int& NJ);
-// The same on a fine grid (FAR_WINDOW_ONLY) for a component given as the
-// backward transform W of its shifted spectrum, before the half-size shift
-// back (so W(i, j) of the grid sits at ((i - 1 + NX/2) mod NX,
-// (j - 1 + NY/2) mod NY)).
-void FRE_SHIFTED(QxrState& s, double n, const std::complex<double>* W, int& NI, int& NJ);
+// The same on a fine grid (FAR_WINDOW_ONLY) for a component given by its
+// order spectrum F (indexed (m, n), as FAR_FILL loads it), from the orders
+// alone (FAR_ORDER_WINDOW); with `clear` the window of INTENSITY_MAP is
+// cleared first (and INTENSITY_MAP allocated when it does not hold it).
+void FRE_ORDERS(QxrState& s, double n, const qx::FArray<std::complex<double>, 2>& F, bool clear,
+                int& NI, int& NJ);
 
 // Kernels of the far field on explicit arrays (far_field.cpp,
 // far_field_intensity.cpp): MAP is INTENSITY_MAP, FARBUF the FX x FY far
@@ -297,6 +321,14 @@ void FAR_WINDOW_SEARCH(double n, double e, double d, int FX, int FY, long& a, lo
 // transform.
 constexpr long long FAR_WINDOW_MIN_POINTS = 1LL << 22;
 bool FAR_WINDOW_ONLY(int FX, int FY);
+// G(c, r) over c1..c2 x r1..r2 (allocated here): the values FARBUF(c, r)
+// that the spectrum F (orders -MX..MX x -MY..MY at grid cells (m + IC,
+// n + JC), indexed (m, n)), its shifted backward transform to the NX x NY
+// grid, FAR_PAD and the shifted forward transform of the far grid give, up
+// to rounding, as sums over the orders (far_order_window.cpp).
+void FAR_ORDER_WINDOW(const qx::FArray<std::complex<double>, 2>& F, int MX, int MY, int IC, int JC,
+                      int NX, int NY, int FX, int FY, long c1, long c2, long r1, long r2,
+                      qx::FArray<std::complex<double>, 2>& G);
 // G(c, r) over c1..c2 x r1..r2 (allocated here): the values FARBUF(c, r)
 // that FAR_PAD of W and the shifted forward transform of the far grid
 // give, up to rounding, computed from the nonzero rows and the columns

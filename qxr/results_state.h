@@ -29,6 +29,7 @@
 #include <string>
 
 #include "farray.h"
+#include "transform2d.h"
 
 namespace qxr {
 
@@ -38,10 +39,19 @@ struct ResultArrays {
   // Backward halves of the six order spectra of a plane (the forward
   // halves go into ORD_A1..ORD_B3 of the run state); same index ranges.
   qx::FArray<std::complex<double>, 2> ORDW_A1, ORDW_A2, ORDW_A3, ORDW_B1, ORDW_B2, ORDW_B3;
-  // Work arrays of the concurrent transforms of a plane beyond FFTWORK:
-  // column t (1..) holds NX NY + 3 points, of which the run aligned as
-  // FFTWORK is the work array of thread t.
-  qx::FArray<std::complex<double>, 2> PLANE_WORK;
+  // The line transforms of a plane on a fine grid (plane_line_transforms.cpp):
+  // the backward plans of NY points (alongY) and NX points (alongX); COLS
+  // the y transforms of the columns that hold orders, up to 6 maxColumns
+  // lines of colLd points from `col`; ROWS one row of rowLd points per
+  // thread from `row`; every line starts on a 64-byte boundary.
+  struct PlaneLines {
+    qx::Transform2D alongY, alongX;
+    qx::FArray<std::complex<double>, 1> COLS, ROWS;
+    std::complex<double>* col = nullptr;
+    std::complex<double>* row = nullptr;
+    long colLd = 0, rowLd = 0;
+    int maxColumns = 0, threads = 1;
+  } PLANE_LINES;
   // Point values of S = E x conj(H) of plane slot 0 (POYNT_0) and slot 1
   // (POYNT_1) of the field stores, (1..3, NX, NY); POYNT_0_OK (POYNT_1_OK)
   // when they hold those of the current contents of the slot.

@@ -2,7 +2,8 @@
 // NX, NY, FX, FY, NL, NMAT, NZ).  Index ranges, first index fastest:
 //   lateral grid     POSMAP, SHAPE_MASK, CUT_MASK, FFTWORK, FFTSAVE (NX, NY);
 //                    MATMAP (0..NX+1, 0..NY+1, 0..NL+1);
-//                    INTENSITY_MAP (4NX or 1, 4NY or 1);
+//                    INTENSITY_MAP (4NX or 1, 4NY or 1; on a fine far grid
+//                    the far field allocates the window alone);
 //                    I_MAP, A_MAP (0..NX, 0..NY, -1..NZ+1);
 //                    MRG_EXT (NX, NY, NL), one cell without a margin;
 //                    FLD_A, FLD_B, FLD_C (1..2, NX, NY, 0..1)
@@ -28,7 +29,9 @@ void ALLOCATE_RUN_ARRAYS(QxrState& s) {
   s.maps.MATMAP.allocate(Range(0, NX + 1), Range(0, NY + 1), Range(0, NL + 1));
   s.fft.FFTWORK.allocate(Range(NX), Range(NY));
   s.fft.FFTSAVE.allocate(Range(NX), Range(NY));
-  s.field.INTENSITY_MAP.allocate(Range(NX == 1 ? 1 : 4 * NX), Range(NY == 1 ? 1 : 4 * NY));
+  // A fine grid's far field allocates the window it writes (FRE_ORDERS).
+  if (!FAR_WINDOW_ONLY(s.grid.FX, s.grid.FY))
+    s.field.INTENSITY_MAP.allocate(Range(NX == 1 ? 1 : 4 * NX), Range(NY == 1 ? 1 : 4 * NY));
   s.field.A_MAP.allocate(Range(0, NX), Range(0, NY), Range(-1, NZ + 1));
   s.field.I_MAP.allocate(Range(0, NX), Range(0, NY), Range(-1, NZ + 1));
   if (s.hdr.MARGIN != 0)

@@ -64,17 +64,19 @@ double RUN_MEMORY(const RunSizes& z) {
   const double c16 = 16, d8 = 8;
   double b = 0;
   // Run arrays over the grid and the slices.
-  b += 3 * G;                                                 // POSMAP, SHAPE_MASK, CUT_MASK
-  b += 4 * (NX + 2) * (NY + 2) * (NL + 2);                    // MATMAP
-  b += 2 * c16 * G;                                           // FFTWORK, FFTSAVE
-  b += d8 * (NX == 1 ? 1 : 4 * NX) * (NY == 1 ? 1 : 4 * NY);  // INTENSITY_MAP
-  b += 2 * d8 * (NX + 1) * (NY + 1) * (NZ + 3);               // I_MAP, A_MAP
-  b += z.margin ? d8 * G * NL : d8;                           // MRG_EXT
-  b += 3 * c16 * 4 * G;                                       // FLD_A, FLD_B, FLD_C
-  // The field of a grid worth a team of threads: up to five more transform
-  // arrays (PLANE_WORK) and the point values of S of two planes (POYNT_0,
-  // POYNT_1), whatever the number of threads.
-  if (qx::parallelWorth(static_cast<long long>(z.NX) * z.NY)) b += (5 + 6) * c16 * G;
+  b += 3 * G;                               // POSMAP, SHAPE_MASK, CUT_MASK
+  b += 4 * (NX + 2) * (NY + 2) * (NL + 2);  // MATMAP
+  b += 2 * c16 * G;                         // FFTWORK, FFTSAVE
+  if (!FAR_WINDOW_ONLY(z.FX, z.FY))
+    b += d8 * (NX == 1 ? 1 : 4 * NX) * (NY == 1 ? 1 : 4 * NY);  // INTENSITY_MAP
+  b += 2 * d8 * (NX + 1) * (NY + 1) * (NZ + 3);                 // I_MAP, A_MAP
+  b += z.margin ? d8 * G * NL : d8;                             // MRG_EXT
+  b += 3 * c16 * 4 * G;                                         // FLD_A, FLD_B, FLD_C
+  // The field of a grid worth a team of threads: the point values of S of
+  // two planes (POYNT_0, POYNT_1) and, on a grid of two axes, the column
+  // lines of the six spectra of a plane transformed by lines.
+  if (qx::parallelWorth(static_cast<long long>(z.NX) * z.NY)) b += 6 * c16 * G;
+  if (FIELD_LINES_ONLY(z.NX, z.NY)) b += 6 * c16 * ox * NY;
   // The padded far grid; a fine grid transforms only the window's lines.
   if (!FAR_WINDOW_ONLY(z.FX, z.FY)) b += 2 * c16 * static_cast<double>(z.FX) * z.FY;
   b += (d8 + 3 * 4) * (NZ + 3);  // PLANE_STEP, walk tables

@@ -17,6 +17,7 @@
 // the means of E and H over the eight corners.
 #include <cmath>
 
+#include "cell_flows.h"
 #include "results.h"
 
 namespace qxr {
@@ -37,12 +38,14 @@ void SLICE_CELLS(const FieldStore& A, const FieldStore& B, const FieldStore& C,
   qx::FArray<double, 3>& I_MAP = *sm.I_MAP;
   qx::FArray<double, 3>& A_MAP = *sm.A_MAP;
 
+  const cells::Stores st = cells::storesOf(A, B, C);
   // Each cell reads the six components at its eight corners.
 #pragma omp parallel for schedule(static) if (qx::parallelWorth(48LL * NX * NY))
   for (int j = 1; j <= NY; ++j) {
     for (int i = 1; i <= NX; ++i) {
-      const CellFlows f = P.slot0 ? CELL_FLOWS(A, B, C, P, NX, NY, DX, DY, i, j, t, means)
-                                  : CELL_FLOWS(A, B, C, NX, NY, DX, DY, i, j, t, means);
+      const CellFlows f =
+          P.slot0 ? cells::cellFlowsFromTables(st, P.slot0, P.slot1, NX, NY, DX, DY, i, j, t, means)
+                  : CELL_FLOWS(A, B, C, NX, NY, DX, DY, i, j, t, means);
       if (maps) {
         const int d = k - 2;
         if (opt == 0) {

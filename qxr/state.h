@@ -161,7 +161,7 @@ struct QxrOrders {
 
 // Field of a plane and the intensity and absorption of every cell.
 struct QxrField {
-  qx::FArray<double, 2> INTENSITY_MAP;      // 4NX (1), 4NY (1)
+  qx::FArray<double, 2> INTENSITY_MAP;      // 4NX (1), 4NY (1); a fine far grid: its window
   qx::FArray<double, 3> I_MAP, A_MAP;       // 0..NX, 0..NY, -1..NZ+1
   qx::FArray<cplx, 4> FLD_A, FLD_B, FLD_C;  // 1..2, NX, NY, 0..1
 };

@@ -238,10 +238,10 @@ TEST(FortranFormat, FastMapRowMatchesTheGeneralWriter) {
   std::vector<FValue> vals(std::begin(row), std::end(row));
   EXPECT_EQ(fast, fformat("(<n>(1X,I0))", vals, {6}));
   EXPECT_EQ(fast, " 0 7 -13 2147483647 -2147483648 100");
-  const long long wide[] = {-9000000000LL, 1};
+  const long long wide[] = {-9000000000LL, 1, -9223372036854775807LL - 1};
   std::string out = "#";
-  qx::appendI0Row(out, wide, 2);
-  EXPECT_EQ(out, "# -9000000000 1");
+  qx::appendI0Row(out, wide, 3);
+  EXPECT_EQ(out, "# -9000000000 1 -9223372036854775808");
   std::string none;
   qx::appendI0Row(none, row, 0);
   EXPECT_EQ(none, "");

@@ -345,8 +345,9 @@ TEST(QxfFarSurface, AccumulatorsAreBitForBitTheSameOnOneAndFourThreads) {
 // f v into bin n + 1 in double precision on the stored single-precision
 // value, cells in the face's order.  Boxes with odd, thin and one-cell
 // sides, angle counts that fill no whole group, early and late clock
-// values (bins below 0 and past NSTEP), one and three threads: the
-// accumulators must agree to the bit.
+// values (bins below 0 and past NSTEP), one and three threads, the widest
+// vectors of the processor and the narrower kernels: the accumulators must
+// agree to the bit.
 TEST(QxfFarSurface, FaceKernelEqualsTheCellByCellRuleBitForBit) {
   struct Case {
     Model m;
@@ -377,6 +378,10 @@ TEST(QxfFarSurface, FaceKernelEqualsTheCellByCellRuleBitForBit) {
       return a;
     };
     std::array<qx::FArray<float, 2>, 3> want = make(), got1 = make(), got3 = make();
+    // The kernels of every vector width (capped at 256 bits and at none),
+    // on three threads.
+    const int widths[] = {256, 0};
+    std::array<qx::FArray<float, 2>, 3> capped[] = {make(), make()};
     for (int J = 0; J <= NSTEP; ++J)
       for (Face f : qxf::ALL_FACES) {
         long no, ni;
@@ -421,6 +426,12 @@ TEST(QxfFarSurface, FaceKernelEqualsTheCellByCellRuleBitForBit) {
         omp_set_num_threads(3);
         qxf::addFaceCurrents(f, c, v0.data(), v1.data(), got3[static_cast<std::size_t>(a0)],
                              got3[static_cast<std::size_t>(a1)]);
+        for (std::size_t w = 0; w < std::size(widths); ++w) {
+          qxf::capFarVectorWidth(widths[w]);
+          qxf::addFaceCurrents(f, c, v0.data(), v1.data(), capped[w][static_cast<std::size_t>(a0)],
+                               capped[w][static_cast<std::size_t>(a1)]);
+        }
+        qxf::capFarVectorWidth(-1);
       }
     omp_set_num_threads(4);
     for (std::size_t q = 0; q < 3; ++q) {
@@ -432,6 +443,11 @@ TEST(QxfFarSurface, FaceKernelEqualsTheCellByCellRuleBitForBit) {
           << static_cast<int>(k.m) << " component " << q << " on one thread";
       EXPECT_EQ(std::memcmp(want[q].data(), got3[q].data(), want[q].size() * sizeof(float)), 0)
           << static_cast<int>(k.m) << " component " << q << " on three threads";
+      for (std::size_t w = 0; w < std::size(widths); ++w)
+        EXPECT_EQ(std::memcmp(want[q].data(), capped[w][q].data(), want[q].size() * sizeof(float)),
+                  0)
+            << static_cast<int>(k.m) << " component " << q << " vectors of at most " << widths[w]
+            << " bits";
     }
   }
 }

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <complex>
 #include <regex>
+#include <vector>
 
 #include "efficiencies.h"
 #include "layer_solution.h"
@@ -221,6 +223,114 @@ TEST(QxrFieldLoops, ConcurrentPlaneTransformsGiveTheSerialLoopsField) {
     // The spectra with power changed the stores at all.
     EXPECT_NE(r.field.FLD_C(1, 2, 3, 1), cplx(0.25, -0.5));
     EXPECT_EQ(r.field.FLD_B(2, 2, 3, 1), cplx(0.25, -0.5));  // ORD_A2 and ORDW_A2 empty
+  }
+}
+
+// The line transforms of a plane (the columns that hold orders along y,
+// then every row along x) give the two-dimensional transform of the serial
+// loop up to rounding, and the same bits on one and on four threads: even
+// and odd grids, a grid narrower than the orders (some fall off it), some
+// spectra without power and one taking only its backward half.
+TEST(QxrFieldLoops, LineTransformsOfAPlaneGiveTheTwoDimensionalTransformOnAnyThreadCount) {
+  struct Case {
+    int NX, NY;
+  };
+  const Case cases[] = {{128, 96}, {45, 27}, {6, 40}};
+  for (const Case& g : cases) {
+    SCOPED_TRACE(std::to_string(g.NX) + " x " + std::to_string(g.NY));
+    SmallState ref(g.NX, 4, g.NY, 3), got(g.NX, 4, g.NY, 3);
+    std::uint64_t seed = 3;
+    auto next = [&seed]() {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+    };
+    for (SmallState* st : {&ref, &got}) {
+      qxr::QxrState& s = st->s;
+      seed = 3;
+      for (auto* a : {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_A3, &s.orders.ORD_A1,
+                      &s.rs.ORDW_B3, &s.rs.ORDW_B1, &s.rs.ORDW_A3, &s.rs.ORDW_A1})
+        for (int n = -3; n <= 3; ++n)
+          for (int m = -4; m <= 4; ++m) (*a)(m, n) = cplx(next(), next());
+      for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.25, -0.5));
+    }
+    // The serial loop with the two-dimensional transform.
+    qxr::QxrState& r = ref.s;
+    for (int kind = 1; kind <= 2; ++kind)
+      for (int c : {qxr::COMP_X, qxr::COMP_Y, qxr::COMP_Z}) {
+        float pf, pb;
+        if (qxr::FILL_SPECTRUM(r, c, kind, true, pf, pb)) {
+          ref.transform();
+          qxr::ADD_FIELD(r, c, kind);
+        }
+      }
+    qxr::QxrState& s = got.s;
+    qxr::PlaneOrderSpectra sp;
+    const qx::FArray<cplx, 2>* fwd[2][3] = {{&s.orders.ORD_B1, &s.orders.ORD_B2, &s.orders.ORD_B3},
+                                            {&s.orders.ORD_A1, &s.orders.ORD_A2, &s.orders.ORD_A3}};
+    const qx::FArray<cplx, 2>* bwd[2][3] = {{&s.rs.ORDW_B1, &s.rs.ORDW_B2, &s.rs.ORDW_B3},
+                                            {&s.rs.ORDW_A1, &s.rs.ORDW_A2, &s.rs.ORDW_A3}};
+    for (int k = 0; k < 2; ++k)
+      for (int c = 0; c < 3; ++c) {
+        sp.fwd[k][c] = fwd[k][c];
+        sp.bwd[k][c] = bwd[k][c];
+      }
+    qxr::FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
+    std::vector<cplx> first[3];
+    for (const int threads : {1, 4}) {
+      for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.25, -0.5));
+      qxr::PlaneLines w;
+      qxr::PLANE_LINES_ALLOCATE(w, 4, g.NX, g.NY, threads);
+      omp_set_num_threads(threads);
+      qxr::PLANE_FIELD_LINES(w, sp, store, 4, 3, s.grid.IC, s.grid.JC, g.NX, g.NY,
+                             qx::qxr_const::Z0);
+      qxr::PLANE_LINES_RELEASE(w);
+      for (int q = 0; q < 3; ++q) {
+        const qxr::FieldStore& a = *store[q];
+        const qxr::FieldStore& b =
+            q == 0 ? r.field.FLD_A : (q == 1 ? r.field.FLD_B : r.field.FLD_C);
+        double peak = 0.0, diff = 0.0;
+        for (std::size_t e = 0; e < a.size(); ++e) {
+          peak = std::max(peak, std::abs(b.data()[e]));
+          diff = std::max(diff, std::abs(a.data()[e] - b.data()[e]));
+        }
+        EXPECT_LT(diff, 1e-13 * peak) << "store " << q << ", " << threads << " threads";
+        if (threads == 1)
+          first[q].assign(a.data(), a.data() + a.size());
+        else
+          EXPECT_EQ(0, std::memcmp(first[q].data(), a.data(), a.size() * sizeof(cplx)))
+              << "store " << q << " differs on 4 threads";
+      }
+    }
+    // The spectra with power changed the stores, the empty ones did not.
+    EXPECT_NE(s.field.FLD_C(1, 2, 3, 1), cplx(0.25, -0.5));
+    EXPECT_EQ(s.field.FLD_B(2, 2, 3, 1), cplx(0.25, -0.5));
+    // Overwriting a slot 1 that holds anything gives the bits of the
+    // additions into a cleared slot 1 and leaves slot 0 alone; the point
+    // values of S come with it.
+    std::vector<cplx> added[3];
+    qxr::PlaneLines w;
+    qxr::PLANE_LINES_ALLOCATE(w, 4, g.NX, g.NY, 4);
+    for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.0, 0.0));
+    qxr::PLANE_FIELD_LINES(w, sp, store, 4, 3, s.grid.IC, s.grid.JC, g.NX, g.NY, qx::qxr_const::Z0);
+    for (int q = 0; q < 3; ++q)
+      added[q].assign(store[q]->data(), store[q]->data() + store[q]->size());
+    for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C})
+      for (std::size_t e = 0; e < f->size(); ++e) f->data()[e] = cplx(next(), next());
+    const std::size_t half = s.field.FLD_A.size() / 2;
+    std::vector<cplx> slot0(s.field.FLD_B.data(), s.field.FLD_B.data() + half);
+    qx::FArray<cplx, 3> S{qx::Range(3), qx::Range(g.NX), qx::Range(g.NY)},
+        plain{qx::Range(3), qx::Range(g.NX), qx::Range(g.NY)};
+    qxr::PLANE_FIELD_LINES(w, sp, store, 4, 3, s.grid.IC, s.grid.JC, g.NX, g.NY, qx::qxr_const::Z0,
+                           true, S.data());
+    qxr::PLANE_LINES_RELEASE(w);
+    // The point values of S formed with the rows are those of the plain pass.
+    qxr::PLANE_POYNTING(s.field.FLD_A, s.field.FLD_B, s.field.FLD_C, g.NX, g.NY, 1, plain);
+    EXPECT_EQ(0, std::memcmp(S.data(), plain.data(), S.size() * sizeof(cplx)));
+    for (int q = 0; q < 3; ++q)
+      EXPECT_EQ(0,
+                std::memcmp(added[q].data() + half, store[q]->data() + half, half * sizeof(cplx)))
+          << "store " << q << " overwritten";
+    EXPECT_EQ(0, std::memcmp(slot0.data(), s.field.FLD_B.data(), half * sizeof(cplx)));
   }
 }
 

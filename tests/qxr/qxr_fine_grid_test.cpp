@@ -10,6 +10,7 @@
 
 #include <omp.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -111,6 +112,106 @@ TEST(QxrFineGrid, FarWindowLinesGiveTheSameValuesShiftedAndOnAnyThreadCount) {
     }
 }
 
+TEST(QxrFineGrid, FarWindowFromTheOrdersIsThePaddedTransformOfTheGridField) {
+  // Random order spectra; the window formed from the orders alone must be
+  // what the spectrum's shifted backward transform to the grid, the padding
+  // and the shifted forward transform of the whole far grid give, up to
+  // rounding: even and odd grids, windows inside and the whole far grid,
+  // orders that fall off a narrow grid, and absent axes.
+  struct Case {
+    int NX, NY, MX, MY;
+    long c1, c2, r1, r2;
+  };
+  const Case cases[] = {
+      {16, 8, 3, 2, 50, 80, 20, 40},  // a window inside the far grid
+      {15, 9, 3, 4, 1, 120, 1, 72},   // odd sizes, the whole far grid
+      {6, 10, 4, 2, 10, 40, 30, 60},  // orders -4 and 4 of x off the grid
+      {12, 1, 4, 0, 30, 70, 1, 1},    // y absent: FY = 1
+      {1, 10, 0, 3, 1, 1, 5, 75},     // x absent: FX = 1
+  };
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.NX) + " x " + std::to_string(c.NY));
+    const int FX = c.NX == 1 ? 1 : 8 * c.NX, FY = c.NY == 1 ? 1 : 8 * c.NY;
+    const int IC = c.NX / 2 + 1, JC = c.NY / 2 + 1;
+    const qx::Range ox = c.MX == 0 ? qx::Range(0, 1) : qx::Range(-c.MX, c.MX);
+    const qx::Range oy = c.MY == 0 ? qx::Range(0, 1) : qx::Range(-c.MY, c.MY);
+    qx::FArray<cplx, 2> F{ox, oy}, W{qx::Range(c.NX), qx::Range(c.NY)},
+        S{qx::Range(c.NX), qx::Range(c.NY)}, P{qx::Range(FX), qx::Range(FY)},
+        work{qx::Range(FX), qx::Range(FY)}, G;
+    for (long n = oy.lo; n <= oy.hi; ++n)
+      for (long m = ox.lo; m <= ox.hi; ++m) F(m, n) = cplx(u(rng), u(rng));
+    float pf = 0.0f, pb = 0.0f;
+    qxr::FILL_SPECTRUM(W, F, nullptr, 1, c.MX, c.MY, IC, JC, c.NX, c.NY, 376.73, pf, pb);
+    qx::Transform2D bwd = qx::Transform2D::plan(W, qx::Transform2D::Backward);
+    bwd.shifted(S);
+    qxr::FAR_PAD(W, c.NX, c.NY, P, FX, FY);
+    qx::Transform2D fwd = qx::Transform2D::plan(P, qx::Transform2D::Forward);
+    fwd.shifted(work);
+    qxr::FAR_ORDER_WINDOW(F, c.MX, c.MY, IC, JC, c.NX, c.NY, FX, FY, c.c1, c.c2, c.r1, c.r2, G);
+    double peak = 0.0;
+    for (long r = c.r1; r <= c.r2; ++r)
+      for (long q = c.c1; q <= c.c2; ++q) peak = std::max(peak, std::abs(P(q, r)));
+    ASSERT_GT(peak, 0.1);
+    for (long r = c.r1; r <= c.r2; ++r)
+      for (long q = c.c1; q <= c.c2; ++q)
+        ASSERT_LE(std::abs(G(q, r) - P(q, r)), 1e-13 * peak) << q << " " << r;
+  }
+}
+
+TEST(QxrFineGrid, WindowOfTheForwardLinesIsTheTwoDimensionalTransformOnAnyThreadCount) {
+  // Random grids; the window positions must hold the two-dimensional
+  // forward transform up to rounding, and the same bits on one and on four
+  // threads: two grids at once, even and odd sizes, a window that wraps
+  // round the transform's origin.
+  struct Case {
+    int NX, NY;
+    std::vector<int> cols, rows;
+  };
+  const Case cases[] = {
+      {64, 48, {60, 61, 62, 63, 0, 1, 2, 3, 4}, {46, 47, 0, 1, 2}},
+      {45, 27, {10, 11, 12}, {0, 26, 13}},
+  };
+  // Which layer spectra take this form: fine grids of two axes that hold
+  // the differences of the orders.
+  EXPECT_FALSE(qxr::EPS_WINDOW_ONLY(128, 128, 6, 6));
+  EXPECT_TRUE(qxr::EPS_WINDOW_ONLY(256, 256, 6, 6));
+  EXPECT_TRUE(qxr::EPS_WINDOW_ONLY(1024, 1024, 6, 6));
+  EXPECT_FALSE(qxr::EPS_WINDOW_ONLY(65536, 1, 6, 0));
+  EXPECT_FALSE(qxr::EPS_WINDOW_ONLY(256, 256, 64, 6));
+  std::mt19937_64 rng(13);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.NX) + " x " + std::to_string(c.NY));
+    qx::FArray<cplx, 2> grid[2], full[2], got[2][2];
+    for (int g = 0; g < 2; ++g) {
+      grid[g].allocate(qx::Range(c.NX), qx::Range(c.NY));
+      for (std::size_t q = 0; q < grid[g].size(); ++q) grid[g].data()[q] = cplx(u(rng), u(rng));
+      full[g] = grid[g];
+      qx::Transform2D::plan(full[g], qx::Transform2D::Forward).execute();
+    }
+    for (int t = 0; t < 2; ++t) {
+      Team team(t == 0 ? 1 : 4);
+      for (int g = 0; g < 2; ++g) got[t][g] = grid[g];
+      cplx* const W[2] = {got[t][0].data(), got[t][1].data()};
+      qxr::WINDOW_FORWARD_LINES(W, 2, c.NX, c.NY, c.cols, c.rows);
+    }
+    for (int g = 0; g < 2; ++g) {
+      double peak = 0.0;
+      for (std::size_t q = 0; q < full[g].size(); ++q)
+        peak = std::max(peak, std::abs(full[g].data()[q]));
+      for (int b : c.rows)
+        for (int a : c.cols) {
+          const cplx x = got[0][g](a + 1, b + 1), y = got[1][g](a + 1, b + 1);
+          ASSERT_LE(std::abs(x - full[g](a + 1, b + 1)), 1e-13 * peak)
+              << g << ": " << a << " " << b;
+          ASSERT_TRUE(sameBits(x, y)) << g << ": " << a << " " << b;
+        }
+    }
+  }
+}
+
 // A square lattice of round pillars on glass (period 0.6 um) at the grid
 // step dx; `source` puts the sheet on the pillar layer, `margin` adds
 // absorbing margins; map3 chooses the intensity maps.
@@ -166,6 +267,66 @@ TEST(QxrFineGrid, GridOf256GivesTheSameFilesOnAnyThreadCountSlow) {
   // 256 x 256: the far field over its window with the components and lines
   // on the threads, the permittivity and its inverse transformed together.
   expectSameFilesOnOneAndFourThreads(pillars(0.0024, 1, false, 0.0));
+}
+
+TEST(QxrFineGrid, FarFieldFromTheOrdersAddsTheIntensitiesOfTheTransformedGrid) {
+  // A 256 x 256 run (a far grid of 2048 x 2048) up to its efficiencies; the
+  // bottom side's far-field window formed from the orders (FRE_ORDERS, the
+  // map allocated for the window alone) against each component transformed
+  // to the grid and handed to FRE: the same intensities up to rounding.
+  TempDir dir;
+  writeFile(dir.file("qxr.dat"), pillars(0.0024, 1, false, 0.0));
+  ReadState rs(dir.path());
+  qxr::QxrState& s = rs.s;
+  ASSERT_EQ(runTable(s, "OUTPUT_RESET", "LOWEST_ORDER_FILE"), qx::PhaseStatus::Next);
+  ASSERT_EQ(s.grid.NX, 256);
+  ASSERT_TRUE(qxr::FAR_WINDOW_ONLY(s.grid.FX, s.grid.FY));
+  EXPECT_TRUE(s.field.INTENSITY_MAP.empty());
+  const int NH = s.harm.NH;
+  qx::FArray<cplx, 2>* spectra[3] = {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_B1};
+  for (int q = 0; q < 3; ++q) {
+    spectra[q]->fill(cplx(0.0, 0.0));
+    for (int k = 1; k <= NH; ++k)
+      (*spectra[q])(s.harm.HARM_M(k), s.harm.HARM_N(k)) = s.sv.AMP_V2(q * NH + k);
+  }
+  const double n = s.inc.N_BOT.real();
+  int NI = 0, NJ = 0, added = 0;
+  for (int q = 0; q < 3; ++q) {
+    float pf = 0.0f, pb = 0.0f;
+    bool loadF = false, useB = false;
+    qxr::SPECTRUM_HALVES(*spectra[q], nullptr, 1, s.harm.MX, s.harm.MY, qx::qxr_const::Z0, pf, pb,
+                         loadF, useB);
+    if (static_cast<double>(pf) <= qxr::SPECTRUM_POWER_MIN) continue;
+    qxr::FRE_ORDERS(s, n, *spectra[q], added == 0, NI, NJ);
+    ++added;
+  }
+  ASSERT_GE(added, 2);
+  ASSERT_GT(NI, 10);
+  ASSERT_GT(NJ, 10);
+  EXPECT_LE(static_cast<long>(s.field.INTENSITY_MAP.size()), static_cast<long>(NI) * NJ);
+  qx::FArray<double, 2> orders{qx::Range(NI), qx::Range(NJ)};
+  for (int j = 1; j <= NJ; ++j)
+    for (int i = 1; i <= NI; ++i) orders(i, j) = s.field.INTENSITY_MAP(i, j);
+  // The grid form: FAR_FILL clears the map with the x component.
+  s.field.INTENSITY_MAP.fill(0.0);
+  for (int c : {qxr::COMP_X, qxr::COMP_Y, qxr::COMP_Z}) {
+    float p = 0.0f;
+    qxr::FAR_FILL(s, c, p);
+    if (static_cast<double>(p) <= qxr::SPECTRUM_POWER_MIN) continue;
+    s.fft.PLAN_BWD.shifted(s.fft.FFTSAVE);
+    int I1, I2, J1, J2, ni, nj;
+    qxr::FRE(s, n, I1, I2, J1, J2, ni, nj);
+    ASSERT_EQ(ni, NI);
+    ASSERT_EQ(nj, NJ);
+  }
+  double peak = 0.0;
+  for (int j = 1; j <= NJ; ++j)
+    for (int i = 1; i <= NI; ++i) peak = std::max(peak, s.field.INTENSITY_MAP(i, j));
+  ASSERT_GT(peak, 0.0);
+  for (int j = 1; j <= NJ; ++j)
+    for (int i = 1; i <= NI; ++i)
+      ASSERT_LE(std::fabs(orders(i, j) - s.field.INTENSITY_MAP(i, j)), 1e-12 * peak)
+          << i << " " << j;
 }
 
 TEST(QxrFineGrid, ShiftedPermittivityGridsGiveTheSpectraOfTheShiftedTransforms) {
@@ -234,10 +395,9 @@ TEST(QxrFineGrid, MemoryEstimateOfAFineGridCountsItsFieldArraysAndNoPaddedFarGri
   z.FX = z.FY = 8192;
   const double G = 1024.0 * 1024.0, MB = 1048576.0;
   const double est = qxr::RUN_MEMORY(z);
-  // The three field stores (4 G complex values each), the five transform
-  // arrays of the concurrent plane transforms and the six of the point
-  // values of S: at least that much ...
-  EXPECT_GE(est, (3 * 4 + 5 + 6) * 16 * G);
+  // The three field stores (4 G complex values each) and the six of the
+  // point values of S: at least that much ...
+  EXPECT_GE(est, (3 * 4 + 6) * 16 * G);
   // ... but not the 2 GB of a padded 8192 x 8192 far grid, which a fine
   // grid does not form.
   EXPECT_LT(est, 1024 * MB);

@@ -10,9 +10,9 @@
 //   ratio        step / (step - monitor), the cost of a monitored step
 //                against an unmonitored one
 // and the monitor's output pass with its ordered sums alone, on 1 and 8
-// threads (time per pass, and cpu_ms, the CPU time of all threads per
-// pass, which under OMP_WAIT_POLICY=passive stays the work itself on a
-// busy machine).
+// threads (at most the processors the process may use) (time per pass, and cpu_ms, the CPU time of
+// all threads per pass, which under OMP_WAIT_POLICY=passive stays the work itself on a busy
+// machine).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <sys/resource.h>
@@ -113,8 +113,17 @@ MonitorRun& run() {
   return r;
 }
 
+// The benchmark's thread count, at most the processors this process may
+// run on (a run confined to fewer cores does not oversubscribe them).
+int useThreads(benchmark::State& bs, long asked) {
+  const int n = std::max(1, std::min(static_cast<int>(asked), omp_get_num_procs()));
+  omp_set_num_threads(n);
+  bs.counters["used_threads"] = n;
+  return n;
+}
+
 void BM_QxfPulseStepWithMonitor(benchmark::State& bs) {
-  omp_set_num_threads(static_cast<int>(bs.range(0)));
+  useThreads(bs, bs.range(0));
   MonitorRun& r = run();
   r.s.ctl.timers.clear();
   long steps = 0;
@@ -147,7 +156,7 @@ BENCHMARK(BM_QxfPulseStepWithMonitor)
 // The output pass and the ordered balance sums alone, on the field of
 // step 60 or later; cpu_ms: the CPU time of all threads per pass.
 void BM_QxfMonitorPassAlone(benchmark::State& bs) {
-  omp_set_num_threads(static_cast<int>(bs.range(0)));
+  useThreads(bs, bs.range(0));
   MonitorRun& r = run();
   while (r.J < 60) qxf::timeStep(r.s, ++r.J, r.si, r.sp);  // a field to measure on
   qxf::Monitors& mo = r.s.mon;

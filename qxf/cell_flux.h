@@ -119,6 +119,11 @@ inline double cellPowerChain(double p1, double p2, double p3, double p4, double 
                              qx::qxf_const::Z0);
 }
 
+// cellPowerChain for n nodes at once: pow[s] from p[0][s] .. p[5][s], s =
+// 0..n-1, the same doubles as the chain node by node (cell_power_row.cpp).
+void cellPowerRow(const double* const p[6], long n, double DX, double DY, double dzk, double DT,
+                  double* pow);
+
 // QTY = false skips CELLQ (the region energy needs CELLPOW alone).
 template <Model M, bool QTY = true, class T>
 inline void cellIntensity(const CellInputsOf<T>& c, int I, int J, int K, CellResult& r) {

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "monitors.h"
@@ -177,6 +178,22 @@ inline void storesDone() {
 #endif
 }
 
+// The vector loops of the pass over doubles come in two builds: the plain
+// one and, where the processor has AVX2, one for it (four lanes to a
+// register instead of two).  Both do the same operations on each element
+// in the same order, so they give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QXF_MAP_AVX2 1
+#define QXF_AVX2_BUILD __attribute__((target("avx2")))
+#define QXF_LOOP_BODY __attribute__((always_inline)) inline
+inline bool haveAvx2() {
+  static const bool v = __builtin_cpu_supports("avx2");
+  return v;
+}
+#else
+#define QXF_LOOP_BODY inline
+#endif
+
 // A complex value as a pair of doubles (real, imaginary): sums and
 // scalings of pairs are those of the complex values, lane by lane.  A
 // value of real fields is the pair (x, +0).
@@ -202,14 +219,41 @@ inline pair2 pairMean4(const T* H, const T* P, long a, long b) {
   return m * pair2{0.25, 0.25};
 }
 
+template <bool NEG>
+QXF_LOOP_BODY void realFaceProducts(const double* __restrict E, const double* __restrict H,
+                                    const double* __restrict P, long d, long n,
+                                    double* __restrict out) {
+#pragma omp simd
+  for (long s = 0; s < n; ++s) {
+    const double v = E[s - d] * ((((H[s] + P[s]) + H[s - d]) + P[s - d]) * 0.25);
+    out[s] = NEG ? 0.0 - v : v;
+  }
+}
+#ifdef QXF_MAP_AVX2
+template <bool NEG>
+QXF_AVX2_BUILD void realFaceProductsAvx2(const double* E, const double* H, const double* P, long d,
+                                         long n, double* out) {
+  realFaceProducts<NEG>(E, H, P, d, n, out);
+}
+#endif
+
 // out[s] = v or 0 - v with v = Re(E(b) m), m the mean of H, P at a and b,
 // for the nodes a = s, b = s - d (node offsets relative to the pointers).
+// Real fields: the real lanes alone (the imaginary lanes are +0 and their
+// product leaves the real part as it is), a node per vector lane.
 template <bool NEG, class T>
 inline void faceProducts(const T* __restrict E, const T* __restrict H, const T* __restrict P,
                          long d, long n, double* __restrict out) {
-  for (long s = 0; s < n; ++s) {
-    const double v = reProd(ld(E + s - d), pairMean4(H, P, s, s - d));
-    out[s] = NEG ? 0.0 - v : v;
+  if constexpr (isComplexField<T>()) {
+    for (long s = 0; s < n; ++s) {
+      const double v = reProd(ld(E + s - d), pairMean4(H, P, s, s - d));
+      out[s] = NEG ? 0.0 - v : v;
+    }
+  } else {
+#ifdef QXF_MAP_AVX2
+    if (haveAvx2()) return realFaceProductsAvx2<NEG>(E, H, P, d, n, out);
+#endif
+    realFaceProducts<NEG>(E, H, P, d, n, out);
   }
 }
 
@@ -229,29 +273,166 @@ inline void slotProducts(const T* E, const T* H, const T* P, long base, long d, 
 }
 
 // f[s] = 1/2 [1/2 (a0[s] + b0[s]) + 1/2 (a1[s] + b1[s])] s1 s2.
-inline void facePowers(const double* __restrict a0, const double* __restrict b0,
-                       const double* __restrict a1, const double* __restrict b1, double s1,
-                       double s2, long n, double* __restrict f) {
+QXF_LOOP_BODY void facePowersLoop(const double* __restrict a0, const double* __restrict b0,
+                                  const double* __restrict a1, const double* __restrict b1,
+                                  double s1, double s2, long n, double* __restrict f) {
 #pragma omp simd
   for (long s = 0; s < n; ++s)
     f[s] = 0.5 * (0.5 * (a0[s] + b0[s]) + 0.5 * (a1[s] + b1[s])) * s1 * s2;
+}
+#ifdef QXF_MAP_AVX2
+QXF_AVX2_BUILD void facePowersAvx2(const double* a0, const double* b0, const double* a1,
+                                   const double* b1, double s1, double s2, long n, double* f) {
+  facePowersLoop(a0, b0, a1, b1, s1, s2, n, f);
+}
+#endif
+inline void facePowers(const double* a0, const double* b0, const double* a1, const double* b1,
+                       double s1, double s2, long n, double* f) {
+#ifdef QXF_MAP_AVX2
+  if (haveAvx2()) return facePowersAvx2(a0, b0, a1, b1, s1, s2, n, f);
+#endif
+  facePowersLoop(a0, b0, a1, b1, s1, s2, n, f);
+}
+
+// Per-cell sums of the face powers of a row, the terms of absent axes
+// left out (FX[s], FX[s + 1] the x faces of cell s, FYc[s], fyp[s] its -y
+// and +y faces, fzm[s], fzp[s] its -z and +z faces):
+//   OUT = false  d[s] += FX[s] - FX[s + 1] + FYc[s] - fyp[s] + fzm[s] - fzp[s]
+//   OUT = true   d[s]  = FX[s + 1] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s]
+template <Model M, bool OUT>
+QXF_LOOP_BODY void cellSums(const double* __restrict FX, const double* __restrict FYc,
+                            const double* __restrict fyp, const double* __restrict fzm,
+                            const double* __restrict fzp, long n, double* __restrict d) {
+#pragma omp simd
+  for (long s = 0; s < n; ++s) {
+    if (OUT) {
+      if (M == Model::D3) d[s] = FX[s + 1] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s];
+      if (M == Model::XZ) d[s] = FX[s + 1] - FX[s] + fzp[s] - fzm[s];
+      if (M == Model::YZ) d[s] = fyp[s] - FYc[s] + fzp[s] - fzm[s];
+    } else {
+      if (M == Model::D3) d[s] += FX[s] - FX[s + 1] + FYc[s] - fyp[s] + fzm[s] - fzp[s];
+      if (M == Model::XZ) d[s] += FX[s] - FX[s + 1] + fzm[s] - fzp[s];
+      if (M == Model::YZ) d[s] += FYc[s] - fyp[s] + fzm[s] - fzp[s];
+    }
+  }
+}
+#ifdef QXF_MAP_AVX2
+template <Model M, bool OUT>
+QXF_AVX2_BUILD void cellSumsAvx2(const double* FX, const double* FYc, const double* fyp,
+                                 const double* fzm, const double* fzp, long n, double* d) {
+  cellSums<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
+}
+#endif
+template <Model M, bool OUT>
+inline void rowSums(const double* FX, const double* FYc, const double* fyp, const double* fzm,
+                    const double* fzp, long n, double* d) {
+#ifdef QXF_MAP_AVX2
+  if (haveAvx2()) return cellSumsAvx2<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
+#endif
+  cellSums<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
+}
+
+// d[s] += a[s].
+QXF_LOOP_BODY void addRowLoop(const double* __restrict a, long n, double* __restrict d) {
+#pragma omp simd
+  for (long s = 0; s < n; ++s) d[s] += a[s];
+}
+#ifdef QXF_MAP_AVX2
+QXF_AVX2_BUILD void addRowAvx2(const double* a, long n, double* d) { addRowLoop(a, n, d); }
+#endif
+inline void addRow(const double* a, long n, double* d) {
+#ifdef QXF_MAP_AVX2
+  if (haveAvx2()) return addRowAvx2(a, n, d);
+#endif
+  addRowLoop(a, n, d);
 }
 
 struct NodeRows {
   double *exr, *exi, *eyr, *eyi, *ezr, *ezi, *hxr, *hxi, *hyr, *hyi, *hzr, *hzi;
   double* pow;
+  double* p[6];     // the six products of CELLPOW's chain
   double *x0, *x1;  // the x-face products X0, X1 at the nodes
 };
 
 // The node field and CELLPOW (the extended-precision chain of the cell
-// kernel) for n nodes from the pointers' node on; dx, dy, dz: offsets of
-// the lower neighbours.  FULL = false keeps CELLPOW alone.  XF: also the
-// products X0, X1 of the -x face of each node, whose H means begin with
-// the sums of the node's Hy and Hz means (the same additions in the same
-// order).
+// kernel, formed a row at a time by cellPowerRow) for n nodes from the pointers' node on; dx, dy,
+// dz: offsets of the lower neighbours.  FULL = false keeps CELLPOW alone.  XF: also the products
+// X0, X1 of the -x face of each node, whose H means begin with the sums of the node's Hy and Hz
+// means (the same additions in the same order). Real fields: the real lanes of the same sums and
+// products, a node per vector lane; the imaginary parts of the node field are +0.
+template <bool FULL, bool XF>
+QXF_LOOP_BODY void nodeFieldReal(const CellInputsOf<double>& c, long base, long dx, long dy,
+                                 long dz, long n, const NodeRows& o, long o0) {
+  const double* __restrict EX = c.EX + base;
+  const double* __restrict EY = c.EY + base;
+  const double* __restrict EZ = c.EZ + base;
+  const double* __restrict HX = c.HX + base;
+  const double* __restrict HY = c.HY + base;
+  const double* __restrict HZ = c.HZ + base;
+  const double* __restrict PX = c.HXPREV + base;
+  const double* __restrict PY = c.HYPREV + base;
+  const double* __restrict PZ = c.HZPREV + base;
+  double* __restrict p0 = o.p[0] + o0;
+  double* __restrict p1 = o.p[1] + o0;
+  double* __restrict p2 = o.p[2] + o0;
+  double* __restrict p3 = o.p[3] + o0;
+  double* __restrict p4 = o.p[4] + o0;
+  double* __restrict p5 = o.p[5] + o0;
+  double* __restrict x0 = o.x0 + o0;
+  double* __restrict x1 = o.x1 + o0;
+  double* __restrict ex = o.exr + o0;
+  double* __restrict ey = o.eyr + o0;
+  double* __restrict ez = o.ezr + o0;
+  double* __restrict hx = o.hxr + o0;
+  double* __restrict hy = o.hyr + o0;
+  double* __restrict hz = o.hzr + o0;
+  const long dyz = dy + dz, dxz = dx + dz, dxy = dx + dy;
+#pragma omp simd
+  for (long s = 0; s < n; ++s) {
+    const double Ex = (EX[s] + EX[s - dx]) * 0.5;
+    const double Ey = (EY[s] + EY[s - dy]) * 0.5;
+    const double Ez = (EZ[s] + EZ[s - dz]) * 0.5;
+    const double sx = ((HX[s] + PX[s]) + HX[s - dy]) + PX[s - dy];
+    const double sy = ((HY[s] + PY[s]) + HY[s - dx]) + PY[s - dx];
+    const double sz = ((HZ[s] + PZ[s]) + HZ[s - dx]) + PZ[s - dx];
+    const double Hx = ((((sx + HX[s - dz]) + PX[s - dz]) + HX[s - dyz]) + PX[s - dyz]) * 0.125;
+    const double Hy = ((((sy + HY[s - dz]) + PY[s - dz]) + HY[s - dxz]) + PY[s - dxz]) * 0.125;
+    const double Hz = ((((sz + HZ[s - dy]) + PZ[s - dy]) + HZ[s - dxy]) + PZ[s - dxy]) * 0.125;
+    if (XF) {
+      x0[s] = 0.0 - EZ[s - dx] * (sy * 0.25);
+      x1[s] = EY[s - dx] * (sz * 0.25);
+    }
+    if (FULL) {
+      ex[s] = Ex;
+      ey[s] = Ey;
+      ez[s] = Ez;
+      hx[s] = Hx;
+      hy[s] = Hy;
+      hz[s] = Hz;
+    }
+    p0[s] = Ey * Hz;
+    p1[s] = Ez * Hy;
+    p2[s] = Ez * Hx;
+    p3[s] = Ex * Hz;
+    p4[s] = Ex * Hy;
+    p5[s] = Ey * Hx;
+  }
+  if (FULL)
+    for (double* q : {o.exi, o.eyi, o.ezi, o.hxi, o.hyi, o.hzi}) std::fill(q + o0, q + o0 + n, 0.0);
+}
+
+#ifdef QXF_MAP_AVX2
+template <bool FULL, bool XF>
+QXF_AVX2_BUILD void nodeFieldRealAvx2(const CellInputsOf<double>& c, long base, long dx, long dy,
+                                      long dz, long n, const NodeRows& o, long o0) {
+  nodeFieldReal<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+}
+#endif
+
+// Complex fields: (real, imaginary) pairs.
 template <bool FULL, bool XF, class T>
-inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
-                      const NodeRows& o, long o0, double dzk) {
+inline void nodeFieldPairs(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
+                           const NodeRows& o, long o0) {
   const T* __restrict EX = c.EX + base;
   const T* __restrict EY = c.EY + base;
   const T* __restrict EZ = c.EZ + base;
@@ -302,9 +483,31 @@ inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, lon
       o.hzr[t] = Hz[0];
       o.hzi[t] = Hz[1];
     }
-    o.pow[t] = cellPowerChain(reProd(Ey, Hz), reProd(Ez, Hy), reProd(Ez, Hx), reProd(Ex, Hz),
-                              reProd(Ex, Hy), reProd(Ey, Hx), c.DX, c.DY, dzk, c.DT);
+    o.p[0][t] = reProd(Ey, Hz);
+    o.p[1][t] = reProd(Ez, Hy);
+    o.p[2][t] = reProd(Ez, Hx);
+    o.p[3][t] = reProd(Ex, Hz);
+    o.p[4][t] = reProd(Ex, Hy);
+    o.p[5][t] = reProd(Ey, Hx);
   }
+}
+
+template <bool FULL, bool XF, class T>
+inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
+                      const NodeRows& o, long o0, double dzk) {
+  if constexpr (isComplexField<T>())
+    nodeFieldPairs<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+  else {
+#ifdef QXF_MAP_AVX2
+    if (haveAvx2())
+      nodeFieldRealAvx2<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+    else
+#endif
+      nodeFieldReal<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+  }
+  const double* const p[6] = {o.p[0] + o0, o.p[1] + o0, o.p[2] + o0,
+                              o.p[3] + o0, o.p[4] + o0, o.p[5] + o0};
+  cellPowerRow(p, n, c.DX, c.DY, dzk, c.DT, o.pow + o0);
 }
 
 // CELLQ of a node for MAP_QTY 1..3 from its node field.
@@ -344,7 +547,7 @@ struct RowPass {
       : c(c_), b(b_), maps(m_), sc(sc_) {
     L = b.nxr + 1;
     xlow = hasX(M) && b.RX0 > 0;
-    const long need = L * (25 + 2 * ROW_BLOCK + 1);
+    const long need = L * (31 + 2 * ROW_BLOCK + 1);
     if (static_cast<long>(w.rows.size()) < need) w.rows.resize(static_cast<std::size_t>(need));
     if (static_cast<long>(w.flags.size()) < L) w.flags.resize(static_cast<std::size_t>(L));
     flag = w.flags.data();
@@ -361,6 +564,7 @@ struct RowPass {
     double** f[] = {&nr.exr, &nr.exi, &nr.eyr, &nr.eyi, &nr.ezr, &nr.ezi,
                     &nr.hxr, &nr.hxi, &nr.hyr, &nr.hyi, &nr.hzr, &nr.hzi};
     for (double** q : f) *q = take();
+    for (double*& q : nr.p) q = take();
     for (double*& q : fz) q = take();
     for (double*& q : y0prev) q = take();
   }
@@ -524,8 +728,7 @@ struct RowPass {
     const long n1 = b.nxr - 1;
     if (maps.accumulate) {
       if (q == 0) {
-#pragma omp simd
-        for (long s = 0; s < b.nxr; ++s) is[s] += pow[s];
+        addRow(pow, b.nxr, is);
       } else if (quantity) {
         for (long s = 0; s < b.nxr; ++s) is[s] += mapQuantity(c, nr, s, base + s, dzk);
       } else {
@@ -533,17 +736,13 @@ struct RowPass {
         for (long s = 0; s < b.nxr; ++s) is[s] += 0.0;
       }
       if (M == Model::D3) {
-#pragma omp simd
-        for (long s = 0; s < n1; ++s)
-          as[s] += FX[s] - FX[s + 1] + FYc[s] - fyp[s] + fzm[s] - fzp[s];
+        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, n1, as);
         as[n1] += FX[n1] - FX[n1 + lastUp] + FYc[n1] - fyp[n1] + fzm[n1] - fzp[n1];
       } else if (M == Model::XZ) {
-#pragma omp simd
-        for (long s = 0; s < n1; ++s) as[s] += FX[s] - FX[s + 1] + fzm[s] - fzp[s];
+        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, n1, as);
         as[n1] += FX[n1] - FX[n1 + lastUp] + fzm[n1] - fzp[n1];
       } else {
-#pragma omp simd
-        for (long s = 0; s < b.nxr; ++s) as[s] += FYc[s] - fyp[s] + fzm[s] - fzp[s];
+        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, b.nxr, as);
       }
     }
     if (k == b.RZ0)
@@ -565,18 +764,17 @@ struct RowPass {
       double* v = ein.data() + at;
       const long sv = std::min(s1, n1 - 1);  // cells whose +x face is the next cell's -x face
       if (M == Model::D3) {
-#pragma omp simd
-        for (long s = s0; s <= sv; ++s)
-          v[s - s0] = FX[s + 1] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s];
+        if (sv >= s0)
+          rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, sv - s0 + 1, v);
         for (long s = std::max(sv + 1, s0); s <= s1; ++s)
           v[s - s0] = FX[s + lastUp] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s];
       } else if (M == Model::XZ) {
-#pragma omp simd
-        for (long s = s0; s <= sv; ++s) v[s - s0] = FX[s + 1] - FX[s] + fzp[s] - fzm[s];
+        if (sv >= s0)
+          rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, sv - s0 + 1, v);
         for (long s = std::max(sv + 1, s0); s <= s1; ++s)
           v[s - s0] = FX[s + lastUp] - FX[s] + fzp[s] - fzm[s];
       } else {
-        for (long s = s0; s <= s1; ++s) v[s - s0] = fyp[s] - FYc[s] + fzp[s] - fzm[s];
+        rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, s1 - s0 + 1, v);
       }
     }
     // The other terms: on the flux-box faces and where the material
@@ -610,7 +808,16 @@ struct RowPass {
       flag[s] = static_cast<unsigned char>(d);
     }
     if (hasX(M)) flag[s0] = flag[s1] = 1;
-    for (long s = s0; s <= s1; ++s)
+    // eight flags at a time: most words are zero
+    long s = s0;
+    for (; s + 8 <= s1 + 1; s += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, flag + s, sizeof w);
+      if (w == 0) continue;
+      for (long t = s; t < s + 8; ++t)
+        if (flag[t]) events(t);
+    }
+    for (; s <= s1; ++s)
       if (flag[s]) events(s);
   }
 };

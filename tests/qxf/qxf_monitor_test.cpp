@@ -6,7 +6,10 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include "constants.h"
@@ -159,6 +162,69 @@ TEST(QxfMonitorKernels, XFaceOfOneProduct) {
   qxf::CELL_FLUX(c, Model::D3, 1, 1, 1, r);
   // X0(1,1,1) = -2 (1 + 3 + 0.5 + 0.5)/4 = -2.5; X0(1,0,1) = 0: Fx = (1/2)(1/2)(-2.5) DY DZK(1).
   EXPECT_DOUBLE_EQ(r.CELLFLUX[0], 0.25 * -2.5 * c.DY * f.DZK[1]);
+}
+
+// The cell power of a row of nodes is, node by node and bit for bit, the
+// extended-precision chain of one node: for products of every scale (the
+// squares of the tiny and huge ones leave the double range), exact zeros
+// and equal pairs, values that are not finite, cell sizes of ordinary and
+// extreme scale, and row lengths around the vector width.
+TEST(QxfMonitorKernels, CellPowerRowIsTheChainNodeByNode) {
+  std::mt19937_64 g(17);
+  std::normal_distribution<double> N(0, 1);
+  std::uniform_int_distribution<int> E(-330, 330);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Family {
+    const char* name;
+    std::function<double(int q, double prev)> value;  // product q of a node, prev: product q - 1
+  };
+  const std::vector<Family> families = {
+      {"ordinary", [&](int, double) { return N(g) * 1e-3; }},
+      {"any scale", [&](int, double) { return N(g) * std::ldexp(1.0, E(g)); }},
+      {"tiny", [&](int, double) { return N(g) * 1e-165; }},
+      {"subnormal squares", [&](int, double) { return N(g) * 1e-158; }},
+      {"huge", [&](int, double) { return N(g) * 1e160; }},
+      {"subnormal", [&](int, double) { return N(g) * 1e-310; }},
+      {"few bits", [&](int, double) { return std::ldexp(std::round(8 * N(g)), -12); }},
+      {"equal pairs",
+       [&](int q, double prev) { return q % 2 && N(g) > -0.5 ? prev : std::round(4 * N(g)); }},
+      {"near pairs", [&](int q, double prev) { return q % 2 ? prev * (1 + 1e-13 * N(g)) : N(g); }},
+      {"zero or not", [&](int, double) { return N(g) > 1.0 ? N(g) : (N(g) > 0 ? 0.0 : -0.0); }},
+      {"not finite",
+       [&](int, double) {
+         const double u = N(g);
+         return u > 2 ? inf : u < -2 ? -inf : u > 1.8 ? std::nan("") : u;
+       }},
+  };
+  struct Scale {
+    double DX, DY, dzk, DT;
+  };
+  const std::vector<Scale> scales = {{2e-8, 2e-8, 2e-8, 3.3e-17}, {2e-8, 4e-8, 2.5e-8, 3e-17},
+                                     {1.0, 1.0, 1.0, 1.0},        {1e-100, 1e-100, 1e-100, 1e-200},
+                                     {1e200, 1e-5, 1e-5, 1e-100}, {2e-8, 2e-8, 2e-8, 4e-320}};
+  for (const Family& f : families)
+    for (long n : {0L, 1L, 3L, 4L, 5L, 13L, 4096L}) {
+      std::vector<double> rows[6];
+      for (auto& r : rows) r.resize(static_cast<std::size_t>(n));
+      for (long s = 0; s < n; ++s) {
+        double prev = 0;
+        for (int q = 0; q < 6; ++q) prev = rows[q][s] = f.value(q, prev);
+      }
+      const double* p[6];
+      for (int q = 0; q < 6; ++q) p[q] = rows[q].data();
+      for (const Scale& c : scales) {
+        std::vector<double> pow(static_cast<std::size_t>(n) + 1, 7.0);
+        qxf::cellPowerRow(p, n, c.DX, c.DY, c.dzk, c.DT, pow.data());
+        for (long s = 0; s < n; ++s) {
+          const double want = qxf::cellPowerChain(p[0][s], p[1][s], p[2][s], p[3][s], p[4][s],
+                                                  p[5][s], c.DX, c.DY, c.dzk, c.DT);
+          ASSERT_EQ(std::memcmp(&pow[s], &want, sizeof want), 0)
+              << f.name << " n " << n << " node " << s << ": " << pow[s] << " != " << want << " DX "
+              << c.DX << " DT " << c.DT;
+        }
+        EXPECT_EQ(pow[static_cast<std::size_t>(n)], 7.0) << "written past the row";
+      }
+    }
 }
 
 // ---- Per-plane pass against a walk in cell order -------------------------

@@ -31,6 +31,7 @@
 
 #include "constants.h"
 #include "parallel.h"
+#include "platform.h"
 #include "pml.h"
 #include "stepping.h"
 
@@ -50,6 +51,8 @@ struct BenchGrid {
 
   // Absorbing blocks of w cells on the six sides (none with w = 0).
   BenchGrid(bool real, int w) {
+    // Subnormals flushed to zero, as the program runs its steps.
+    qx::platform::setFlushToZeroAllThreads();
     const int N = 200;
     g.NX = g.NY = g.NZ = N;
     g.NPMLX = g.NPMLY = g.NPMLZ = w;
@@ -243,20 +246,20 @@ void BM_QxfBlockOverInterior(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(30);
+    ->Iterations(100);
 BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(30);
+    ->Iterations(100);
 // The same with the x blocks updated on their own after the interior.
 BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, true, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(30);
+    ->Iterations(100);
 BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(30);
+    ->Iterations(100);
 
 }  // namespace
 

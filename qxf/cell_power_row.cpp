@@ -42,20 +42,21 @@ void powerRowChain(const double* const p[6], long s0, long n, double DX, double 
 }
 
 #ifdef QXF_POWER_AVX2
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+// Every routine of the vector road is built for AVX2 with FMA (a function
+// attribute, which GCC and Clang both take), chosen at run time.
+#define QXF_POWER_TARGET __attribute__((target("avx2,fma")))
 
 // Pairs (h, l) of doubles standing for h + l.
 struct Pair {
   double h, l;
 };
-Pair mulPair(Pair a, double b) {
+QXF_POWER_TARGET Pair mulPair(Pair a, double b) {
   const double p = a.h * b;
   const double e = std::fma(a.h, b, -p) + a.l * b;
   const double s = p + e;
   return {s, e - (s - p)};
 }
-Pair divPair(Pair a, double b) {
+QXF_POWER_TARGET Pair divPair(Pair a, double b) {
   const double q = a.h / b;
   const double r = std::fma(-q, b, a.h) + a.l;
   const double c = r / b;
@@ -64,19 +65,20 @@ Pair divPair(Pair a, double b) {
 }
 
 // The exact difference a - b as (h, l), h = a - b rounded.
-inline void twoDiff(__m256d a, __m256d b, __m256d& h, __m256d& l) {
+QXF_POWER_TARGET inline void twoDiff(__m256d a, __m256d b, __m256d& h, __m256d& l) {
   h = _mm256_sub_pd(a, b);
   const __m256d a1 = _mm256_add_pd(h, b);
   const __m256d b1 = _mm256_sub_pd(a1, h);
   l = _mm256_add_pd(_mm256_sub_pd(a, a1), _mm256_sub_pd(b1, b));
 }
 // (h + l)^2 as (ph, pl), the term l^2 (below 2^-104 h^2) left out.
-inline void square(__m256d h, __m256d l, __m256d& ph, __m256d& pl) {
+QXF_POWER_TARGET inline void square(__m256d h, __m256d l, __m256d& ph, __m256d& pl) {
   ph = _mm256_mul_pd(h, h);
   pl = _mm256_add_pd(_mm256_fmsub_pd(h, h, ph), _mm256_mul_pd(_mm256_add_pd(h, h), l));
 }
 // The sum a + b of two pairs of nonnegative values.
-inline void addPairs(__m256d ah, __m256d al, __m256d bh, __m256d bl, __m256d& sh, __m256d& sl) {
+QXF_POWER_TARGET inline void addPairs(__m256d ah, __m256d al, __m256d bh, __m256d bl, __m256d& sh,
+                                      __m256d& sl) {
   const __m256d s = _mm256_add_pd(ah, bh);
   const __m256d v = _mm256_sub_pd(s, ah);
   const __m256d e = _mm256_add_pd(_mm256_sub_pd(ah, _mm256_sub_pd(s, v)), _mm256_sub_pd(bh, v));
@@ -84,8 +86,8 @@ inline void addPairs(__m256d ah, __m256d al, __m256d bh, __m256d bl, __m256d& sh
   sl = _mm256_add_pd(e, _mm256_add_pd(al, bl));
 }
 
-void powerRowAvx2(const double* const p[6], long n, double DX, double DY, double dzk, double DT,
-                  double* pow) {
+QXF_POWER_TARGET void powerRowAvx2(const double* const p[6], long n, double DX, double DY,
+                                   double dzk, double DT, double* pow) {
   const double lo = 0x1p-900, hi = 0x1p900;
   Pair K{DX * DY, std::fma(DX, DY, -(DX * DY))};
   K = mulPair(K, dzk);
@@ -155,7 +157,7 @@ void powerRowAvx2(const double* const p[6], long n, double DX, double DY, double
   powerRowChain(p, s, n, DX, DY, dzk, DT, pow);
 }
 
-#pragma GCC pop_options
+#undef QXF_POWER_TARGET
 #endif
 
 using PowerRow = void (*)(const double* const[6], long, double, double, double, double, double*);

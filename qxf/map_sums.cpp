@@ -203,7 +203,6 @@ inline pair2 ld(const cplx* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline pair2 ld(const double* p) { return pair2{*p, 0.0}; }
 // Re(a b) of the plain product.
 inline double reProd(pair2 a, pair2 b) {
   const pair2 p = a * b;

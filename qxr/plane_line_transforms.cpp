@@ -43,13 +43,6 @@ namespace qxr {
 
 namespace {
 
-// The first of base .. base + 3 on a 64-byte boundary.
-cplx* aligned64(cplx* base) {
-  for (int k = 0; k < 4; ++k)
-    if (reinterpret_cast<std::uintptr_t>(base + k) % 64 == 0) return base + k;
-  throw std::logic_error("line buffer without a 64-byte boundary");
-}
-
 // Points of a line rounded up to whole 64-byte runs, so that every line of
 // a block shares the alignment of the first.
 long lineStride(int n) { return (static_cast<long>(n) + 3) / 4 * 4; }
@@ -68,13 +61,6 @@ int shiftedPositions(int M, int C, int N, int order[], int pos[]) {
   return count;
 }
 
-// The (component, kind) pairs of a plane with power, in the order of the
-// field loop.
-struct Spectrum {
-  int c = 0, kind = 0;
-  bool loadF = false, useB = false;
-};
-
 }  // namespace
 
 bool FIELD_LINES_ONLY(int NX, int NY) {
@@ -88,8 +74,8 @@ void PLANE_LINES_ALLOCATE(PlaneLines& w, int MX, int NX, int NY, int threads) {
   w.rowLd = lineStride(NX);
   w.COLS.allocate(qx::Range(6L * w.maxColumns * w.colLd + 3));
   w.ROWS.allocate(qx::Range(static_cast<long>(w.threads) * w.rowLd + 3));
-  w.col = aligned64(w.COLS.data());
-  w.row = aligned64(w.ROWS.data());
+  w.col = ALIGNED_64(w.COLS.data());
+  w.row = ALIGNED_64(w.ROWS.data());
   w.alongY = qx::Transform2D::plan1d(w.col, NY, qx::Transform2D::Backward);
   w.alongX = qx::Transform2D::plan1d(w.row, NX, qx::Transform2D::Backward);
 }
@@ -105,19 +91,8 @@ void PLANE_LINES_RELEASE(PlaneLines& w) {
 void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* const store[3],
                        int MX, int MY, int IC, int JC, int NX, int NY, double Z0, bool overwrite,
                        cplx* S) {
-  Spectrum used[6];
-  int count = 0;
-  for (int kind = 1; kind <= 2; ++kind) {
-    for (int c : {COMP_X, COMP_Y, COMP_Z}) {
-      Spectrum p;
-      p.c = c;
-      p.kind = kind;
-      float pf = 0.0f, pb = 0.0f;
-      if (SPECTRUM_HALVES(*sp.fwd[kind - 1][c - 1], sp.bwd[kind - 1][c - 1], kind, MX, MY, Z0, pf,
-                          pb, p.loadF, p.useB))
-        used[count++] = p;
-    }
-  }
+  PlaneSpectrum used[6];
+  const int count = PLANE_SPECTRA_USED(sp, MX, MY, Z0, used);
   std::vector<int> om(2 * MX + 1), px(2 * MX + 1), on(2 * MY + 1), py(2 * MY + 1);
   const int ncol = shiftedPositions(MX, IC, NX, om.data(), px.data());
   const int nrow = shiftedPositions(MY, JC, NY, on.data(), py.data());
@@ -130,7 +105,7 @@ void PLANE_FIELD_LINES(PlaneLines& w, const PlaneOrderSpectra& sp, FieldStore* c
 #pragma omp parallel for schedule(static) num_threads( \
     threads) if (threads > 1 && qx::parallelWorth(static_cast <long long>(lines) * NY))
   for (int l = 0; l < lines; ++l) {
-    const Spectrum& p = used[l / ncol];
+    const PlaneSpectrum& p = used[l / ncol];
     const int m = om[l % ncol];
     const qx::FArray<cplx, 2>& F = *sp.fwd[p.kind - 1][p.c - 1];
     const qx::FArray<cplx, 2>* B = sp.bwd[p.kind - 1][p.c - 1];

@@ -17,20 +17,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 #include "results.h"
 
 namespace qxr {
 
-namespace {
-
-// The (component, kind) pairs of a plane in the order of the field loop.
-struct PlaneSpectrum {
-  int c = 0, kind = 0;
-  bool loadF = false, useB = false;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 void FILL_SHIFTED(cplx* W, const qx::FArray<cplx, 2>& F, const qx::FArray<cplx, 2>& B, bool loadF,
                   bool useB, int kind, int MX, int MY, int IC, int JC, int NX, int NY, double Z0) {
@@ -75,10 +68,14 @@ cplx* ALIGNED_LIKE(cplx* base, const cplx* like) {
   return nullptr;
 }
 
-void PLANE_FIELD_TRANSFORMS(qx::Transform2D& plan, cplx* const work[], int nwork,
-                            const PlaneOrderSpectra& sp, FieldStore* const store[3], int MX, int MY,
-                            int IC, int JC, int NX, int NY, double Z0) {
-  PlaneSpectrum used[6];
+cplx* ALIGNED_64(cplx* base) {
+  for (int k = 0; k < 4; ++k)
+    if (reinterpret_cast<std::uintptr_t>(base + k) % 64 == 0) return base + k;
+  throw std::logic_error("line buffer without a 64-byte boundary");
+}
+
+int PLANE_SPECTRA_USED(const PlaneOrderSpectra& sp, int MX, int MY, double Z0,
+                       PlaneSpectrum used[6]) {
   int count = 0;
   for (int kind = 1; kind <= 2; ++kind) {
     for (int c : {COMP_X, COMP_Y, COMP_Z}) {
@@ -91,6 +88,14 @@ void PLANE_FIELD_TRANSFORMS(qx::Transform2D& plan, cplx* const work[], int nwork
         used[count++] = p;
     }
   }
+  return count;
+}
+
+void PLANE_FIELD_TRANSFORMS(qx::Transform2D& plan, cplx* const work[], int nwork,
+                            const PlaneOrderSpectra& sp, FieldStore* const store[3], int MX, int MY,
+                            int IC, int JC, int NX, int NY, double Z0) {
+  PlaneSpectrum used[6];
+  const int count = PLANE_SPECTRA_USED(sp, MX, MY, Z0, used);
   const int team = std::max(1, std::min(nwork, count));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
   for (int q = 0; q < count; ++q) {

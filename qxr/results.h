@@ -118,10 +118,23 @@ struct PlaneOrderSpectra {
   const qx::FArray<std::complex<double>, 2>* fwd[2][3] = {};
   const qx::FArray<std::complex<double>, 2>* bwd[2][3] = {};
 };
+// The (component, kind) pairs of a plane whose spectrum has power
+// (SPECTRUM_HALVES), in the order of the field loop (kind 1 then 2; COMP_X,
+// COMP_Y, COMP_Z), with the halves each takes.
+struct PlaneSpectrum {
+  int c = 0, kind = 0;
+  bool loadF = false, useB = false;
+};
+// Fills used[0..count-1] (at most 6) and returns count.
+int PLANE_SPECTRA_USED(const PlaneOrderSpectra& sp, int MX, int MY, double Z0,
+                       PlaneSpectrum used[6]);
 // The first of base, base + 1, .., base + 3 with the address of `like`
 // modulo 64 bytes (null when none has), so that a transform plan made on
 // `like` may run on it.
 std::complex<double>* ALIGNED_LIKE(std::complex<double>* base, const std::complex<double>* like);
+// The first of base, base + 1, .., base + 3 on a 64-byte boundary (a
+// logic error when none is: the caller allocates three spare points).
+std::complex<double>* ALIGNED_64(std::complex<double>* base);
 // W (NX x NY) := the spectrum of F (forward half, when loadF) plus B
 // (backward half, when useB) as FILL_SPECTRUM loads it, each order put
 // straight at the position the half-size shift SFTW moves it to; every

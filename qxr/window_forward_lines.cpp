@@ -30,15 +30,7 @@
 
 namespace qxr {
 
-namespace {
-
-cplx* aligned64(cplx* base) {
-  for (int k = 0; k < 4; ++k)
-    if (reinterpret_cast<std::uintptr_t>(base + k) % 64 == 0) return base + k;
-  throw std::logic_error("line buffer without a 64-byte boundary");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool EPS_WINDOW_ONLY(int NX, int NY, int MX, int MY) {
   return NX > 1 && NY > 1 && static_cast<long long>(NX) * NY >= EPS_WINDOW_MIN_POINTS &&
@@ -53,7 +45,7 @@ void WINDOW_FORWARD_LINES(cplx* const W[], int grids, int NX, int NY, const std:
       qx::parallelWorth(static_cast<long long>(grids) * NX * NY) ? omp_get_max_threads() : 1;
   const long ld = (std::max(NX, NY) + 3L) / 4 * 4;
   std::vector<cplx> lines(static_cast<std::size_t>(threads * ld + 3));
-  cplx* first = aligned64(lines.data());
+  cplx* first = ALIGNED_64(lines.data());
   qx::Transform2D alongX, alongY;
   try {
     alongX = qx::Transform2D::plan1d(first, NX, qx::Transform2D::Forward);

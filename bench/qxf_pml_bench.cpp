@@ -8,20 +8,23 @@
 //
 // BM_QxfBlockOverInterior measures the block cost as the time loop has it:
 // the x blocks' cells lie at both ends of the x rows and are updated inside
-// the interior sweep, so their cost is not a pass of its own.  It times in
-// turn, within each iteration, a half step on the same grid with no blocks
-// (NPML = 0: the interior sweep covers all N_all nodes) and a half step
-// with the six blocks (the interior sweep of the N_in cells of the update
-// box with the x blocks' rows, the rest of the x blocks, the y and z
-// blocks), and reports from the smallest times
-//   interior ns per cell  t_i = T_all / N_all
-//   block ns per cell     t_b = (T_blocks - N_in t_i) / N_b,
+// the interior sweep, so their cost is not a pass of its own.  On the grid
+// with the six blocks it times in turn, within each iteration, the plain
+// interior sweep of the N_in cells of the update box (no block rows) and
+// the half step of the time loop (the interior sweep with the x blocks'
+// rows, the rest of the x blocks, the y and z blocks), and reports from the
+// smallest times
+//   interior ns per cell  t_i = T_in / N_in
+//   block ns per cell     t_b = (T_blocks - T_in) / N_b,
 // N_b the cells of the six blocks' walks (each block counted whole, as
 // its update walks it), i.e. what the step with blocks costs beyond its
 // interior cells, per block cell; and the ratio t_b / t_i (E and H apart).
-// The second pair of runs (OWN) times the half step with every block
-// updated on its own after the interior sweep, the x blocks' 12-cell rows
-// then read scattered across the field arrays.
+// Both times are taken on the same arrays, so the memory the machine gives
+// them is the same.  (The extra interior sweeps only add to the field of a
+// benchmark whose values nothing reads.)  The second pair of runs (OWN)
+// times the half step with every block updated on its own after the
+// interior sweep, the x blocks' 12-cell rows then read scattered across the
+// field arrays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -223,19 +226,18 @@ void timeMin(Fn&& fn, double cells, double& best) {
 
 template <bool CPLX, bool OWN>
 void BM_QxfBlockOverInterior(benchmark::State& state) {
-  BenchGrid& a = grid<CPLX, false>();
   BenchGrid& b = grid<CPLX, true>();
-  const double na = a.interiorCells(), ni = b.interiorCells(), nb = b.blockCells();
-  // Smallest times of the half steps (ns).
+  const double ni = b.interiorCells(), nb = b.blockCells();
+  // Smallest times of the sweeps and half steps (ns).
   double ae = 1e300, ah = 1e300, be = 1e300, bh = 1e300;
   for (auto _ : state) {
-    timeMin([&] { a.stepE(OWN); }, 1, ae);
+    timeMin([&] { b.interiorE(); }, 1, ae);
     timeMin([&] { b.stepE(OWN); }, 1, be);
-    timeMin([&] { a.stepH(OWN); }, 1, ah);
+    timeMin([&] { b.interiorH(); }, 1, ah);
     timeMin([&] { b.stepH(OWN); }, 1, bh);
   }
-  const double ie = ae / na, ih = ah / na;
-  const double ce = (be - ni * ie) / nb, ch = (bh - ni * ih) / nb;
+  const double ie = ae / ni, ih = ah / ni;
+  const double ce = (be - ae) / nb, ch = (bh - ah) / nb;
   state.counters["interior_E_ns"] = ie;
   state.counters["block_E_ns"] = ce;
   state.counters["ratio_E"] = ce / ie;

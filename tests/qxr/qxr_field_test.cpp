@@ -27,6 +27,12 @@ namespace {
 
 // A state with an x-z grid (NY = 1) of NX points and the orders -MX..MX,
 // its order arrays, the field store and the backward plan.
+// The next draw in [-0.5, 0.5) of a linear congruential sequence.
+double uniformDraw(std::uint64_t& seed) {
+  seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+}
+
 struct SmallState {
   qxr::QxrState s;
   SmallState(int NX, int MX, int NY = 1, int MY = 0) {
@@ -53,6 +59,46 @@ struct SmallState {
     qxr::SFTW(s);
     s.fft.PLAN_BWD.execute();
     qxr::SFTW(s);
+  }
+  // Random orders (-4..4 x -3..3) in eight of the twelve spectra, from a
+  // seed (ORD_B1, ORD_A2, ORDW_B2, ORDW_A2 stay empty), and slot 1 of the
+  // stores holding a value that the transforms add to.
+  void fillPlane(std::uint64_t seed) {
+    auto next = [&seed]() { return uniformDraw(seed); };
+    for (auto* a : {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_A3, &s.orders.ORD_A1,
+                    &s.rs.ORDW_B3, &s.rs.ORDW_B1, &s.rs.ORDW_A3, &s.rs.ORDW_A1})
+      for (int n = -3; n <= 3; ++n)
+        for (int m = -4; m <= 4; ++m) (*a)(m, n) = cplx(next(), next());
+    clearStores();
+  }
+  void clearStores() {
+    for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.25, -0.5));
+  }
+  // The serial field loop: each spectrum with power filled, transformed in
+  // two dimensions and added into the stores.
+  void serialPlaneField() {
+    for (int kind = 1; kind <= 2; ++kind)
+      for (int c : {qxr::COMP_X, qxr::COMP_Y, qxr::COMP_Z}) {
+        float pf, pb;
+        if (qxr::FILL_SPECTRUM(s, c, kind, true, pf, pb)) {
+          transform();
+          qxr::ADD_FIELD(s, c, kind);
+        }
+      }
+  }
+  // The plane's spectra as the field phase hands them on.
+  qxr::PlaneOrderSpectra spectra() const {
+    qxr::PlaneOrderSpectra sp;
+    const qx::FArray<cplx, 2>* fwd[2][3] = {{&s.orders.ORD_B1, &s.orders.ORD_B2, &s.orders.ORD_B3},
+                                            {&s.orders.ORD_A1, &s.orders.ORD_A2, &s.orders.ORD_A3}};
+    const qx::FArray<cplx, 2>* bwd[2][3] = {{&s.rs.ORDW_B1, &s.rs.ORDW_B2, &s.rs.ORDW_B3},
+                                            {&s.rs.ORDW_A1, &s.rs.ORDW_A2, &s.rs.ORDW_A3}};
+    for (int k = 0; k < 2; ++k)
+      for (int c = 0; c < 3; ++c) {
+        sp.fwd[k][c] = fwd[k][c];
+        sp.bwd[k][c] = bwd[k][c];
+      }
+    return sp;
   }
 };
 
@@ -161,45 +207,11 @@ TEST(QxrFieldLoops, ConcurrentPlaneTransformsGiveTheSerialLoopsField) {
   for (const int N : {24, 21}) {
     const int NY = N == 24 ? 18 : 15;
     SmallState ref(N, 4, NY, 3), got(N, 4, NY, 3);
-    std::uint64_t seed = 7;
-    auto next = [&seed]() {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
-    };
-    for (SmallState* st : {&ref, &got}) {
-      qxr::QxrState& s = st->s;
-      seed = 7;
-      for (auto* a : {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_A3, &s.orders.ORD_A1,
-                      &s.rs.ORDW_B3, &s.rs.ORDW_B1, &s.rs.ORDW_A3, &s.rs.ORDW_A1})
-        for (int n = -3; n <= 3; ++n)
-          for (int m = -4; m <= 4; ++m) (*a)(m, n) = cplx(next(), next());
-      // Slot 1 already holds a value, which the transforms add to.
-      for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.25, -0.5));
-    }
-    // The serial loop.
+    for (SmallState* st : {&ref, &got}) st->fillPlane(7);
+    ref.serialPlaneField();
     qxr::QxrState& r = ref.s;
-    for (int kind = 1; kind <= 2; ++kind)
-      for (int c : {qxr::COMP_X, qxr::COMP_Y, qxr::COMP_Z}) {
-        float pf, pb;
-        if (qxr::FILL_SPECTRUM(r, c, kind, true, pf, pb)) {
-          ref.transform();
-          qxr::ADD_FIELD(r, c, kind);
-        }
-      }
     qxr::QxrState& s = got.s;
-    qxr::PlaneOrderSpectra sp;
-    sp.fwd[0][0] = &s.orders.ORD_B1;
-    sp.fwd[0][1] = &s.orders.ORD_B2;
-    sp.fwd[0][2] = &s.orders.ORD_B3;
-    sp.fwd[1][0] = &s.orders.ORD_A1;
-    sp.fwd[1][1] = &s.orders.ORD_A2;
-    sp.fwd[1][2] = &s.orders.ORD_A3;
-    sp.bwd[0][0] = &s.rs.ORDW_B1;
-    sp.bwd[0][1] = &s.rs.ORDW_B2;
-    sp.bwd[0][2] = &s.rs.ORDW_B3;
-    sp.bwd[1][0] = &s.rs.ORDW_A1;
-    sp.bwd[1][1] = &s.rs.ORDW_A2;
-    sp.bwd[1][2] = &s.rs.ORDW_A3;
+    const qxr::PlaneOrderSpectra sp = got.spectra();
     qxr::FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
     qx::FArray<cplx, 2> extra(qx::Range(N * NY + 3), qx::Range(5));
     for (const int nwork : {1, 3, 6}) {
@@ -208,7 +220,7 @@ TEST(QxrFieldLoops, ConcurrentPlaneTransformsGiveTheSerialLoopsField) {
         work[t] = qxr::ALIGNED_LIKE(&extra(1, t), s.fft.FFTWORK.data());
         ASSERT_NE(work[t], nullptr);
       }
-      for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.25, -0.5));
+      got.clearStores();
       omp_set_num_threads(6);
       qxr::PLANE_FIELD_TRANSFORMS(s.fft.PLAN_BWD, work, nwork, sp, store, 4, 3, s.grid.IC,
                                   s.grid.JC, N, NY, qx::qxr_const::Z0);
@@ -239,45 +251,16 @@ TEST(QxrFieldLoops, LineTransformsOfAPlaneGiveTheTwoDimensionalTransformOnAnyThr
   for (const Case& g : cases) {
     SCOPED_TRACE(std::to_string(g.NX) + " x " + std::to_string(g.NY));
     SmallState ref(g.NX, 4, g.NY, 3), got(g.NX, 4, g.NY, 3);
-    std::uint64_t seed = 3;
-    auto next = [&seed]() {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
-    };
-    for (SmallState* st : {&ref, &got}) {
-      qxr::QxrState& s = st->s;
-      seed = 3;
-      for (auto* a : {&s.orders.ORD_B3, &s.orders.ORD_B2, &s.orders.ORD_A3, &s.orders.ORD_A1,
-                      &s.rs.ORDW_B3, &s.rs.ORDW_B1, &s.rs.ORDW_A3, &s.rs.ORDW_A1})
-        for (int n = -3; n <= 3; ++n)
-          for (int m = -4; m <= 4; ++m) (*a)(m, n) = cplx(next(), next());
-      for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.25, -0.5));
-    }
+    for (SmallState* st : {&ref, &got}) st->fillPlane(3);
     // The serial loop with the two-dimensional transform.
+    ref.serialPlaneField();
     qxr::QxrState& r = ref.s;
-    for (int kind = 1; kind <= 2; ++kind)
-      for (int c : {qxr::COMP_X, qxr::COMP_Y, qxr::COMP_Z}) {
-        float pf, pb;
-        if (qxr::FILL_SPECTRUM(r, c, kind, true, pf, pb)) {
-          ref.transform();
-          qxr::ADD_FIELD(r, c, kind);
-        }
-      }
     qxr::QxrState& s = got.s;
-    qxr::PlaneOrderSpectra sp;
-    const qx::FArray<cplx, 2>* fwd[2][3] = {{&s.orders.ORD_B1, &s.orders.ORD_B2, &s.orders.ORD_B3},
-                                            {&s.orders.ORD_A1, &s.orders.ORD_A2, &s.orders.ORD_A3}};
-    const qx::FArray<cplx, 2>* bwd[2][3] = {{&s.rs.ORDW_B1, &s.rs.ORDW_B2, &s.rs.ORDW_B3},
-                                            {&s.rs.ORDW_A1, &s.rs.ORDW_A2, &s.rs.ORDW_A3}};
-    for (int k = 0; k < 2; ++k)
-      for (int c = 0; c < 3; ++c) {
-        sp.fwd[k][c] = fwd[k][c];
-        sp.bwd[k][c] = bwd[k][c];
-      }
+    const qxr::PlaneOrderSpectra sp = got.spectra();
     qxr::FieldStore* const store[3] = {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C};
     std::vector<cplx> first[3];
     for (const int threads : {1, 4}) {
-      for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C}) f->fill(cplx(0.25, -0.5));
+      got.clearStores();
       qxr::PlaneLines w;
       qxr::PLANE_LINES_ALLOCATE(w, 4, g.NX, g.NY, threads);
       omp_set_num_threads(threads);
@@ -314,8 +297,12 @@ TEST(QxrFieldLoops, LineTransformsOfAPlaneGiveTheTwoDimensionalTransformOnAnyThr
     qxr::PLANE_FIELD_LINES(w, sp, store, 4, 3, s.grid.IC, s.grid.JC, g.NX, g.NY, qx::qxr_const::Z0);
     for (int q = 0; q < 3; ++q)
       added[q].assign(store[q]->data(), store[q]->data() + store[q]->size());
+    std::uint64_t seed = 5;
     for (auto* f : {&s.field.FLD_A, &s.field.FLD_B, &s.field.FLD_C})
-      for (std::size_t e = 0; e < f->size(); ++e) f->data()[e] = cplx(next(), next());
+      for (std::size_t e = 0; e < f->size(); ++e) {
+        const double re = uniformDraw(seed);
+        f->data()[e] = cplx(re, uniformDraw(seed));
+      }
     const std::size_t half = s.field.FLD_A.size() / 2;
     std::vector<cplx> slot0(s.field.FLD_B.data(), s.field.FLD_B.data() + half);
     qx::FArray<cplx, 3> S{qx::Range(3), qx::Range(g.NX), qx::Range(g.NY)},

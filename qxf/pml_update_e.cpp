@@ -60,22 +60,6 @@ const GridArray<std::int8_t>& eMap(const PmlStepInputs& in, int c) {
   return *(c == 0 ? in.MATEX : c == 1 ? in.MATEY : in.MATEZ);
 }
 
-// Pole states of one part of a cell in displacement form; returns the
-// double-precision sum of their new real parts.
-inline double advancePolesD(int P, int n, const cplx& now, const cplx* e, qx::FArray<cplx, 2>& psi,
-                            const qx::FArray<cplx, 2>& pc1, const qx::FArray<cplx, 2>& pc2,
-                            qx::FArray<cplx, 1>& eold) {
-  double s = 0.0;
-  const cplx old = eold(n);
-  for (int l = 1; l <= P; ++l) {
-    const cplx v = (pc2(l, n) * now + pc1(l, n) * old) + e[l - 1] * psi(l, n);
-    psi(l, n) = v;
-    s = s + v.real();
-  }
-  eold(n) = now;
-  return s;
-}
-
 // One part of a cell in displacement form: the displacement takes the
 // change dD = sign PB difference - PG D, the part follows through the
 // metal's interior factors.
@@ -88,17 +72,19 @@ inline cplx displacementPart(const cplx& now, const cplx& drive, double pg, doub
   return v;
 }
 
-// Pole states of one part of a dispersive cell; returns the single-precision
-// sum of their new real parts.
-inline float advancePoles(int P, int n, const cplx& now, const cplx* e, qx::FArray<cplx, 2>& psi,
-                          const qx::FArray<cplx, 2>& pc1, const qx::FArray<cplx, 2>& pc2,
-                          qx::FArray<cplx, 1>& eold) {
-  float s = 0.0f;
+// Pole states of one part of a dispersive cell; returns the sum of their
+// new real parts, each added in double precision and rounded to Acc:
+// float in the split-part update, double in displacement form.
+template <class Acc>
+inline Acc advancePoles(int P, int n, const cplx& now, const cplx* e, qx::FArray<cplx, 2>& psi,
+                        const qx::FArray<cplx, 2>& pc1, const qx::FArray<cplx, 2>& pc2,
+                        qx::FArray<cplx, 1>& eold) {
+  Acc s = 0;
   const cplx old = eold(n);
   for (int l = 1; l <= P; ++l) {
     const cplx v = (pc2(l, n) * now + pc1(l, n) * old) + e[l - 1] * psi(l, n);
     psi(l, n) = v;
-    s = static_cast<float>(static_cast<double>(s) + v.real());
+    s = static_cast<Acc>(static_cast<double>(s) + v.real());
   }
   eold(n) = now;
   return s;
@@ -159,12 +145,12 @@ void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0
       const cplx* ex = d.expA.data() + MAX_POLE_TERMS * m;
       const double ca = pb.DCA(m), cc = pb.DCC(m);
       if constexpr (act0) {
-        const double sum = advancePolesD(P, n, now0, ex, psi0, pc1_0, pc2_0, eold0);
+        const double sum = advancePoles<double>(P, n, now0, ex, psi0, pc1_0, pc2_0, eold0);
         const cplx drive = (factor<A0>(pb0, mc, i) * N0) * d0;
         v0 = displacementPart(now0, drive, factor<A0>(pg0, mc, i), sum, ca, cc, pb.PMLD[q0](n));
       }
       if constexpr (act1) {
-        const double sum = advancePolesD(P, n, now1, ex, psi1, pc1_1, pc2_1, eold1);
+        const double sum = advancePoles<double>(P, n, now1, ex, psi1, pc1_1, pc2_1, eold1);
         const cplx drive = -((factor<A1>(pb1, mc, i) * N1) * d1);
         v1 = displacementPart(now1, drive, factor<A1>(pg1, mc, i), sum, ca, cc, pb.PMLD[q1](n));
       }
@@ -173,8 +159,8 @@ void eRowByNode(const ERowData<M, C>& d, int i0, int i1, int j, int k, double N0
       if (mc < 0) {
         const int m = -mc, n = d.num(i, j, k), P = std::min<int>((*d.in.NPOLE)(m), MAX_POLE_TERMS);
         const cplx* ex = d.expA.data() + MAX_POLE_TERMS * m;
-        if constexpr (act0) s0 = advancePoles(P, n, now0, ex, psi0, pc1_0, pc2_0, eold0);
-        if constexpr (act1) s1 = advancePoles(P, n, now1, ex, psi1, pc1_1, pc2_1, eold1);
+        if constexpr (act0) s0 = advancePoles<float>(P, n, now0, ex, psi0, pc1_0, pc2_0, eold0);
+        if constexpr (act1) s1 = advancePoles<float>(P, n, now1, ex, psi1, pc1_1, pc2_1, eold1);
       }
       if constexpr (act0) {
         v0 = factor<A0>(pa0, mc, i) * now0 + (factor<A0>(pb0, mc, i) * N0) * d0;

@@ -14,7 +14,7 @@
 
 #include "beam_kernels.h"
 #include "phases.h"
-#include "spectral_pack.h"
+#include "field_pairs.h"
 
 namespace qxb {
 

@@ -45,7 +45,7 @@ void OUTPUT_RESET(QxbState& s);
 // ---- Transform plans (transform_plans.cpp) --------------------------------
 void TRANSFORM_PLANS(QxbState& s);
 
-// ---- Incident beam (incident_beam.cpp, incident_spectrum.cpp) -------------
+// ---- Incident beam (incident_beam.cpp, incident_cut.cpp) -------------
 void MEN(QxbState& s);
 void CUT(QxbState& s);
 // The four lines of the run header (the last is the step table's head).

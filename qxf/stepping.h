@@ -98,7 +98,7 @@ void E_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double 
 void H_ADD(const Grid& g, const SourceInputs& si, const IncidentWave& w, double TNOW,
            const Media& md, const qx::FArray<double, 1>& FZ, Fields& f);
 
-// ---- Running spectra (running_spectra.cpp) -------------------------------------
+// ---- Running spectra (running_fourier_sums.cpp) -------------------------------------
 struct SpectraInputs {
   int NLAM = -1;
   double LAM0 = 0, DLAM = 0, DT = 0, PSI = 0;

@@ -23,7 +23,7 @@
 //
 // On a fine grid (FAR_WINDOW_ONLY) the far grid is not formed: only the
 // far-grid values the window reads are computed, from the grid's nonzero
-// rows (far_window_spectrum.cpp) or straight from the order spectrum
+// rows (far_window_lines.cpp) or straight from the order spectrum
 // (far_order_window.cpp), the same values up to rounding.
 #include <algorithm>
 #include <cmath>

@@ -345,7 +345,7 @@ void FAR_ORDER_WINDOW(const qx::FArray<std::complex<double>, 2>& F, int MX, int 
 // G(c, r) over c1..c2 x r1..r2 (allocated here): the values FARBUF(c, r)
 // that FAR_PAD of W and the shifted forward transform of the far grid
 // give, up to rounding, computed from the nonzero rows and the columns
-// c1..c2 alone (far_window_spectrum.cpp).
+// c1..c2 alone (far_window_lines.cpp).
 void FAR_WINDOW_SPECTRUM(const qx::FArray<std::complex<double>, 2>& W, int NX, int NY, int FX,
                          int FY, long c1, long c2, long r1, long r2,
                          qx::FArray<std::complex<double>, 2>& G);

@@ -9,7 +9,7 @@
 #include "beam_kernels.h"
 #include "phases.h"
 #include "qxb_testing.h"
-#include "spectral_pack.h"
+#include "field_pairs.h"
 
 namespace {
 

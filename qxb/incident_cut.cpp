@@ -15,7 +15,7 @@
 #include "phases.h"
 #include "profile.h"
 #include "report.h"
-#include "spectral_pack.h"
+#include "field_pairs.h"
 
 namespace qxb {
 

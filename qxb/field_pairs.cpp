@@ -1,5 +1,5 @@
-// Packing, unpacking and power of field pairs; see spectral_pack.h.
-#include "spectral_pack.h"
+// Packing, unpacking and power of field pairs; see field_pairs.h.
+#include "field_pairs.h"
 
 #include <cmath>
 #include <vector>

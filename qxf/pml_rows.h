@@ -122,6 +122,10 @@ class RowFlags {
     f = 1;
     return true;
   }
+  int j0() const { return j0_; }
+  int j1() const { return j1_; }
+  int k0() const { return k0_; }
+  int k1() const { return k1_; }
   // The rows not yet done, component by component, k slowest.
   std::vector<Row> left() const {
     std::vector<Row> out;

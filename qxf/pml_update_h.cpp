@@ -266,10 +266,11 @@ class HPlanes final : public SweepPlanes {
   }
   int lo() const override { return lo_; }
   int hi() const override { return hi_; }
+  // The cost of a plane's rows as EPlanes weighs it.
   double weight(int k) const override {
     double w = xrows_ && k >= xrows_->k0() && k <= xrows_->k1() ? 4 * xrows_->cellsPerPlane() : 0;
     for (const auto& b : blocks_)
-      if (k >= b->k0 && k <= b->k1) w += 2.0 * (b->B.I1 - b->B.I0 + 1) * (b->j1 - b->j0 + 1);
+      if (k >= b->k0 && k <= b->k1) w += 2.25 * (b->B.I1 - b->B.I0 + 1) * (b->j1 - b->j0 + 1);
     return w;
   }
   void plane(int k) const override {

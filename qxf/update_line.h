@@ -131,7 +131,8 @@ inline void overPlanes(const NodeBox& b, int k0, int k1, const SweepPlanes& plan
     run += cost[static_cast<std::size_t>(k - k0)];
     while (p < parts && run >= total * p / parts) start[static_cast<std::size_t>(p++)] = k + 1;
   }
-#pragma omp parallel for schedule(static, 1) if (qx::parallelWorth(static_cast <long long>(total)))
+  const long long work = static_cast<long long>(total);
+#pragma omp parallel for schedule(static, 1) if (qx::parallelWorth(work))
   for (int q = 0; q < parts; ++q)
     for (int k = start[static_cast<std::size_t>(q)]; k < start[static_cast<std::size_t>(q) + 1];
          ++k)

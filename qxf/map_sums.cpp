@@ -27,7 +27,7 @@
 // step forms the plane energies alone.
 #include <omp.h>
 #if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -78,6 +78,15 @@ struct PassMaps {
   int width;  // vector width of the row loops (monitorVectorWidth)
 };
 
+// Appends an event, written in place (an event first built elsewhere and
+// copied in costs a stalled load per event).
+inline void putEvent(std::vector<MonitorEvent>& ev, int target, std::int16_t mat, double v) {
+  MonitorEvent& e = ev.emplace_back();
+  e.target = static_cast<std::int16_t>(target);
+  e.mat = mat;
+  e.v = v;
+}
+
 // Balance events of flux-box node (i, j, k) with its six face powers F,
 // but for its EIN_T term.
 template <Model M, class T>
@@ -85,33 +94,33 @@ void balanceEvents(const CellInputsOf<T>& c, const PassBox& b, int i, int j, int
                    const double F[6], std::vector<MonitorEvent>& ev) {
   if (hasX(M)) {
     if (i == b.FBX1)
-      ev.push_back({1, 0, -F[0]});
+      putEvent(ev, 1, 0, -F[0]);
     else if (i == b.FBX2)
-      ev.push_back({2, 0, F[1]});
+      putEvent(ev, 2, 0, F[1]);
   }
   if (hasY(M)) {
     if (j == b.FBY1)
-      ev.push_back({3, 0, -F[2]});
+      putEvent(ev, 3, 0, -F[2]);
     else if (j == b.FBY2)
-      ev.push_back({4, 0, F[3]});
+      putEvent(ev, 4, 0, F[3]);
   }
   if (k == b.FBZ1)
-    ev.push_back({5, 0, -F[4]});
+    putEvent(ev, 5, 0, -F[4]);
   else if (k == b.FBZ2)
-    ev.push_back({6, 0, F[5]});
+    putEvent(ev, 6, 0, F[5]);
   const long n = c.at(i, j, k);
   const std::int8_t m = c.MATC[n];
   const std::int16_t mat = m;
   if (hasX(M)) {
-    if (i == b.FBX1 || c.MATC[n - 1] != m) ev.push_back({EVENT_HISTM + 1, mat, F[0]});
-    if (i == b.FBX2 || c.MATC[n + 1] != m) ev.push_back({EVENT_HISTM + 2, mat, -F[1]});
+    if (i == b.FBX1 || c.MATC[n - 1] != m) putEvent(ev, EVENT_HISTM + 1, mat, F[0]);
+    if (i == b.FBX2 || c.MATC[n + 1] != m) putEvent(ev, EVENT_HISTM + 2, mat, -F[1]);
   }
   if (hasY(M)) {
-    if (j == b.FBY1 || c.MATC[n - c.sj] != m) ev.push_back({EVENT_HISTM + 3, mat, F[2]});
-    if (j == b.FBY2 || c.MATC[n + c.sj] != m) ev.push_back({EVENT_HISTM + 4, mat, -F[3]});
+    if (j == b.FBY1 || c.MATC[n - c.sj] != m) putEvent(ev, EVENT_HISTM + 3, mat, F[2]);
+    if (j == b.FBY2 || c.MATC[n + c.sj] != m) putEvent(ev, EVENT_HISTM + 4, mat, -F[3]);
   }
-  if (k == b.FBZ1 || c.MATC[n - c.sk] != m) ev.push_back({EVENT_HISTM + 5, mat, F[4]});
-  if (k == b.FBZ2 || c.MATC[n + c.sk] != m) ev.push_back({EVENT_HISTM + 6, mat, -F[5]});
+  if (k == b.FBZ1 || c.MATC[n - c.sk] != m) putEvent(ev, EVENT_HISTM + 5, mat, F[4]);
+  if (k == b.FBZ2 || c.MATC[n + c.sk] != m) putEvent(ev, EVENT_HISTM + 6, mat, -F[5]);
 }
 
 // Energy pass: per plane the sum of CELLPOW in cell order.
@@ -159,8 +168,33 @@ inline void prefetchBytes(const void* p, long bytes) {
 }
 
 // dst[s] = 0 + src[s] (a -0 becomes +0), written past the cache: PSUM
-// is read again only by the frames.
-inline void storeAround(double* dst, const double* src, long n) {
+// is read again only by the frames.  With AVX-512 (w = 512) the whole
+// 64-byte lines of dst in one store each, the rest value by value.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void storeLinesAround(double* dst, const double* src, long n) {
+  long s = 0;
+  for (; s < n && (reinterpret_cast<std::uintptr_t>(dst + s) & 63) != 0; ++s) {
+    const double v = 0.0 + src[s];
+    long long u;
+    std::memcpy(&u, &v, sizeof u);
+    _mm_stream_si64(reinterpret_cast<long long*>(dst + s), u);
+  }
+  const __m512d zero = _mm512_setzero_pd();
+  for (; s + 8 <= n; s += 8)
+    _mm512_stream_pd(dst + s, _mm512_add_pd(zero, _mm512_loadu_pd(src + s)));
+  for (; s < n; ++s) {
+    const double v = 0.0 + src[s];
+    long long u;
+    std::memcpy(&u, &v, sizeof u);
+    _mm_stream_si64(reinterpret_cast<long long*>(dst + s), u);
+  }
+}
+#endif
+inline void storeAround(double* dst, const double* src, long n, int w) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (w >= 512) return storeLinesAround(dst, src, n);
+#endif
+  (void)w;
 #if defined(__SSE2__) && defined(__x86_64__)
   for (long s = 0; s < n; ++s) {
     const double v = 0.0 + src[s];
@@ -704,6 +738,7 @@ struct RowPass {
     const long bytes = (b.nxr + 1) * static_cast<long>(sizeof(T));
     for (const T* a : {c.EX, c.EY, c.EZ, c.HX, c.HY, c.HZ, c.HXPREV, c.HYPREV, c.HZPREV})
       prefetchBytes(a + f, bytes);
+    prefetchBytes(c.MATC + f - 1, b.nxr + 2);  // the materials of its +z neighbours
     const long mb = b.nxr * static_cast<long>(sizeof(double));
     prefetchBytes(&(*maps.PSUM)(b.RX0, jn, kn), mb);
     if (maps.accumulate) {
@@ -758,7 +793,7 @@ struct RowPass {
     double* ps = &(*maps.PSUM)(b.RX0, j, k);
     double* is = &(*maps.ISUM)(b.RX0, j, k);
     double* as = &(*maps.ASUM)(b.RX0, j, k);
-    storeAround(ps, pow, b.nxr);
+    storeAround(ps, pow, b.nxr, w);
     // x faces of cell s: FX[s] and FX[s + 1], except FX[s] twice at the upper grid edge
     const long lastUp = (hasX(M) && b.RX1 < c.NX) ? 1 : 0;
     const long n1 = b.nxr - 1;
@@ -916,19 +951,33 @@ double regionEnergy(const MonitorScratch& sc) {
   return e;
 }
 
+// The EIN_T terms and the events are independent series: two threads add
+// them at the same time, each series in its own order.
 void applyBalance(const MonitorScratch& sc, int J, qx::FArray<double, 2>& HIST,
                   qx::FArray<double, 3>& HISTM, double& EIN) {
-  for (const auto& plane : sc.events)
-    for (const MonitorEvent& e : plane) {
-      if (e.target == EVENT_EIN)
-        EIN += e.v;
-      else if (e.target > EVENT_HISTM)
-        HISTM(J, e.target - EVENT_HISTM, e.mat) += e.v;
-      else
-        HIST(J, e.target) += e.v;
+  // a second thread when both series are long
+  long long ne = 0, ni = 0;
+  for (const auto& plane : sc.events) ne += static_cast<long long>(plane.size());
+  for (const auto& plane : sc.ein) ni += static_cast<long long>(plane.size());
+  const long long work = std::min(ne, ni);
+#pragma omp parallel sections num_threads(2) if (qx::parallelWorth(work))
+  {
+#pragma omp section
+    {
+      double ein = EIN;  // in a register: one addition after the other
+      for (const auto& plane : sc.ein)
+        for (const double v : plane) ein += v;
+      EIN = ein;
     }
-  for (const auto& plane : sc.ein)
-    for (const double v : plane) EIN += v;
+#pragma omp section
+    for (const auto& plane : sc.events)
+      for (const MonitorEvent& e : plane) {
+        if (e.target > EVENT_HISTM)
+          HISTM(J, e.target - EVENT_HISTM, e.mat) += e.v;
+        else
+          HIST(J, e.target) += e.v;
+      }
+  }
 }
 
 }  // namespace qxf

@@ -451,6 +451,63 @@ TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
   omp_set_num_threads(saved);
 }
 
+// The ordered sums of a pass's balance terms: each HIST and HISTM series
+// and EIN receive their terms one after the other in plane and cell order,
+// starting from the values they hold, with few terms (one thread) and with
+// many (the EIN terms and the events on two threads at once), on 1 and 8
+// threads.
+TEST(QxfMonitorPass, BalanceTermsAddedInOrderToEachSeries) {
+  const int saved = omp_get_max_threads();
+  std::mt19937_64 g(5);
+  std::normal_distribution<double> N(0, 1);
+  std::uniform_int_distribution<int> T(1, 12), Mt(0, 2);
+  const int J = 3, NMAT = 2;
+  for (long per_plane : {10L, 9000L})
+    for (int threads : {1, 8}) {
+      omp_set_num_threads(threads);
+      qxf::MonitorScratch sc;
+      sc.events.resize(4);
+      sc.ein.resize(4);
+      for (std::size_t p = 0; p < 4; ++p)
+        for (long n = 0; n < per_plane; ++n) {
+          const int t = T(g);
+          qxf::MonitorEvent e;
+          e.target = static_cast<std::int16_t>(t);
+          e.mat = static_cast<std::int16_t>(t > qxf::EVENT_HISTM ? Mt(g) : 0);
+          e.v = N(g) * std::ldexp(1.0, static_cast<int>(8 * N(g)));
+          sc.events[p].push_back(e);
+          sc.ein[p].push_back(N(g) * std::ldexp(1.0, static_cast<int>(8 * N(g))));
+        }
+      qx::FArray<double, 2> HIST(5, qx::Range(0, 6));
+      qx::FArray<double, 3> HISTM(5, qx::Range(0, 6), qx::Range(0, NMAT));
+      HIST.fill(0.25);
+      HISTM.fill(-0.5);
+      double EIN = 1.5;
+      double hist[7], histm[7][NMAT + 1], ein = EIN;
+      for (double& h : hist) h = 0.25;
+      for (auto& r : histm)
+        for (double& h : r) h = -0.5;
+      for (const auto& plane : sc.events)
+        for (const qxf::MonitorEvent& e : plane) {
+          if (e.target > qxf::EVENT_HISTM)
+            histm[e.target - qxf::EVENT_HISTM][e.mat] += e.v;
+          else
+            hist[e.target] += e.v;
+        }
+      for (const auto& plane : sc.ein)
+        for (const double v : plane) ein += v;
+      qxf::applyBalance(sc, J, HIST, HISTM, EIN);
+      EXPECT_EQ(EIN, ein) << per_plane << " " << threads;
+      for (int c = 1; c <= 6; ++c) {
+        EXPECT_EQ(HIST(J, c), hist[c]) << c;
+        for (int m = 0; m <= NMAT; ++m) EXPECT_EQ(HISTM(J, c, m), histm[c][m]) << c << " " << m;
+      }
+      EXPECT_EQ(HIST(J - 1, 1), 0.25);  // other steps untouched
+      EXPECT_EQ(HISTM(J + 1, 6, NMAT), -0.5);
+    }
+  omp_set_num_threads(saved);
+}
+
 // ---- Stability and stop test ---------------------------------------------
 
 TEST(QxfMonitorStop, LagTable) {

@@ -960,7 +960,8 @@ void applyBalance(const MonitorScratch& sc, int J, qx::FArray<double, 2>& HIST,
   for (const auto& plane : sc.events) ne += static_cast<long long>(plane.size());
   for (const auto& plane : sc.ein) ni += static_cast<long long>(plane.size());
   const long long work = std::min(ne, ni);
-#pragma omp parallel sections num_threads(2) if (qx::parallelWorth(work))
+  const int team = std::min(2, omp_get_max_threads());
+#pragma omp parallel sections num_threads(team) if (qx::parallelWorth(work))
   {
 #pragma omp section
     {

@@ -384,6 +384,47 @@ inline void rowSums(const double* FX, const double* FYc, const double* fyp, cons
   cellSums<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
 }
 
+// rowSums<M, false> into d and, in the same loop, e[s] += a[s] (the
+// row's two map sums together).
+template <Model M>
+QXF_LOOP_BODY void cellAndPowerSums(const double* __restrict FX, const double* __restrict FYc,
+                                    const double* __restrict fyp, const double* __restrict fzm,
+                                    const double* __restrict fzp, const double* __restrict a,
+                                    long n, double* __restrict d, double* __restrict e) {
+#pragma omp simd
+  for (long s = 0; s < n; ++s) {
+    e[s] += a[s];
+    if (M == Model::D3) d[s] += FX[s] - FX[s + 1] + FYc[s] - fyp[s] + fzm[s] - fzp[s];
+    if (M == Model::XZ) d[s] += FX[s] - FX[s + 1] + fzm[s] - fzp[s];
+    if (M == Model::YZ) d[s] += FYc[s] - fyp[s] + fzm[s] - fzp[s];
+  }
+}
+#ifdef QXF_MAP_AVX2
+template <Model M>
+QXF_AVX2_BUILD void cellAndPowerSumsAvx2(const double* FX, const double* FYc, const double* fyp,
+                                         const double* fzm, const double* fzp, const double* a,
+                                         long n, double* d, double* e) {
+  cellAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
+}
+template <Model M>
+QXF_AVX512_BUILD void cellAndPowerSumsAvx512(const double* FX, const double* FYc, const double* fyp,
+                                             const double* fzm, const double* fzp, const double* a,
+                                             long n, double* d, double* e) {
+  cellAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
+}
+#endif
+template <Model M>
+inline void rowAndPowerSums(const double* FX, const double* FYc, const double* fyp,
+                            const double* fzm, const double* fzp, const double* a, long n,
+                            double* d, double* e, int w) {
+#ifdef QXF_MAP_AVX2
+  if (w >= 512) return cellAndPowerSumsAvx512<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
+  if (w >= 256) return cellAndPowerSumsAvx2<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
+#endif
+  (void)w;
+  cellAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
+}
+
 // d[s] += a[s].
 QXF_LOOP_BODY void addRowLoop(const double* __restrict a, long n, double* __restrict d) {
 #pragma omp simd
@@ -797,10 +838,20 @@ struct RowPass {
     // x faces of cell s: FX[s] and FX[s + 1], except FX[s] twice at the upper grid edge
     const long lastUp = (hasX(M) && b.RX1 < c.NX) ? 1 : 0;
     const long n1 = b.nxr - 1;
-    if (maps.accumulate) {
-      if (q == 0) {
-        addRow(pow, b.nxr, is, w);
-      } else if (quantity) {
+    if (maps.accumulate && q == 0) {
+      // ISUM and ASUM in one loop; the last cell's x faces apart
+      if (M == Model::YZ) {
+        rowAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, pow, b.nxr, as, is, w);
+      } else {
+        rowAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, pow, n1, as, is, w);
+        is[n1] += pow[n1];
+        if (M == Model::D3)
+          as[n1] += FX[n1] - FX[n1 + lastUp] + FYc[n1] - fyp[n1] + fzm[n1] - fzp[n1];
+        else
+          as[n1] += FX[n1] - FX[n1 + lastUp] + fzm[n1] - fzp[n1];
+      }
+    } else if (maps.accumulate) {
+      if (quantity) {
         for (long s = 0; s < b.nxr; ++s) is[s] += mapQuantity(c, nr, s, base + s, dzk);
       } else {
 #pragma omp simd

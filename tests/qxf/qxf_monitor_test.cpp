@@ -387,7 +387,7 @@ TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
   const int saved = omp_get_max_threads();
   for (const Case& k : {Case{0.2, 0.2, 0, '1'}, Case{0.2, 0.2, 1, '0'}, Case{0.2, 0.0, 2, '0'},
                         Case{0.2, 0.0, 3, '1'}, Case{0.0, 0.2, 1, '0'}, Case{0.2, 0.2, 7, '1'},
-                        Case{0.2, 0.5, 0, '0'}})
+                        Case{0.2, 0.5, 0, '0'}, Case{0.2, 0.0, 0, '0'}, Case{0.0, 0.2, 0, '1'}})
     for (int threads : {1, 8})
       for (const int width : WIDTHS) {
         omp_set_num_threads(threads);

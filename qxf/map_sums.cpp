@@ -425,24 +425,6 @@ inline void rowAndPowerSums(const double* FX, const double* FYc, const double* f
   cellAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
 }
 
-// d[s] += a[s].
-QXF_LOOP_BODY void addRowLoop(const double* __restrict a, long n, double* __restrict d) {
-#pragma omp simd
-  for (long s = 0; s < n; ++s) d[s] += a[s];
-}
-#ifdef QXF_MAP_AVX2
-QXF_AVX2_BUILD void addRowAvx2(const double* a, long n, double* d) { addRowLoop(a, n, d); }
-QXF_AVX512_BUILD void addRowAvx512(const double* a, long n, double* d) { addRowLoop(a, n, d); }
-#endif
-inline void addRow(const double* a, long n, double* d, int w) {
-#ifdef QXF_MAP_AVX2
-  if (w >= 512) return addRowAvx512(a, n, d);
-  if (w >= 256) return addRowAvx2(a, n, d);
-#endif
-  (void)w;
-  addRowLoop(a, n, d);
-}
-
 struct NodeRows {
   double *exr, *exi, *eyr, *eyi, *ezr, *ezi, *hxr, *hxi, *hyr, *hyi, *hzr, *hzi;
   double* pow;

@@ -154,7 +154,8 @@ BENCHMARK(BM_QxfPulseStepWithMonitor)
     ->Iterations(60);
 
 // The output pass and the ordered balance sums alone, on the field of
-// step 60 or later; cpu_ms: the CPU time of all threads per pass.
+// step 60 or later; cpu_ms: the CPU time of all threads per pass, min_ms:
+// the fastest pass (the least disturbed by other work on the machine).
 void BM_QxfMonitorPassAlone(benchmark::State& bs) {
   useThreads(bs, bs.range(0));
   MonitorRun& r = run();
@@ -163,16 +164,20 @@ void BM_QxfMonitorPassAlone(benchmark::State& bs) {
   qxf::MonitorScratch& sc = *mo.scratch;
   const int J = std::max(r.J, 1);
   const double cpu0 = processCpuSeconds();
+  double fastest = 1e300;
   r.s.fields.visit([&](const auto& F) {
     const auto c = qxf::cellInputs(r.s, F);
     for (auto _ : bs) {
+      const double t0 = omp_get_wtime();
       qxf::mapSumPass(c, r.s.grid, true, mo.PSUM, mo.ISUM, mo.ASUM, mo.SRCPLANE, sc);
       double ein = 0;
       qxf::applyBalance(sc, J, mo.HIST, mo.HISTM, ein);
       benchmark::DoNotOptimize(ein);
+      fastest = std::min(fastest, omp_get_wtime() - t0);
     }
   });
   bs.counters["cpu_ms"] = 1e3 * (processCpuSeconds() - cpu0) / static_cast<double>(bs.iterations());
+  bs.counters["min_ms"] = 1e3 * fastest;
 }
 BENCHMARK(BM_QxfMonitorPassAlone)
     ->Arg(1)

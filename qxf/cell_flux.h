@@ -124,6 +124,15 @@ inline double cellPowerChain(double p1, double p2, double p3, double p4, double 
 void cellPowerRow(const double* const p[6], long n, double DX, double DY, double dzk, double DT,
                   double* pow);
 
+// Vector width in bits of the row kernels of the monitor pass (cellPowerRow
+// and the row loops of the output pass): 512 where the processor has
+// AVX-512, 256 where it has AVX2 with FMA, else 0 (plain code), at most the
+// cap.  capMonitorVectorWidth(bits) sets the cap (512, 256 or 0; -1 lifts
+// it).  Every width gives the same bits; the tests run each one.  Not to be
+// called while a pass runs.
+int monitorVectorWidth();
+void capMonitorVectorWidth(int bits);
+
 // QTY = false skips CELLQ (the region energy needs CELLPOW alone).
 template <Model M, bool QTY = true, class T>
 inline void cellIntensity(const CellInputsOf<T>& c, int I, int J, int K, CellResult& r) {

@@ -27,7 +27,7 @@
 // step forms the plane energies alone.
 #include <omp.h>
 #if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -75,7 +75,17 @@ struct PassMaps {
   GridArray<double>* ASUM;
   qx::FArray<cplx, 3>* SRCPLANE;
   bool accumulate;
+  int width;  // vector width of the row loops (monitorVectorWidth)
 };
+
+// Appends an event, written in place (an event first built elsewhere and
+// copied in costs a stalled load per event).
+inline void putEvent(std::vector<MonitorEvent>& ev, int target, std::int16_t mat, double v) {
+  MonitorEvent& e = ev.emplace_back();
+  e.target = static_cast<std::int16_t>(target);
+  e.mat = mat;
+  e.v = v;
+}
 
 // Balance events of flux-box node (i, j, k) with its six face powers F,
 // but for its EIN_T term.
@@ -84,33 +94,33 @@ void balanceEvents(const CellInputsOf<T>& c, const PassBox& b, int i, int j, int
                    const double F[6], std::vector<MonitorEvent>& ev) {
   if (hasX(M)) {
     if (i == b.FBX1)
-      ev.push_back({1, 0, -F[0]});
+      putEvent(ev, 1, 0, -F[0]);
     else if (i == b.FBX2)
-      ev.push_back({2, 0, F[1]});
+      putEvent(ev, 2, 0, F[1]);
   }
   if (hasY(M)) {
     if (j == b.FBY1)
-      ev.push_back({3, 0, -F[2]});
+      putEvent(ev, 3, 0, -F[2]);
     else if (j == b.FBY2)
-      ev.push_back({4, 0, F[3]});
+      putEvent(ev, 4, 0, F[3]);
   }
   if (k == b.FBZ1)
-    ev.push_back({5, 0, -F[4]});
+    putEvent(ev, 5, 0, -F[4]);
   else if (k == b.FBZ2)
-    ev.push_back({6, 0, F[5]});
+    putEvent(ev, 6, 0, F[5]);
   const long n = c.at(i, j, k);
   const std::int8_t m = c.MATC[n];
   const std::int16_t mat = m;
   if (hasX(M)) {
-    if (i == b.FBX1 || c.MATC[n - 1] != m) ev.push_back({EVENT_HISTM + 1, mat, F[0]});
-    if (i == b.FBX2 || c.MATC[n + 1] != m) ev.push_back({EVENT_HISTM + 2, mat, -F[1]});
+    if (i == b.FBX1 || c.MATC[n - 1] != m) putEvent(ev, EVENT_HISTM + 1, mat, F[0]);
+    if (i == b.FBX2 || c.MATC[n + 1] != m) putEvent(ev, EVENT_HISTM + 2, mat, -F[1]);
   }
   if (hasY(M)) {
-    if (j == b.FBY1 || c.MATC[n - c.sj] != m) ev.push_back({EVENT_HISTM + 3, mat, F[2]});
-    if (j == b.FBY2 || c.MATC[n + c.sj] != m) ev.push_back({EVENT_HISTM + 4, mat, -F[3]});
+    if (j == b.FBY1 || c.MATC[n - c.sj] != m) putEvent(ev, EVENT_HISTM + 3, mat, F[2]);
+    if (j == b.FBY2 || c.MATC[n + c.sj] != m) putEvent(ev, EVENT_HISTM + 4, mat, -F[3]);
   }
-  if (k == b.FBZ1 || c.MATC[n - c.sk] != m) ev.push_back({EVENT_HISTM + 5, mat, F[4]});
-  if (k == b.FBZ2 || c.MATC[n + c.sk] != m) ev.push_back({EVENT_HISTM + 6, mat, -F[5]});
+  if (k == b.FBZ1 || c.MATC[n - c.sk] != m) putEvent(ev, EVENT_HISTM + 5, mat, F[4]);
+  if (k == b.FBZ2 || c.MATC[n + c.sk] != m) putEvent(ev, EVENT_HISTM + 6, mat, -F[5]);
 }
 
 // Energy pass: per plane the sum of CELLPOW in cell order.
@@ -158,8 +168,33 @@ inline void prefetchBytes(const void* p, long bytes) {
 }
 
 // dst[s] = 0 + src[s] (a -0 becomes +0), written past the cache: PSUM
-// is read again only by the frames.
-inline void storeAround(double* dst, const double* src, long n) {
+// is read again only by the frames.  With AVX-512 (w = 512) the whole
+// 64-byte lines of dst in one store each, the rest value by value.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void storeLinesAround(double* dst, const double* src, long n) {
+  long s = 0;
+  for (; s < n && (reinterpret_cast<std::uintptr_t>(dst + s) & 63) != 0; ++s) {
+    const double v = 0.0 + src[s];
+    long long u;
+    std::memcpy(&u, &v, sizeof u);
+    _mm_stream_si64(reinterpret_cast<long long*>(dst + s), u);
+  }
+  const __m512d zero = _mm512_setzero_pd();
+  for (; s + 8 <= n; s += 8)
+    _mm512_stream_pd(dst + s, _mm512_add_pd(zero, _mm512_loadu_pd(src + s)));
+  for (; s < n; ++s) {
+    const double v = 0.0 + src[s];
+    long long u;
+    std::memcpy(&u, &v, sizeof u);
+    _mm_stream_si64(reinterpret_cast<long long*>(dst + s), u);
+  }
+}
+#endif
+inline void storeAround(double* dst, const double* src, long n, int w) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (w >= 512) return storeLinesAround(dst, src, n);
+#endif
+  (void)w;
 #if defined(__SSE2__) && defined(__x86_64__)
   for (long s = 0; s < n; ++s) {
     const double v = 0.0 + src[s];
@@ -178,18 +213,16 @@ inline void storesDone() {
 #endif
 }
 
-// The vector loops of the pass over doubles come in two builds: the plain
-// one and, where the processor has AVX2, one for it (four lanes to a
-// register instead of two).  Both do the same operations on each element
-// in the same order, so they give the same bits.
+// The vector loops of the pass over doubles come in three builds: the
+// plain one, one for AVX2 (four lanes to a register instead of two) and one
+// for AVX-512 (eight), chosen per pass by monitorVectorWidth() (w: 0, 256
+// or 512).  All do the same operations on each element in the same order,
+// so they give the same bits.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QXF_MAP_AVX2 1
 #define QXF_AVX2_BUILD __attribute__((target("avx2")))
+#define QXF_AVX512_BUILD __attribute__((target("avx512f,avx2")))
 #define QXF_LOOP_BODY __attribute__((always_inline)) inline
-inline bool haveAvx2() {
-  static const bool v = __builtin_cpu_supports("avx2");
-  return v;
-}
 #else
 #define QXF_LOOP_BODY inline
 #endif
@@ -234,6 +267,11 @@ QXF_AVX2_BUILD void realFaceProductsAvx2(const double* E, const double* H, const
                                          long n, double* out) {
   realFaceProducts<NEG>(E, H, P, d, n, out);
 }
+template <bool NEG>
+QXF_AVX512_BUILD void realFaceProductsAvx512(const double* E, const double* H, const double* P,
+                                             long d, long n, double* out) {
+  realFaceProducts<NEG>(E, H, P, d, n, out);
+}
 #endif
 
 // out[s] = v or 0 - v with v = Re(E(b) m), m the mean of H, P at a and b,
@@ -242,7 +280,7 @@ QXF_AVX2_BUILD void realFaceProductsAvx2(const double* E, const double* H, const
 // product leaves the real part as it is), a node per vector lane.
 template <bool NEG, class T>
 inline void faceProducts(const T* __restrict E, const T* __restrict H, const T* __restrict P,
-                         long d, long n, double* __restrict out) {
+                         long d, long n, double* __restrict out, int w) {
   if constexpr (isComplexField<T>()) {
     for (long s = 0; s < n; ++s) {
       const double v = reProd(ld(E + s - d), pairMean4(H, P, s, s - d));
@@ -250,8 +288,10 @@ inline void faceProducts(const T* __restrict E, const T* __restrict H, const T* 
     }
   } else {
 #ifdef QXF_MAP_AVX2
-    if (haveAvx2()) return realFaceProductsAvx2<NEG>(E, H, P, d, n, out);
+    if (w >= 512) return realFaceProductsAvx512<NEG>(E, H, P, d, n, out);
+    if (w >= 256) return realFaceProductsAvx2<NEG>(E, H, P, d, n, out);
 #endif
+    (void)w;
     realFaceProducts<NEG>(E, H, P, d, n, out);
   }
 }
@@ -262,11 +302,11 @@ inline void faceProducts(const T* __restrict E, const T* __restrict H, const T* 
 // the lower neighbour along the face normal.
 template <bool NEG, class T>
 inline void slotProducts(const T* E, const T* H, const T* P, long base, long d, bool lower,
-                         long nxr, double* out) {
+                         long nxr, double* out, int w) {
   if (lower)
-    faceProducts<NEG>(E + base - 1, H + base - 1, P + base - 1, d, nxr + 1, out);
+    faceProducts<NEG>(E + base - 1, H + base - 1, P + base - 1, d, nxr + 1, out, w);
   else {
-    faceProducts<NEG>(E + base, H + base, P + base, d, nxr, out + 1);
+    faceProducts<NEG>(E + base, H + base, P + base, d, nxr, out + 1, w);
     out[0] = out[1];
   }
 }
@@ -284,12 +324,18 @@ QXF_AVX2_BUILD void facePowersAvx2(const double* a0, const double* b0, const dou
                                    const double* b1, double s1, double s2, long n, double* f) {
   facePowersLoop(a0, b0, a1, b1, s1, s2, n, f);
 }
+QXF_AVX512_BUILD void facePowersAvx512(const double* a0, const double* b0, const double* a1,
+                                       const double* b1, double s1, double s2, long n, double* f) {
+  facePowersLoop(a0, b0, a1, b1, s1, s2, n, f);
+}
 #endif
 inline void facePowers(const double* a0, const double* b0, const double* a1, const double* b1,
-                       double s1, double s2, long n, double* f) {
+                       double s1, double s2, long n, double* f, int w) {
 #ifdef QXF_MAP_AVX2
-  if (haveAvx2()) return facePowersAvx2(a0, b0, a1, b1, s1, s2, n, f);
+  if (w >= 512) return facePowersAvx512(a0, b0, a1, b1, s1, s2, n, f);
+  if (w >= 256) return facePowersAvx2(a0, b0, a1, b1, s1, s2, n, f);
 #endif
+  (void)w;
   facePowersLoop(a0, b0, a1, b1, s1, s2, n, f);
 }
 
@@ -321,29 +367,62 @@ QXF_AVX2_BUILD void cellSumsAvx2(const double* FX, const double* FYc, const doub
                                  const double* fzm, const double* fzp, long n, double* d) {
   cellSums<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
 }
+template <Model M, bool OUT>
+QXF_AVX512_BUILD void cellSumsAvx512(const double* FX, const double* FYc, const double* fyp,
+                                     const double* fzm, const double* fzp, long n, double* d) {
+  cellSums<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
+}
 #endif
 template <Model M, bool OUT>
 inline void rowSums(const double* FX, const double* FYc, const double* fyp, const double* fzm,
-                    const double* fzp, long n, double* d) {
+                    const double* fzp, long n, double* d, int w) {
 #ifdef QXF_MAP_AVX2
-  if (haveAvx2()) return cellSumsAvx2<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
+  if (w >= 512) return cellSumsAvx512<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
+  if (w >= 256) return cellSumsAvx2<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
 #endif
+  (void)w;
   cellSums<M, OUT>(FX, FYc, fyp, fzm, fzp, n, d);
 }
 
-// d[s] += a[s].
-QXF_LOOP_BODY void addRowLoop(const double* __restrict a, long n, double* __restrict d) {
+// rowSums<M, false> into d and, in the same loop, e[s] += a[s] (the
+// row's two map sums together).
+template <Model M>
+QXF_LOOP_BODY void cellAndPowerSums(const double* __restrict FX, const double* __restrict FYc,
+                                    const double* __restrict fyp, const double* __restrict fzm,
+                                    const double* __restrict fzp, const double* __restrict a,
+                                    long n, double* __restrict d, double* __restrict e) {
 #pragma omp simd
-  for (long s = 0; s < n; ++s) d[s] += a[s];
+  for (long s = 0; s < n; ++s) {
+    e[s] += a[s];
+    if (M == Model::D3) d[s] += FX[s] - FX[s + 1] + FYc[s] - fyp[s] + fzm[s] - fzp[s];
+    if (M == Model::XZ) d[s] += FX[s] - FX[s + 1] + fzm[s] - fzp[s];
+    if (M == Model::YZ) d[s] += FYc[s] - fyp[s] + fzm[s] - fzp[s];
+  }
 }
 #ifdef QXF_MAP_AVX2
-QXF_AVX2_BUILD void addRowAvx2(const double* a, long n, double* d) { addRowLoop(a, n, d); }
+template <Model M>
+QXF_AVX2_BUILD void cellAndPowerSumsAvx2(const double* FX, const double* FYc, const double* fyp,
+                                         const double* fzm, const double* fzp, const double* a,
+                                         long n, double* d, double* e) {
+  cellAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
+}
+template <Model M>
+QXF_AVX512_BUILD void cellAndPowerSumsAvx512(const double* FX, const double* FYc, const double* fyp,
+                                             const double* fzm, const double* fzp, const double* a,
+                                             long n, double* d, double* e) {
+  cellAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
+}
 #endif
-inline void addRow(const double* a, long n, double* d) {
+template <Model M>
+inline void rowAndPowerSums(const double* FX, const double* FYc, const double* fyp,
+                            const double* fzm, const double* fzp, const double* a, long n,
+                            double* d, double* e, int w) {
 #ifdef QXF_MAP_AVX2
-  if (haveAvx2()) return addRowAvx2(a, n, d);
+  if (w >= 512) return cellAndPowerSumsAvx512<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
+  if (w >= 256) return cellAndPowerSumsAvx2<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
 #endif
-  addRowLoop(a, n, d);
+  (void)w;
+  cellAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, a, n, d, e);
 }
 
 struct NodeRows {
@@ -426,6 +505,11 @@ QXF_AVX2_BUILD void nodeFieldRealAvx2(const CellInputsOf<double>& c, long base, 
                                       long dz, long n, const NodeRows& o, long o0) {
   nodeFieldReal<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
 }
+template <bool FULL, bool XF>
+QXF_AVX512_BUILD void nodeFieldRealAvx512(const CellInputsOf<double>& c, long base, long dx,
+                                          long dy, long dz, long n, const NodeRows& o, long o0) {
+  nodeFieldReal<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+}
 #endif
 
 // Complex fields: (real, imaginary) pairs.
@@ -493,17 +577,20 @@ inline void nodeFieldPairs(const CellInputsOf<T>& c, long base, long dx, long dy
 
 template <bool FULL, bool XF, class T>
 inline void nodeField(const CellInputsOf<T>& c, long base, long dx, long dy, long dz, long n,
-                      const NodeRows& o, long o0, double dzk) {
+                      const NodeRows& o, long o0, double dzk, int w) {
   if constexpr (isComplexField<T>())
     nodeFieldPairs<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
   else {
 #ifdef QXF_MAP_AVX2
-    if (haveAvx2())
+    if (w >= 512)
+      nodeFieldRealAvx512<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
+    else if (w >= 256)
       nodeFieldRealAvx2<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
     else
 #endif
       nodeFieldReal<FULL, XF>(c, base, dx, dy, dz, n, o, o0);
   }
+  (void)w;
   const double* const p[6] = {o.p[0] + o0, o.p[1] + o0, o.p[2] + o0,
                               o.p[3] + o0, o.p[4] + o0, o.p[5] + o0};
   cellPowerRow(p, n, c.DX, c.DY, dzk, c.DT, o.pow + o0);
@@ -535,6 +622,7 @@ struct RowPass {
   MonitorScratch& sc;
   long L;     // row length with the lower slot
   bool xlow;  // RX0 has a lower x neighbour
+  int w;      // vector width of the row loops
   double *X0c, *X1c, *X0m, *X1m, *FX, *Y0, *Y1, *FYc, *FYn, *Z0r, *Z1r, *FZn, *pow;
   double* fz[ROW_BLOCK];          // -z face powers of the block's rows on the current plane
   double* y0prev[ROW_BLOCK + 1];  // Y0 of the block's face rows on the plane below
@@ -542,15 +630,16 @@ struct RowPass {
   NodeRows nr;
 
   RowPass(const CellInputsOf<T>& c_, const PassBox& b_, const PassMaps& m_, MonitorScratch& sc_,
-          PlaneWork& w)
+          PlaneWork& pw)
       : c(c_), b(b_), maps(m_), sc(sc_) {
+    w = maps.width;
     L = b.nxr + 1;
     xlow = hasX(M) && b.RX0 > 0;
     const long need = L * (31 + 2 * ROW_BLOCK + 1);
-    if (static_cast<long>(w.rows.size()) < need) w.rows.resize(static_cast<std::size_t>(need));
-    if (static_cast<long>(w.flags.size()) < L) w.flags.resize(static_cast<std::size_t>(L));
-    flag = w.flags.data();
-    double* p = w.rows.data();
+    if (static_cast<long>(pw.rows.size()) < need) pw.rows.resize(static_cast<std::size_t>(need));
+    if (static_cast<long>(pw.flags.size()) < L) pw.flags.resize(static_cast<std::size_t>(L));
+    flag = pw.flags.data();
+    double* p = pw.rows.data();
     auto take = [&p, this]() {
       double* r = p;
       p += L;
@@ -576,39 +665,40 @@ struct RowPass {
     const long base = c.at(b.RX0, j, k);
     const long n = b.nxe;
     if (xlow) {
-      faceProducts<true>(c.EZ + base, c.HY + base, c.HYPREV + base, 1, n, x0);
-      faceProducts<false>(c.EY + base, c.HZ + base, c.HZPREV + base, 1, n, x1);
+      faceProducts<true>(c.EZ + base, c.HY + base, c.HYPREV + base, 1, n, x0, w);
+      faceProducts<false>(c.EY + base, c.HZ + base, c.HZPREV + base, 1, n, x1, w);
     } else {
-      faceProducts<true>(c.EZ + base, c.HY + base, c.HYPREV + base, 0, 1, x0);
-      faceProducts<false>(c.EY + base, c.HZ + base, c.HZPREV + base, 0, 1, x1);
+      faceProducts<true>(c.EZ + base, c.HY + base, c.HYPREV + base, 0, 1, x0, w);
+      faceProducts<false>(c.EY + base, c.HZ + base, c.HZPREV + base, 0, 1, x1, w);
       if (n > 1) {
-        faceProducts<true>(c.EZ + base + 1, c.HY + base + 1, c.HYPREV + base + 1, 1, n - 1, x0 + 1);
-        faceProducts<false>(c.EY + base + 1, c.HZ + base + 1, c.HZPREV + base + 1, 1, n - 1,
-                            x1 + 1);
+        faceProducts<true>(c.EZ + base + 1, c.HY + base + 1, c.HYPREV + base + 1, 1, n - 1, x0 + 1,
+                           w);
+        faceProducts<false>(c.EY + base + 1, c.HZ + base + 1, c.HZPREV + base + 1, 1, n - 1, x1 + 1,
+                            w);
       }
     }
   }
   // Y0 of face row q of plane k (region nodes, slot layout).
   void y0Products(int q, int k, double* y0) const {
     const long base = c.at(b.RX0, q, k);
-    faceProducts<true>(c.EX + base, c.HZ + base, c.HZPREV + base, lowY(q), b.nxr, y0 + 1);
+    faceProducts<true>(c.EX + base, c.HZ + base, c.HZPREV + base, lowY(q), b.nxr, y0 + 1, w);
   }
   // Fy of face row q of plane k into f[s]; slot: Y0 of the row on plane
   // k - 1, which then holds that of plane k.
   void yFaces(int q, int k, double*& slot, double* f) {
     const long base = c.at(b.RX0, q, k);
     y0Products(q, k, Y0);
-    slotProducts<false>(c.EZ, c.HX, c.HXPREV, base, lowY(q), xlow, b.nxr, Y1);
+    slotProducts<false>(c.EZ, c.HX, c.HXPREV, base, lowY(q), xlow, b.nxr, Y1, w);
     const double* y0m = c.zm(k) != k ? slot : Y0;
-    facePowers(Y0 + 1, y0m + 1, Y1 + 1, Y1, c.DZK[k], c.DX, b.nxr, f);
+    facePowers(Y0 + 1, y0m + 1, Y1 + 1, Y1, c.DZK[k], c.DX, b.nxr, f, w);
     std::swap(Y0, slot);
   }
   // Fz of the z faces of plane r on row j into f[s].
   void zFacesRow(int j, int r, double* f) {
     const long base = c.at(b.RX0, j, r);
-    slotProducts<true>(c.EY, c.HX, c.HXPREV, base, lowZ(r), xlow, b.nxr, Z0r);
-    slotProducts<false>(c.EX, c.HY, c.HYPREV, base, lowZ(r), xlow, b.nxr, Z1r);
-    facePowers(Z0r + 1, Z0r, Z1r + 1, Z1r, c.DX, c.DY, b.nxr, f);
+    slotProducts<true>(c.EY, c.HX, c.HXPREV, base, lowZ(r), xlow, b.nxr, Z0r, w);
+    slotProducts<false>(c.EX, c.HY, c.HYPREV, base, lowZ(r), xlow, b.nxr, Z1r, w);
+    facePowers(Z0r + 1, Z0r, Z1r + 1, Z1r, c.DX, c.DY, b.nxr, f, w);
   }
 
   void block(int jb0, int jb1, int k0, int k1) {
@@ -671,6 +761,7 @@ struct RowPass {
     const long bytes = (b.nxr + 1) * static_cast<long>(sizeof(T));
     for (const T* a : {c.EX, c.EY, c.EZ, c.HX, c.HY, c.HZ, c.HXPREV, c.HYPREV, c.HZPREV})
       prefetchBytes(a + f, bytes);
+    prefetchBytes(c.MATC + f - 1, b.nxr + 2);  // the materials of its +z neighbours
     const long mb = b.nxr * static_cast<long>(sizeof(double));
     prefetchBytes(&(*maps.PSUM)(b.RX0, jn, kn), mb);
     if (maps.accumulate) {
@@ -684,10 +775,10 @@ struct RowPass {
   void nodeRow(long base, long dy, long dz, double dzk) {
     constexpr bool XF = hasX(M);
     if (xlow)
-      nodeField<FULL, XF>(c, base, 1, dy, dz, b.nxr, nr, 0, dzk);
+      nodeField<FULL, XF>(c, base, 1, dy, dz, b.nxr, nr, 0, dzk, w);
     else {
-      nodeField<FULL, XF>(c, base, 0, dy, dz, 1, nr, 0, dzk);
-      if (b.nxr > 1) nodeField<FULL, XF>(c, base + 1, 1, dy, dz, b.nxr - 1, nr, 1, dzk);
+      nodeField<FULL, XF>(c, base, 0, dy, dz, 1, nr, 0, dzk, w);
+      if (b.nxr > 1) nodeField<FULL, XF>(c, base + 1, 1, dy, dz, b.nxr - 1, nr, 1, dzk, w);
     }
   }
 
@@ -709,39 +800,53 @@ struct RowPass {
     if (hasX(M)) {
       if (b.nxe > b.nxr) {
         const long t = b.nxr;
-        faceProducts<true>(c.EZ + base + t, c.HY + base + t, c.HYPREV + base + t, 1, 1, X0c + t);
-        faceProducts<false>(c.EY + base + t, c.HZ + base + t, c.HZPREV + base + t, 1, 1, X1c + t);
+        faceProducts<true>(c.EZ + base + t, c.HY + base + t, c.HYPREV + base + t, 1, 1, X0c + t, w);
+        faceProducts<false>(c.EY + base + t, c.HZ + base + t, c.HZPREV + base + t, 1, 1, X1c + t,
+                            w);
       }
       if (c.template ym<M>(j) == j)
-        facePowers(X0c, X0c, X1c, X1c, c.DY, dzk, b.nxe, FX);
+        facePowers(X0c, X0c, X1c, X1c, c.DY, dzk, b.nxe, FX, w);
       else
-        facePowers(X0c, X0m, X1c, X1m, c.DY, dzk, b.nxe, FX);
+        facePowers(X0c, X0m, X1c, X1m, c.DY, dzk, b.nxe, FX, w);
     }
-    for (long s = 0; s < b.nxr; ++s) e += pow[s];
+    // the plane energy in cell order, carried in a register (e may alias the rows)
+    double es = e;
+    for (long s = 0; s < b.nxr; ++s) es += pow[s];
+    e = es;
     double* ps = &(*maps.PSUM)(b.RX0, j, k);
     double* is = &(*maps.ISUM)(b.RX0, j, k);
     double* as = &(*maps.ASUM)(b.RX0, j, k);
-    storeAround(ps, pow, b.nxr);
+    storeAround(ps, pow, b.nxr, w);
     // x faces of cell s: FX[s] and FX[s + 1], except FX[s] twice at the upper grid edge
     const long lastUp = (hasX(M) && b.RX1 < c.NX) ? 1 : 0;
     const long n1 = b.nxr - 1;
-    if (maps.accumulate) {
-      if (q == 0) {
-        addRow(pow, b.nxr, is);
-      } else if (quantity) {
+    if (maps.accumulate && q == 0) {
+      // ISUM and ASUM in one loop; the last cell's x faces apart
+      if (M == Model::YZ) {
+        rowAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, pow, b.nxr, as, is, w);
+      } else {
+        rowAndPowerSums<M>(FX, FYc, fyp, fzm, fzp, pow, n1, as, is, w);
+        is[n1] += pow[n1];
+        if (M == Model::D3)
+          as[n1] += FX[n1] - FX[n1 + lastUp] + FYc[n1] - fyp[n1] + fzm[n1] - fzp[n1];
+        else
+          as[n1] += FX[n1] - FX[n1 + lastUp] + fzm[n1] - fzp[n1];
+      }
+    } else if (maps.accumulate) {
+      if (quantity) {
         for (long s = 0; s < b.nxr; ++s) is[s] += mapQuantity(c, nr, s, base + s, dzk);
       } else {
 #pragma omp simd
         for (long s = 0; s < b.nxr; ++s) is[s] += 0.0;
       }
       if (M == Model::D3) {
-        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, n1, as);
+        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, n1, as, w);
         as[n1] += FX[n1] - FX[n1 + lastUp] + FYc[n1] - fyp[n1] + fzm[n1] - fzp[n1];
       } else if (M == Model::XZ) {
-        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, n1, as);
+        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, n1, as, w);
         as[n1] += FX[n1] - FX[n1 + lastUp] + fzm[n1] - fzp[n1];
       } else {
-        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, b.nxr, as);
+        rowSums<M, false>(FX, FYc, fyp, fzm, fzp, b.nxr, as, w);
       }
     }
     if (k == b.RZ0)
@@ -764,16 +869,16 @@ struct RowPass {
       const long sv = std::min(s1, n1 - 1);  // cells whose +x face is the next cell's -x face
       if (M == Model::D3) {
         if (sv >= s0)
-          rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, sv - s0 + 1, v);
+          rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, sv - s0 + 1, v, w);
         for (long s = std::max(sv + 1, s0); s <= s1; ++s)
           v[s - s0] = FX[s + lastUp] - FX[s] + fyp[s] - FYc[s] + fzp[s] - fzm[s];
       } else if (M == Model::XZ) {
         if (sv >= s0)
-          rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, sv - s0 + 1, v);
+          rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, sv - s0 + 1, v, w);
         for (long s = std::max(sv + 1, s0); s <= s1; ++s)
           v[s - s0] = FX[s + lastUp] - FX[s] + fzp[s] - fzm[s];
       } else {
-        rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, s1 - s0 + 1, v);
+        rowSums<M, true>(FX + s0, FYc + s0, fyp + s0, fzm + s0, fzp + s0, s1 - s0 + 1, v, w);
       }
     }
     // The other terms: on the flux-box faces and where the material
@@ -855,7 +960,7 @@ template <class T>
 void mapSumPass(const CellInputsOf<T>& c, const Grid& g, bool accumulate, GridArray<double>& PSUM,
                 GridArray<double>& ISUM, GridArray<double>& ASUM, qx::FArray<cplx, 3>& SRCPLANE,
                 MonitorScratch& sc) {
-  const PassMaps maps{&PSUM, &ISUM, &ASUM, &SRCPLANE, accumulate};
+  const PassMaps maps{&PSUM, &ISUM, &ASUM, &SRCPLANE, accumulate, monitorVectorWidth()};
   dispatchModel(g.model(), [&](auto tag) { outputPass<decltype(tag)::value>(c, g, maps, sc); });
 }
 
@@ -879,19 +984,34 @@ double regionEnergy(const MonitorScratch& sc) {
   return e;
 }
 
+// The EIN_T terms and the events are independent series: two threads add
+// them at the same time, each series in its own order.
 void applyBalance(const MonitorScratch& sc, int J, qx::FArray<double, 2>& HIST,
                   qx::FArray<double, 3>& HISTM, double& EIN) {
-  for (const auto& plane : sc.events)
-    for (const MonitorEvent& e : plane) {
-      if (e.target == EVENT_EIN)
-        EIN += e.v;
-      else if (e.target > EVENT_HISTM)
-        HISTM(J, e.target - EVENT_HISTM, e.mat) += e.v;
-      else
-        HIST(J, e.target) += e.v;
+  // a second thread when both series are long
+  long long ne = 0, ni = 0;
+  for (const auto& plane : sc.events) ne += static_cast<long long>(plane.size());
+  for (const auto& plane : sc.ein) ni += static_cast<long long>(plane.size());
+  const long long work = std::min(ne, ni);
+  const int team = std::min(2, omp_get_max_threads());
+#pragma omp parallel sections num_threads(team) if (qx::parallelWorth(work))
+  {
+#pragma omp section
+    {
+      double ein = EIN;  // in a register: one addition after the other
+      for (const auto& plane : sc.ein)
+        for (const double v : plane) ein += v;
+      EIN = ein;
     }
-  for (const auto& plane : sc.ein)
-    for (const double v : plane) EIN += v;
+#pragma omp section
+    for (const auto& plane : sc.events)
+      for (const MonitorEvent& e : plane) {
+        if (e.target > EVENT_HISTM)
+          HISTM(J, e.target - EVENT_HISTM, e.mat) += e.v;
+        else
+          HIST(J, e.target) += e.v;
+      }
+  }
 }
 
 }  // namespace qxf

@@ -25,17 +25,16 @@
 namespace qxf {
 
 // One balance contribution of a flux-box cell: target 1..6 adds v to HIST
-// column target, 7..12 to HISTM column target - 6 of material mat, 13 to
-// EIN_T.  Subtractions are stored as the added negative value.  The output
-// pass keeps the EIN_T terms, one per source-region cell, apart (a series
-// of its own, so only their order among themselves matters).
+// column target, 7..12 to HISTM column target - 6 of material mat.
+// Subtractions are stored as the added negative value.  The output pass
+// keeps the EIN_T terms, one per source-region cell, apart (a series of its
+// own, so only their order among themselves matters).
 struct MonitorEvent {
   std::int16_t target;
   std::int16_t mat;
   double v;
 };
 constexpr int EVENT_HISTM = 6;
-constexpr int EVENT_EIN = 13;
 
 // Scratch rows of one thread of the output pass (face products, face
 // powers, the node field and its products), reused from step to step.
@@ -75,7 +74,8 @@ void energyPass(const CellInputsOf<T>& c, const Grid& g, MonitorScratch& sc);
 // The region energy: the plane energies added in plane order.
 double regionEnergy(const MonitorScratch& sc);
 // The balance events of the last output pass added in plane order into
-// HIST(J, 1..6), HISTM(J, 1..6, m) and EIN.
+// HIST(J, 1..6), HISTM(J, 1..6, m), its EIN_T terms into EIN (which must
+// not be a value of HIST or HISTM).
 void applyBalance(const MonitorScratch& sc, int J, qx::FArray<double, 2>& HIST,
                   qx::FArray<double, 3>& HISTM, double& EIN);
 

@@ -169,6 +169,17 @@ TEST(QxfMonitorKernels, XFaceOfOneProduct) {
 // squares of the tiny and huge ones leave the double range), exact zeros
 // and equal pairs, values that are not finite, cell sizes of ordinary and
 // extreme scale, and row lengths around the vector width.
+// Caps the vector width of the monitor's row kernels for its lifetime.
+struct WidthCap {
+  explicit WidthCap(int bits) { qxf::capMonitorVectorWidth(bits); }
+  ~WidthCap() { qxf::capMonitorVectorWidth(-1); }
+  WidthCap(const WidthCap&) = delete;
+  WidthCap& operator=(const WidthCap&) = delete;
+};
+// The widths the kernels run at: the widest of the processor, then AVX2 and
+// plain code (a cap above the processor's widest repeats that one).
+constexpr int WIDTHS[] = {-1, 256, 0};
+
 TEST(QxfMonitorKernels, CellPowerRowIsTheChainNodeByNode) {
   std::mt19937_64 g(17);
   std::normal_distribution<double> N(0, 1);
@@ -202,29 +213,31 @@ TEST(QxfMonitorKernels, CellPowerRowIsTheChainNodeByNode) {
   const std::vector<Scale> scales = {{2e-8, 2e-8, 2e-8, 3.3e-17}, {2e-8, 4e-8, 2.5e-8, 3e-17},
                                      {1.0, 1.0, 1.0, 1.0},        {1e-100, 1e-100, 1e-100, 1e-200},
                                      {1e200, 1e-5, 1e-5, 1e-100}, {2e-8, 2e-8, 2e-8, 4e-320}};
-  for (const Family& f : families)
-    for (long n : {0L, 1L, 3L, 4L, 5L, 13L, 4096L}) {
-      std::vector<double> rows[6];
-      for (auto& r : rows) r.resize(static_cast<std::size_t>(n));
-      for (long s = 0; s < n; ++s) {
-        double prev = 0;
-        for (int q = 0; q < 6; ++q) prev = rows[q][s] = f.value(q, prev);
-      }
-      const double* p[6];
-      for (int q = 0; q < 6; ++q) p[q] = rows[q].data();
-      for (const Scale& c : scales) {
-        std::vector<double> pow(static_cast<std::size_t>(n) + 1, 7.0);
-        qxf::cellPowerRow(p, n, c.DX, c.DY, c.dzk, c.DT, pow.data());
+  for (const int width : WIDTHS)
+    for (const Family& f : families)
+      for (long n : {0L, 1L, 3L, 4L, 5L, 8L, 12L, 13L, 4096L}) {
+        const WidthCap cap(width);
+        std::vector<double> rows[6];
+        for (auto& r : rows) r.resize(static_cast<std::size_t>(n));
         for (long s = 0; s < n; ++s) {
-          const double want = qxf::cellPowerChain(p[0][s], p[1][s], p[2][s], p[3][s], p[4][s],
-                                                  p[5][s], c.DX, c.DY, c.dzk, c.DT);
-          ASSERT_EQ(std::memcmp(&pow[s], &want, sizeof want), 0)
-              << f.name << " n " << n << " node " << s << ": " << pow[s] << " != " << want << " DX "
-              << c.DX << " DT " << c.DT;
+          double prev = 0;
+          for (int q = 0; q < 6; ++q) prev = rows[q][s] = f.value(q, prev);
         }
-        EXPECT_EQ(pow[static_cast<std::size_t>(n)], 7.0) << "written past the row";
+        const double* p[6];
+        for (int q = 0; q < 6; ++q) p[q] = rows[q].data();
+        for (const Scale& c : scales) {
+          std::vector<double> pow(static_cast<std::size_t>(n) + 1, 7.0);
+          qxf::cellPowerRow(p, n, c.DX, c.DY, c.dzk, c.DT, pow.data());
+          for (long s = 0; s < n; ++s) {
+            const double want = qxf::cellPowerChain(p[0][s], p[1][s], p[2][s], p[3][s], p[4][s],
+                                                    p[5][s], c.DX, c.DY, c.dzk, c.DT);
+            ASSERT_EQ(std::memcmp(&pow[s], &want, sizeof want), 0)
+                << f.name << " n " << n << " node " << s << ": " << pow[s] << " != " << want
+                << " DX " << c.DX << " DT " << c.DT << " width " << qxf::monitorVectorWidth();
+          }
+          EXPECT_EQ(pow[static_cast<std::size_t>(n)], 7.0) << "written past the row";
+        }
       }
-    }
 }
 
 // ---- Per-plane pass against a walk in cell order -------------------------
@@ -327,31 +340,35 @@ WalkSeries referenceWalk(const qxf::QxfState& s) {
 // After some pulse steps of a three-dimensional (one with more rows than a
 // block of the pass), an x-z and a y-z run the balance terms of the step
 // are, bit for bit, those of the walk in cell order, on 1 and on 8
-// threads; the source region holds cells.
+// threads, at every vector width of the row kernels; the source region
+// holds cells.
 TEST(QxfMonitorPass, BalanceSeriesEqualTheWalkInCellOrder) {
   const int saved = omp_get_max_threads();
   struct Window {
     double wdx, wdy;
   };
   for (const Window& wd : {Window{0.2, 0.2}, Window{0.2, 0.5}, Window{0.2, 0.0}, Window{0.0, 0.2}})
-    for (int threads : {1, 8}) {
-      omp_set_num_threads(threads);
-      RunSpec u;
-      u.wdx = wd.wdx;
-      u.wdy = wd.wdy;
-      LoopRun r(slabRun(u));
-      r.prepare();
-      r.steps(40);
-      const WalkSeries w = referenceWalk(r.s);
-      const auto& mo = r.s.mon;
-      for (int c = 1; c <= 6; ++c) EXPECT_EQ(mo.HIST(40, c), w.HIST[c]) << c;
-      for (int m = 0; m <= r.s.media.st.NMAT; ++m)
-        for (int c = 1; c <= 6; ++c)
-          EXPECT_EQ(mo.HISTM(40, c, m), w.HISTM[7 * m + c]) << m << " " << c;
-      EXPECT_EQ(mo.EIN_T(40), w.EIN);
-      EXPECT_NE(w.EIN, 0.0);
-      EXPECT_NE(w.HIST[6], 0.0);
-    }
+    for (int threads : {1, 8})
+      for (const int width : WIDTHS) {
+        omp_set_num_threads(threads);
+        const WidthCap cap(width);
+        RunSpec u;
+        u.wdx = wd.wdx;
+        u.wdy = wd.wdy;
+        LoopRun r(slabRun(u));
+        r.prepare();
+        r.steps(40);
+        const WalkSeries w = referenceWalk(r.s);
+        const auto& mo = r.s.mon;
+        const int vw = qxf::monitorVectorWidth();
+        for (int c = 1; c <= 6; ++c) EXPECT_EQ(mo.HIST(40, c), w.HIST[c]) << c << " width " << vw;
+        for (int m = 0; m <= r.s.media.st.NMAT; ++m)
+          for (int c = 1; c <= 6; ++c)
+            EXPECT_EQ(mo.HISTM(40, c, m), w.HISTM[7 * m + c]) << m << " " << c << " width " << vw;
+        EXPECT_EQ(mo.EIN_T(40), w.EIN) << "width " << vw;
+        EXPECT_NE(w.EIN, 0.0);
+        EXPECT_NE(w.HIST[6], 0.0);
+      }
   omp_set_num_threads(saved);
 }
 
@@ -359,7 +376,8 @@ TEST(QxfMonitorPass, BalanceSeriesEqualTheWalkInCellOrder) {
 // region energy are, bit for bit, those of a walk in cell order with the
 // cell kernels (CELL_FLUX, then CELL_INTENSITY), for the three models, with
 // and without absorbing layers along x, for every map quantity, with more
-// rows than a block of the pass, on 1 and 8 threads.
+// rows than a block of the pass, on 1 and 8 threads, at every vector width
+// of the row kernels.
 TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
   struct Case {
     double wdx, wdy;
@@ -369,63 +387,123 @@ TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
   const int saved = omp_get_max_threads();
   for (const Case& k : {Case{0.2, 0.2, 0, '1'}, Case{0.2, 0.2, 1, '0'}, Case{0.2, 0.0, 2, '0'},
                         Case{0.2, 0.0, 3, '1'}, Case{0.0, 0.2, 1, '0'}, Case{0.2, 0.2, 7, '1'},
-                        Case{0.2, 0.5, 0, '0'}})
+                        Case{0.2, 0.5, 0, '0'}, Case{0.2, 0.0, 0, '0'}, Case{0.0, 0.2, 0, '1'}})
+    for (int threads : {1, 8})
+      for (const int width : WIDTHS) {
+        omp_set_num_threads(threads);
+        const WidthCap cap(width);
+        RunSpec u;
+        u.wdx = k.wdx;
+        u.wdy = k.wdy;
+        u.map_qty = k.map_qty;
+        u.bcx = k.bcx;
+        LoopRun r(slabRun(u));
+        r.prepare();
+        r.steps(39);
+        const auto& I = r.s.mon.ISUM;
+        const auto& A = r.s.mon.ASUM;
+        const std::vector<double> ISUM0(I.data(), I.data() + I.size()),
+            ASUM0(A.data(), A.data() + A.size());
+        r.steps(1);
+        const qxf::Grid& g = r.s.grid;
+        const Model m = g.model();
+        const qxf::FieldArrays<cplx> fc = complexFields(r.s.fields);
+        const auto c = qxf::cellInputs(r.s, fc);
+        const auto& mo = r.s.mon;
+        double region = 0;
+        long cells = 0;
+        EXPECT_EQ(m, k.wdy == 0 ? Model::XZ : k.wdx == 0 ? Model::YZ : Model::D3);
+        if (m != Model::YZ) {
+          EXPECT_EQ(g.RX0 > 0, k.bcx == '0') << g.RX0;
+        }
+        for (int kk = g.RZ0; kk <= g.RZ1; ++kk) {
+          double plane = 0;
+          for (int j = g.RY0; j <= g.RY1; ++j)
+            for (int i = g.RX0; i <= g.RX1; ++i) {
+              qxf::CellResult f, n;
+              qxf::CELL_FLUX(c, m, i, j, kk, f);
+              qxf::CELL_INTENSITY(c, m, i, j, kk, n);
+              const double* F = f.CELLFLUX;
+              double net = F[4] - F[5];
+              if (m == Model::D3) net = F[0] - F[1] + F[2] - F[3] + F[4] - F[5];
+              if (m == Model::XZ) net = F[0] - F[1] + F[4] - F[5];
+              if (m == Model::YZ) net = F[2] - F[3] + F[4] - F[5];
+              plane += n.CELLPOW;
+              ASSERT_EQ(mo.PSUM(i, j, kk), 0.0 + n.CELLPOW)
+                  << i << " " << j << " " << kk << " width " << qxf::monitorVectorWidth();
+              const auto at = static_cast<std::size_t>(&I(i, j, kk) - I.data());
+              ASSERT_EQ(mo.ISUM(i, j, kk), ISUM0[at] + n.CELLQ) << i << " " << j << " " << kk;
+              ASSERT_EQ(mo.ASUM(i, j, kk), ASUM0[at] + net) << i << " " << j << " " << kk;
+              if (kk == g.RZ0) {
+                ASSERT_EQ(mo.SRCPLANE(i, j, 1), n.CELLEH[2]);
+              }
+              if (kk == g.RZ1) {
+                ASSERT_EQ(mo.SRCPLANE(i, j, 2), n.CELLEH[2]);
+              }
+              ++cells;
+            }
+          region += plane;
+        }
+        EXPECT_EQ(mo.EREG_T(40), region);
+        EXPECT_GT(cells, 0);
+        EXPECT_NE(region, 0.0);
+      }
+  omp_set_num_threads(saved);
+}
+
+// The ordered sums of a pass's balance terms: each HIST and HISTM series
+// and EIN receive their terms one after the other in plane and cell order,
+// starting from the values they hold, with few terms (one thread) and with
+// many (the EIN terms and the events on two threads at once), on 1 and 8
+// threads.
+TEST(QxfMonitorPass, BalanceTermsAddedInOrderToEachSeries) {
+  const int saved = omp_get_max_threads();
+  std::mt19937_64 g(5);
+  std::normal_distribution<double> N(0, 1);
+  std::uniform_int_distribution<int> T(1, 12), Mt(0, 2);
+  const int J = 3, NMAT = 2;
+  for (long per_plane : {10L, 9000L})
     for (int threads : {1, 8}) {
       omp_set_num_threads(threads);
-      RunSpec u;
-      u.wdx = k.wdx;
-      u.wdy = k.wdy;
-      u.map_qty = k.map_qty;
-      u.bcx = k.bcx;
-      LoopRun r(slabRun(u));
-      r.prepare();
-      r.steps(39);
-      const auto& I = r.s.mon.ISUM;
-      const auto& A = r.s.mon.ASUM;
-      const std::vector<double> ISUM0(I.data(), I.data() + I.size()),
-          ASUM0(A.data(), A.data() + A.size());
-      r.steps(1);
-      const qxf::Grid& g = r.s.grid;
-      const Model m = g.model();
-      const qxf::FieldArrays<cplx> fc = complexFields(r.s.fields);
-      const auto c = qxf::cellInputs(r.s, fc);
-      const auto& mo = r.s.mon;
-      double region = 0;
-      long cells = 0;
-      EXPECT_EQ(m, k.wdy == 0 ? Model::XZ : k.wdx == 0 ? Model::YZ : Model::D3);
-      if (m != Model::YZ) {
-        EXPECT_EQ(g.RX0 > 0, k.bcx == '0') << g.RX0;
+      qxf::MonitorScratch sc;
+      sc.events.resize(4);
+      sc.ein.resize(4);
+      for (std::size_t p = 0; p < 4; ++p)
+        for (long n = 0; n < per_plane; ++n) {
+          const int t = T(g);
+          qxf::MonitorEvent e;
+          e.target = static_cast<std::int16_t>(t);
+          e.mat = static_cast<std::int16_t>(t > qxf::EVENT_HISTM ? Mt(g) : 0);
+          e.v = N(g) * std::ldexp(1.0, static_cast<int>(8 * N(g)));
+          sc.events[p].push_back(e);
+          sc.ein[p].push_back(N(g) * std::ldexp(1.0, static_cast<int>(8 * N(g))));
+        }
+      qx::FArray<double, 2> HIST(5, qx::Range(0, 6));
+      qx::FArray<double, 3> HISTM(5, qx::Range(0, 6), qx::Range(0, NMAT));
+      HIST.fill(0.25);
+      HISTM.fill(-0.5);
+      double EIN = 1.5;
+      double hist[7], histm[7][NMAT + 1], ein = EIN;
+      for (double& h : hist) h = 0.25;
+      for (auto& r : histm)
+        for (double& h : r) h = -0.5;
+      for (const auto& plane : sc.events)
+        for (const qxf::MonitorEvent& e : plane) {
+          if (e.target > qxf::EVENT_HISTM)
+            histm[e.target - qxf::EVENT_HISTM][e.mat] += e.v;
+          else
+            hist[e.target] += e.v;
+        }
+      for (const auto& plane : sc.ein)
+        for (const double v : plane) ein += v;
+      qxf::applyBalance(sc, J, HIST, HISTM, EIN);
+      EXPECT_EQ(EIN, ein) << per_plane << " " << threads;
+      for (int c = 1; c <= 6; ++c) {
+        EXPECT_EQ(HIST(J, c), hist[c]) << c;
+        for (int m = 0; m <= NMAT; ++m) EXPECT_EQ(HISTM(J, c, m), histm[c][m]) << c << " " << m;
       }
-      for (int kk = g.RZ0; kk <= g.RZ1; ++kk) {
-        double plane = 0;
-        for (int j = g.RY0; j <= g.RY1; ++j)
-          for (int i = g.RX0; i <= g.RX1; ++i) {
-            qxf::CellResult f, n;
-            qxf::CELL_FLUX(c, m, i, j, kk, f);
-            qxf::CELL_INTENSITY(c, m, i, j, kk, n);
-            const double* F = f.CELLFLUX;
-            double net = F[4] - F[5];
-            if (m == Model::D3) net = F[0] - F[1] + F[2] - F[3] + F[4] - F[5];
-            if (m == Model::XZ) net = F[0] - F[1] + F[4] - F[5];
-            if (m == Model::YZ) net = F[2] - F[3] + F[4] - F[5];
-            plane += n.CELLPOW;
-            ASSERT_EQ(mo.PSUM(i, j, kk), 0.0 + n.CELLPOW) << i << " " << j << " " << kk;
-            const auto at = static_cast<std::size_t>(&I(i, j, kk) - I.data());
-            ASSERT_EQ(mo.ISUM(i, j, kk), ISUM0[at] + n.CELLQ) << i << " " << j << " " << kk;
-            ASSERT_EQ(mo.ASUM(i, j, kk), ASUM0[at] + net) << i << " " << j << " " << kk;
-            if (kk == g.RZ0) {
-              ASSERT_EQ(mo.SRCPLANE(i, j, 1), n.CELLEH[2]);
-            }
-            if (kk == g.RZ1) {
-              ASSERT_EQ(mo.SRCPLANE(i, j, 2), n.CELLEH[2]);
-            }
-            ++cells;
-          }
-        region += plane;
-      }
-      EXPECT_EQ(mo.EREG_T(40), region);
-      EXPECT_GT(cells, 0);
-      EXPECT_NE(region, 0.0);
+      EXPECT_EQ(HIST(J - 1, 1), 0.25);  // other steps untouched
+      EXPECT_EQ(HISTM(J + 1, 6, NMAT), -0.5);
     }
   omp_set_num_threads(saved);
 }

@@ -11,8 +11,9 @@
 // the interior sweep, so their cost is not a pass of its own.  On the grid
 // with the six blocks it times in turn, within each iteration, the plain
 // interior sweep of the N_in cells of the update box (no block rows) and
-// the half step of the time loop (the interior sweep with the x blocks'
-// rows, the rest of the x blocks, the y and z blocks), and reports from the
+// the half step of the time loop (one pass over the z planes: each
+// plane's interior rows with the x blocks' rows, then its rows of the y
+// and z blocks and the x blocks' rows left), and reports from the
 // smallest times
 //   interior ns per cell  t_i = T_in / N_in
 //   block ns per cell     t_b = (T_blocks - T_in) / N_b,
@@ -24,13 +25,14 @@
 // benchmark whose values nothing reads.)  The second pair of runs (OWN)
 // times the half step with every block updated on its own after the
 // interior sweep, the x blocks' 12-cell rows then read scattered across the
-// field arrays.
+// field arrays.  BM_QxfBlockPairs times each pair of blocks on its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <complex>
 #include <cstdint>
+#include <vector>
 
 #include "constants.h"
 #include "parallel.h"
@@ -143,10 +145,14 @@ struct BenchGrid {
   void blocksH() {
     for (auto& B : pb.PMLB) qxf::HPML(B, pb, in);
   }
-  // The half steps of the time loop: with blocks, the interior sweep and
-  // the y and z blocks, which do the x blocks' rows they walk, and the x
-  // blocks' rows left; with `own`, the interior sweep and the six blocks
-  // each on its own.
+  // The y and z blocks in face order.
+  std::vector<qxf::PmlBlock*> yzBlocks() {
+    return {&pb.PMLB[2], &pb.PMLB[3], &pb.PMLB[4], &pb.PMLB[5]};
+  }
+  // The half steps of the time loop: with blocks, one pass over the z
+  // planes, each plane's interior rows with the x blocks' rows, then the
+  // plane's rows of the y and z blocks and the x blocks' rows left; with
+  // `own`, the interior sweep and the six blocks each on its own.
   void stepE(bool own) {
     if (!pb.PMLB[0].built || own) {
       interiorE();
@@ -154,9 +160,8 @@ struct BenchGrid {
       return;
     }
     const auto rows = qxf::xBlockRowsE(pb.PMLB[0], pb.PMLB[1], pb, in);
-    f.visit([&](auto& F) { qxf::eUpdate<qxf::Model::D3>(box, t, md, F, rows.get()); });
-    for (int q = 2; q < 6; ++q) qxf::EPML(pb.PMLB[q], pb, in, rows.get());
-    rows->rest();
+    const auto planes = qxf::ePlanes(yzBlocks(), pb, in, rows.get());
+    qxf::E_CAL(g, t, md, f, rows.get(), planes.get());
   }
   void stepH(bool own) {
     if (!pb.PMLB[0].built || own) {
@@ -165,9 +170,8 @@ struct BenchGrid {
       return;
     }
     const auto rows = qxf::xBlockRowsH(pb.PMLB[0], pb.PMLB[1], pb, in);
-    f.visit([&](auto& F) { qxf::hUpdate<qxf::Model::D3>(box, t, md, F, rows.get()); });
-    for (int q = 2; q < 6; ++q) qxf::HPML(pb.PMLB[q], pb, in, rows.get());
-    rows->rest();
+    const auto planes = qxf::hPlanes(yzBlocks(), pb, in, rows.get());
+    qxf::H_CAL(g, t, md, f, rows.get(), planes.get());
   }
 };
 
@@ -262,6 +266,43 @@ BENCHMARK_TEMPLATE(BM_QxfBlockOverInterior, false, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(100);
+
+// Each pair of blocks on its own, ns per cell of the pair (a third of the
+// six blocks' cells on the cube): the x pair's rows all taken by rest()
+// (none in a pass, so its 12-cell rows are read scattered across the
+// field arrays), the y pair and the z pair by EPML / HPML; beside them the
+// interior E sweep per interior cell.
+template <bool CPLX>
+void BM_QxfBlockPairs(benchmark::State& state) {
+  BenchGrid& b = grid<CPLX, true>();
+  auto& B = b.pb.PMLB;
+  double xe = 1e300, ye = 1e300, ze = 1e300, ie = 1e300, xh = 1e300, yh = 1e300, zh = 1e300;
+  for (auto _ : state) {
+    timeMin([&] { qxf::xBlockRowsE(B[0], B[1], b.pb, b.in)->rest(); }, 1, xe);
+    timeMin([&] { qxf::xBlockRowsH(B[0], B[1], b.pb, b.in)->rest(); }, 1, xh);
+    timeMin([&] { qxf::EPML(B[2], b.pb, b.in), qxf::EPML(B[3], b.pb, b.in); }, 1, ye);
+    timeMin([&] { qxf::HPML(B[2], b.pb, b.in), qxf::HPML(B[3], b.pb, b.in); }, 1, yh);
+    timeMin([&] { qxf::EPML(B[4], b.pb, b.in), qxf::EPML(B[5], b.pb, b.in); }, 1, ze);
+    timeMin([&] { qxf::HPML(B[4], b.pb, b.in), qxf::HPML(B[5], b.pb, b.in); }, 1, zh);
+    timeMin([&] { b.interiorE(); }, 1, ie);
+  }
+  const double np = b.blockCells() / 3;
+  state.counters["x_E_ns"] = xe / np;
+  state.counters["y_E_ns"] = ye / np;
+  state.counters["z_E_ns"] = ze / np;
+  state.counters["x_H_ns"] = xh / np;
+  state.counters["y_H_ns"] = yh / np;
+  state.counters["z_H_ns"] = zh / np;
+  state.counters["interior_E_ns"] = ie / b.interiorCells();
+}
+BENCHMARK_TEMPLATE(BM_QxfBlockPairs, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
+BENCHMARK_TEMPLATE(BM_QxfBlockPairs, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(30);
 
 }  // namespace
 

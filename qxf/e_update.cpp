@@ -27,27 +27,37 @@
 // The three components are swept together, plane by plane (static split
 // of k); every new value depends only on its own old value, H and its own
 // pole data, so the result is that of three separate sweeps.
+#include <algorithm>
+#include <vector>
+
 #include "stepping.h"
 #include "update_line.h"
 
 namespace qxf {
 
+namespace {
+
+// The sweep of one plane k = Z0..Z1-1 of the update box b, with the rows
+// of `rows` (may be null) after each of its own rows.
 template <Model M, class T>
-void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f,
-             const SweepRows* rows) {
-  constexpr bool X = hasX(M), Y = hasY(M);
-  const long sj = f.EX.stride(2), sk = f.EX.stride(3);
-  const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
-  // Index ranges per component (the absent axis the single index 1).
-  const int xa = X ? b.X0 : 1, xb = X ? b.X1 - 1 : 1;      // Ex i
-  const int xc = X ? b.X0 + 1 : 1;                         // Ey, Ez i from
-  const int ya = Y ? b.Y0 + 1 : 1, yb = Y ? b.Y1 - 1 : 1;  // Ex, Ez j
-  const int yc = Y ? b.Y0 : 1;                             // Ey j from
-  T *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
-  const T *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
-  const std::int8_t *mx = md.MATEX.data(), *my = md.MATEY.data(), *mz = md.MATEZ.data();
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
-  for (int k = b.Z0; k <= b.Z1 - 1; ++k) {
+struct ESweep {
+  static constexpr bool X = hasX(M), Y = hasY(M);
+  const NodeBox& b;
+  const Stepping& t;
+  const Media& md;
+  FieldArrays<T>& f;
+  const SweepRows* rows;
+
+  void plane(int k) const {
+    const long sj = f.EX.stride(2), sk = f.EX.stride(3);
+    // Index ranges per component (the absent axis the single index 1).
+    const int xa = X ? b.X0 : 1, xb = X ? b.X1 - 1 : 1;      // Ex i
+    const int xc = X ? b.X0 + 1 : 1;                         // Ey, Ez i from
+    const int ya = Y ? b.Y0 + 1 : 1, yb = Y ? b.Y1 - 1 : 1;  // Ex, Ez j
+    const int yc = Y ? b.Y0 : 1;                             // Ey j from
+    T *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
+    const T *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
+    const std::int8_t *mx = md.MATEX.data(), *my = md.MATEY.data(), *mz = md.MATEZ.data();
     const double fz = t.FZ(k);
     if (k >= b.Z0 + 1) {
       planeRows<M>(
@@ -88,6 +98,17 @@ void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T
         },
         rows, 2);
   }
+};
+
+}  // namespace
+
+template <Model M, class T>
+void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f,
+             const SweepRows* rows) {
+  const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
+  const ESweep<M, T> sweep{b, t, md, f, rows};
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
+  for (int k = b.Z0; k <= b.Z1 - 1; ++k) sweep.plane(k);
 }
 
 template <class T>
@@ -114,17 +135,16 @@ void dispersivePrepass(const std::vector<DispersiveCell>& cells, const GridArray
 
 namespace {
 
-// Cells of component comp that the rows of a hook own keep the hook's value.
+// The pole sums of the cells q0..q1-1 added to the real parts of their
+// field; cells of component comp that the rows of a hook own keep the
+// hook's value.
 template <class T>
-void dispersivePostpass(const std::vector<DispersiveCell>& cells, const double* sums,
-                        const qx::FArray<double, 1>& CC, GridArray<T>& E, const SweepRows* rows,
-                        int comp) {
-  const long nc = static_cast<long>(cells.size());
+void postCells(const std::vector<DispersiveCell>& cells, long q0, long q1, const double* sums,
+               const qx::FArray<double, 1>& CC, GridArray<T>& E, const SweepRows* rows, int comp) {
   constexpr long W = fieldWidth<T>();
   double* e = doubles(E.data());
   const long sj = E.stride(2), nj = E.extent(2), sk = E.stride(3);
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(nc * 8))
-  for (long q = 0; q < nc; ++q) {
+  for (long q = q0; q < q1; ++q) {
     const DispersiveCell& c = cells[static_cast<std::size_t>(q)];
     if (rows) {
       const int i = static_cast<int>(c.off % sj + E.lo(1));
@@ -137,7 +157,32 @@ void dispersivePostpass(const std::vector<DispersiveCell>& cells, const double* 
 }
 
 template <class T>
-void eCal(const Grid& g, Stepping& t, Media& md, FieldArrays<T>& f, const SweepRows* rows) {
+void dispersivePostpass(const std::vector<DispersiveCell>& cells, const double* sums,
+                        const qx::FArray<double, 1>& CC, GridArray<T>& E, const SweepRows* rows,
+                        int comp) {
+  const long nc = static_cast<long>(cells.size());
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(nc * 8))
+  for (long q = 0; q < nc; ++q) postCells(cells, q, q + 1, sums, CC, E, rows, comp);
+}
+
+// First cell of each plane k0..k1+1 in a list ordered by offset (k slowest), at [k - k0].
+template <class T>
+std::vector<long> planeStarts(const std::vector<DispersiveCell>& cells, const GridArray<T>& E,
+                              int k0, int k1) {
+  std::vector<long> s;
+  for (int k = k0; k <= k1 + 1; ++k) {
+    const long off = static_cast<long>(k - E.lo(3)) * E.stride(3);
+    s.push_back(static_cast<long>(
+        std::lower_bound(cells.begin(), cells.end(), off,
+                         [](const DispersiveCell& c, long o) { return c.off < o; }) -
+        cells.begin()));
+  }
+  return s;
+}
+
+template <class T>
+void eCal(const Grid& g, Stepping& t, Media& md, FieldArrays<T>& f, const SweepRows* rows,
+          const SweepPlanes* planes) {
   qx::FArray<cplx, 2>* psi[3] = {&md.PSI_EX, &md.PSI_EY, &md.PSI_EZ};
   qx::FArray<cplx, 1>* eold[3] = {&md.EOLD_EX, &md.EOLD_EY, &md.EOLD_EZ};
   GridArray<T>* fld[3] = {&f.EX, &f.EY, &f.EZ};
@@ -147,16 +192,38 @@ void eCal(const Grid& g, Stepping& t, Media& md, FieldArrays<T>& f, const SweepR
       dispersivePrepass(t.DLIST[c], *fld[c], md.NPOLE, md.POLE_C1, md.POLE_C2, t.EXPA, *psi[c],
                         *eold[c], t.PSUM[c].data());
   const NodeBox b = updateBox(g);
-  dispatchModel(g.model(), [&](auto tag) { eUpdate<decltype(tag)::value>(b, t, md, f, rows); });
+  if (!planes) {
+    dispatchModel(g.model(), [&](auto tag) { eUpdate<decltype(tag)::value>(b, t, md, f, rows); });
+    for (int c = 0; c < 3; ++c)
+      if (!t.DLIST[c].empty())
+        dispersivePostpass(t.DLIST[c], t.PSUM[c].data(), *cc[c], *fld[c], rows, c);
+    return;
+  }
+  // Plane by plane: the sweep's rows, the pole sums of the plane's cells,
+  // then the planes' own work.
+  const int k0 = std::min(b.Z0, planes->lo()), k1 = std::max(b.Z1 - 1, planes->hi());
+  std::vector<long> starts[3];
   for (int c = 0; c < 3; ++c)
-    if (!t.DLIST[c].empty())
-      dispersivePostpass(t.DLIST[c], t.PSUM[c].data(), *cc[c], *fld[c], rows, c);
+    if (!t.DLIST[c].empty()) starts[c] = planeStarts(t.DLIST[c], *fld[c], k0, k1);
+  dispatchModel(g.model(), [&](auto tag) {
+    const ESweep<decltype(tag)::value, T> sweep{b, t, md, f, rows};
+    overPlanes(b, k0, k1, *planes, [&](int k) {
+      if (k >= b.Z0 && k <= b.Z1 - 1) sweep.plane(k);
+      for (int c = 0; c < 3; ++c)
+        if (!starts[c].empty())
+          postCells(t.DLIST[c], starts[c][static_cast<std::size_t>(k - k0)],
+                    starts[c][static_cast<std::size_t>(k - k0 + 1)], t.PSUM[c].data(), *cc[c],
+                    *fld[c], rows, c);
+      planes->plane(k);
+    });
+  });
 }
 
 }  // namespace
 
-void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f, const SweepRows* rows) {
-  f.visit([&](auto& F) { eCal(g, t, md, F, rows); });
+void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f, const SweepRows* rows,
+           const SweepPlanes* planes) {
+  f.visit([&](auto& F) { eCal(g, t, md, F, rows, planes); });
 }
 
 template void dispersivePrepass(const std::vector<DispersiveCell>&, const GridArray<double>&,

@@ -16,26 +16,36 @@
 // of the grid are never written here; the layer beyond the region box
 // belongs to the absorbing blocks, which overwrite it.  The three
 // components are swept together, plane by plane (static split of k).
+#include <algorithm>
+#include <type_traits>
+
 #include "stepping.h"
 #include "update_line.h"
 
 namespace qxf {
 
+namespace {
+
+// The sweep of one plane k = Z0..Z1-1 of the update box b, with the rows
+// of `rows` (may be null) after each of its own rows.
 template <Model M, class T>
-void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f,
-             const SweepRows* rows) {
-  constexpr bool X = hasX(M), Y = hasY(M);
-  const long sj = f.HX.stride(2), sk = f.HX.stride(3);
-  const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
-  const int xa = X ? b.X0 + 1 : 1, xb = X ? b.X1 - 1 : 1;  // Hx i
-  const int xc = X ? b.X0 : 1;                             // Hy, Hz i from (to xb)
-  const int ya = Y ? b.Y0 : 1, yb = Y ? b.Y1 - 1 : 1;      // Hx, Hz j
-  const int yc = Y ? b.Y0 + 1 : 1;                         // Hy j from (to yb)
-  T *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
-  const T *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
-  const std::int8_t *mx = md.MATHX.data(), *my = md.MATHY.data(), *mz = md.MATHZ.data();
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
-  for (int k = b.Z0; k <= b.Z1 - 1; ++k) {
+struct HSweep {
+  static constexpr bool X = hasX(M), Y = hasY(M);
+  const NodeBox& b;
+  const Stepping& t;
+  const Media& md;
+  FieldArrays<T>& f;
+  const SweepRows* rows;
+
+  void plane(int k) const {
+    const long sj = f.HX.stride(2), sk = f.HX.stride(3);
+    const int xa = X ? b.X0 + 1 : 1, xb = X ? b.X1 - 1 : 1;  // Hx i
+    const int xc = X ? b.X0 : 1;                             // Hy, Hz i from (to xb)
+    const int ya = Y ? b.Y0 : 1, yb = Y ? b.Y1 - 1 : 1;      // Hx, Hz j
+    const int yc = Y ? b.Y0 + 1 : 1;                         // Hy j from (to yb)
+    T *hx = f.HX.data(), *hy = f.HY.data(), *hz = f.HZ.data();
+    const T *ex = f.EX.data(), *ey = f.EY.data(), *ez = f.EZ.data();
+    const std::int8_t *mx = md.MATHX.data(), *my = md.MATHY.data(), *mz = md.MATHZ.data();
     const double fz = t.FZ(k);
     planeRows<M>(
         f.HX, xa, xb, ya, yb, k,
@@ -81,12 +91,35 @@ void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T
           },
           rows, 2);
   }
+};
+
+}  // namespace
+
+template <Model M, class T>
+void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T>& f,
+             const SweepRows* rows) {
+  const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
+  const HSweep<M, T> sweep{b, t, md, f, rows};
+#pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
+  for (int k = b.Z0; k <= b.Z1 - 1; ++k) sweep.plane(k);
 }
 
-void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f, const SweepRows* rows) {
+void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f, const SweepRows* rows,
+           const SweepPlanes* planes) {
   const NodeBox b = updateBox(g);
   f.visit([&](auto& F) {
-    dispatchModel(g.model(), [&](auto tag) { hUpdate<decltype(tag)::value>(b, t, md, F, rows); });
+    using T = std::remove_pointer_t<decltype(F.HX.data())>;
+    dispatchModel(g.model(), [&](auto tag) {
+      constexpr Model M = decltype(tag)::value;
+      if (!planes) return hUpdate<M>(b, t, md, F, rows);
+      // Plane by plane: the sweep's rows, then the planes' own work.
+      const HSweep<M, T> sweep{b, t, md, F, rows};
+      overPlanes(b, std::min(b.Z0, planes->lo()), std::max(b.Z1 - 1, planes->hi()), *planes,
+                 [&](int k) {
+                   if (k >= b.Z0 && k <= b.Z1 - 1) sweep.plane(k);
+                   planes->plane(k);
+                 });
+    });
   });
 }
 

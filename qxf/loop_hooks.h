@@ -13,6 +13,10 @@
 //                     source corrections come before E_CAL, the rows no
 //                     pass reached after the z blocks); HPML_XROWS the same
 //                     on the H side
+//   EPML_PLANES(xr)   the y and z blocks of one E half step (and the x
+//                     rows xr left) as plane work of E_CAL's sweep, all
+//                     source corrections before E_CAL; null when a block
+//                     is not set up; HPML_PLANES the same on the H side
 //   FAR_SET           once, before SRC_SET, when FAR_ON > 0
 //   MSUR(f), JSUR(f)  tangential E (H) of face f of the Huygens box, each
 //                     step after the E (H) blocks, when FAR_ON > 0;
@@ -38,6 +42,8 @@ void HPML_ADD(QxfState& s, Face f);
 void HPML(QxfState& s, Face f, const SweepRows* xrows = nullptr);
 std::unique_ptr<XBlockRows> EPML_XROWS(QxfState& s);
 std::unique_ptr<XBlockRows> HPML_XROWS(QxfState& s);
+std::unique_ptr<SweepPlanes> EPML_PLANES(QxfState& s, const XBlockRows* xr);
+std::unique_ptr<SweepPlanes> HPML_PLANES(QxfState& s, const XBlockRows* xr);
 
 // Far field (far_box.cpp, far_surface_e.cpp, far_surface_h.cpp, far_file.cpp),
 // per-step monitor (monitors.cpp), result phase (result_phase.cpp).

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "farray.h"
 #include "grid_array.h"
@@ -178,14 +179,32 @@ PmlStepInputs pmlStepInputs(QxfState& s);
 // E update reads only H, an H update only E, and a cell the x blocks share
 // with a y or z block still ends with that block's value).  The blocks and
 // pb must outlive the rows, which keep a copy of in.
+// restPlane(k) does the rows of plane k no pass has reached, in place of
+// rest() when the passes go plane by plane (SweepPlanes); the rows lie in
+// the planes k0()..k1(), cellsPerPlane() cells to a plane.
 struct XBlockRows : SweepRows {
   virtual void rest() const = 0;
+  virtual void restPlane(int k) const = 0;
+  virtual int k0() const = 0;
+  virtual int k1() const = 0;
+  virtual double cellsPerPlane() const = 0;
 };
 // Null for a model without x or a block not set up.
 std::unique_ptr<XBlockRows> xBlockRowsE(PmlBlock& mx, PmlBlock& px, PmlBlocks& pb,
                                         const PmlStepInputs& in);
 std::unique_ptr<XBlockRows> xBlockRowsH(PmlBlock& mx, PmlBlock& px, const PmlBlocks& pb,
                                         const PmlStepInputs& in);
+// The blocks of one half step after the x pair (the y and z blocks of
+// the model, in face order), with xrows (may be null) the x blocks' rows,
+// as work the interior sweep does plane by plane (E_CAL, H_CAL with
+// planes): each plane's rows of the blocks in face order, then the x
+// blocks' rows of the plane left.  The values are those of EPML / HPML
+// over the blocks in turn followed by rest().  Null when a block is not
+// set up.  The blocks, pb and xrows must outlive the result.
+std::unique_ptr<SweepPlanes> ePlanes(const std::vector<PmlBlock*>& blocks, PmlBlocks& pb,
+                                     const PmlStepInputs& in, const XBlockRows* xrows);
+std::unique_ptr<SweepPlanes> hPlanes(const std::vector<PmlBlock*>& blocks, const PmlBlocks& pb,
+                                     const PmlStepInputs& in, const XBlockRows* xrows);
 PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in,
                const SweepRows* xrows = nullptr);
 PmlStatus HPML(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in,

@@ -77,6 +77,27 @@ void HPML(QxfState& s, Face f, const SweepRows* xrows) {
   check(HPML(s.pml.block(f), s.pml, pmlStepInputs(s), xrows), "the H update", f);
 }
 
+namespace {
+
+// The y blocks of the model (BCY = '0') and the z blocks, in face order.
+std::vector<PmlBlock*> planeBlocks(QxfState& s) {
+  std::vector<PmlBlock*> b;
+  if (hasY(s.grid.model()) && s.set.BCY == '0')
+    for (Face f : {Face::MinusY, Face::PlusY}) b.push_back(&s.pml.block(f));
+  for (Face f : {Face::MinusZ, Face::PlusZ}) b.push_back(&s.pml.block(f));
+  return b;
+}
+
+}  // namespace
+
+std::unique_ptr<SweepPlanes> EPML_PLANES(QxfState& s, const XBlockRows* xr) {
+  return ePlanes(planeBlocks(s), s.pml, pmlStepInputs(s), xr);
+}
+
+std::unique_ptr<SweepPlanes> HPML_PLANES(QxfState& s, const XBlockRows* xr) {
+  return hPlanes(planeBlocks(s), s.pml, pmlStepInputs(s), xr);
+}
+
 std::unique_ptr<XBlockRows> EPML_XROWS(QxfState& s) {
   return xBlockRowsE(s.pml.block(Face::MinusX), s.pml.block(Face::PlusX), s.pml, pmlStepInputs(s));
 }

@@ -10,6 +10,10 @@
 // numbers and those of an x-graded part as a run with stride W, so that
 // the row kernel is a flat loop over the doubles of the row; rows that mix
 // materials (or hold dispersive cells) take the factors node by node.
+//
+// The row helpers are always inlined into the row updates: the x blocks'
+// rows are a dozen cells long, and the helpers' calls were a measurable
+// part of such a row's cost.
 #pragma once
 
 #include <algorithm>
@@ -43,7 +47,8 @@ struct TableRow {
 
 // The row of table t at node n along its axis (x-graded tables: n is the
 // first node of the table, the row index then follows i).
-inline TableRow tableRow(const qx::FArray<double, 2>& t, int a, int j, int k) {
+[[gnu::always_inline]] inline TableRow tableRow(const qx::FArray<double, 2>& t, int a, int j,
+                                                int k) {
   const long n = a == 0 ? t.lo(2) : a == 1 ? j : k;
   return {&t(0, n), t.extent(1), t.lo(2)};
 }
@@ -66,8 +71,8 @@ inline std::vector<double> zFactors(int K0, int K1, double DZ, const qx::FArray<
 // The material of positions i0..i1 of a map row when they all hold one
 // material; otherwise 0 with uniform = false.  Also reports whether the
 // row holds a dispersive (negative) entry.
-inline std::int8_t rowMaterial(const std::int8_t* m, int i0, int i1, bool& uniform,
-                               bool& dispersive) {
+[[gnu::always_inline]] inline std::int8_t rowMaterial(const std::int8_t* m, int i0, int i1,
+                                                      bool& uniform, bool& dispersive) {
   const std::int8_t m0 = m[i0];
   int diff = 0, neg = 0;
   for (int i = i0; i <= i1; ++i) {
@@ -88,7 +93,8 @@ struct RowFactors {
   long w = 0;
 };
 template <int A>
-inline RowFactors rowFactors(const TableRow& ta, const TableRow& tb, int mc, int i0) {
+[[gnu::always_inline]] inline RowFactors rowFactors(const TableRow& ta, const TableRow& tb, int mc,
+                                                    int i0) {
   if constexpr (A == 0) {
     const long o = static_cast<long>(i0 - ta.n0) * ta.W + mc;
     return {ta.p + o, tb.p + o, ta.W};
@@ -122,6 +128,10 @@ class RowFlags {
     f = 1;
     return true;
   }
+  int j0() const { return j0_; }
+  int j1() const { return j1_; }
+  int k0() const { return k0_; }
+  int k1() const { return k1_; }
   // The rows not yet done, component by component, k slowest.
   std::vector<Row> left() const {
     std::vector<Row> out;
@@ -153,9 +163,11 @@ class RowFlags {
 // is and F is the other part), the parentheses the order of evaluation.
 // X0 (X1): the factors of part 0 (1) vary along the row with stride w.
 template <int G0, int G1, bool X0, bool X1, int WF = 2>
-inline void splitRow(long n, double* __restrict f, double* __restrict p0, double* __restrict p1,
-                     const double* x0, const double* y0, const double* x1, const double* y1,
-                     const RowFactors& r0, const RowFactors& r1, double N0, double N1) {
+[[gnu::always_inline]] inline void splitRow(long n, double* __restrict f, double* __restrict p0,
+                                            double* __restrict p1, const double* x0,
+                                            const double* y0, const double* x1, const double* y1,
+                                            const RowFactors& r0, const RowFactors& r1, double N0,
+                                            double N1) {
   const double a0s = r0.a[0], b0s = r0.b[0] * N0, a1s = r1.a[0], b1s = r1.b[0] * N1;
   if constexpr (!X0 && !X1) {
     // Factors constant along the row: one flat loop over its doubles.
@@ -237,9 +249,11 @@ inline FlatRuns flatRuns(const qx::FArray<double, 2>& ta, const qx::FArray<doubl
 // the positions c0..c1: that run as the flat loop of constant factors
 // (each position takes the same numbers either way).
 template <int G0, int G1, bool X0, bool X1, int WF = 2>
-inline void splitRowFlat(long n, long c0, long c1, double* f, double* p0, double* p1,
-                         const double* x0, const double* y0, const double* x1, const double* y1,
-                         const RowFactors& r0, const RowFactors& r1, double N0, double N1) {
+[[gnu::always_inline]] inline void splitRowFlat(long n, long c0, long c1, double* f, double* p0,
+                                                double* p1, const double* x0, const double* y0,
+                                                const double* x1, const double* y1,
+                                                const RowFactors& r0, const RowFactors& r1,
+                                                double N0, double N1) {
   c0 = std::max(c0, 0L);
   c1 = std::min(c1, n - 1);
   if ((!X0 && !X1) || c1 - c0 < 8) {

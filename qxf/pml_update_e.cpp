@@ -260,32 +260,55 @@ struct EComponent {
   }
 };
 
-// The three components row by row over the rows (j, k) of the block, split
-// statically; each row of a component depends only on H and its own parts.
-// With xrows (the x blocks' rows, when B is a y or z block), the x blocks'
-// row of a component comes first, so that the cells they share end with
-// this block's value, as when the x blocks are updated before.
+// The three components of a block row by row: row (j, k) updates the
+// rows of Ex, Ey and Ez that it holds; each depends only on H and its own
+// parts.  With xrows (the x blocks' rows, when B is a y or z block), the x
+// blocks' row of a component comes first, so that the cells they share end
+// with this block's value, as when the x blocks are updated before.
+template <Model M, class T>
+struct EBlockRows {
+  const PmlBlock& B;
+  const std::vector<double> fz;
+  const EComponent<M, 0, T> cx;
+  const EComponent<M, 1, T> cy;
+  const EComponent<M, 2, T> cz;
+  const int k0, k1, j0, j1;
+
+  EBlockRows(PmlBlock& b, PmlBlocks& pb, const PmlStepInputs& in, const std::vector<cplx>& expA)
+      : B(b),
+        fz(pmlrows::zFactors(b.K0, b.K1, in.DZ, *in.DZK)),
+        cx(b, pb, in, expA),
+        cy(b, pb, in, expA),
+        cz(b, pb, in, expA),
+        k0(std::min({cx.r0[2], cy.r0[2], cz.r0[2]})),
+        k1(std::max({cx.r1[2], cy.r1[2], cz.r1[2]})),
+        j0(std::min({cx.r0[1], cy.r0[1], cz.r0[1]})),
+        j1(std::max({cx.r1[1], cy.r1[1], cz.r1[1]})) {}
+
+  void row(int j, int k, const SweepRows* xrows) const {
+    const double N = fz[static_cast<std::size_t>(k - B.K0)];
+    if (xrows && cx.hasRow(j, k)) xrows->row(0, j, k);
+    cx.row(j, k, N);
+    if (xrows && cy.hasRow(j, k)) xrows->row(1, j, k);
+    cy.row(j, k, N);
+    if (xrows && cz.hasRow(j, k)) xrows->row(2, j, k);
+    cz.row(j, k, N);
+  }
+  // The rows of plane k, when the block has them.
+  void plane(int k, const SweepRows* xrows) const {
+    if (k < k0 || k > k1) return;
+    for (int j = j0; j <= j1; ++j) row(j, k, xrows);
+  }
+};
+
+// The rows (k, j) of the block, split statically.
 template <Model M, class T>
 void eBlock(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::vector<cplx>& expA,
-            const std::vector<double>& fz, const SweepRows* xrows) {
-  const EComponent<M, 0, T> cx(B, pb, in, expA);
-  const EComponent<M, 1, T> cy(B, pb, in, expA);
-  const EComponent<M, 2, T> cz(B, pb, in, expA);
-  const int k0 = std::min({cx.r0[2], cy.r0[2], cz.r0[2]}),
-            k1 = std::max({cx.r1[2], cy.r1[2], cz.r1[2]});
-  const int j0 = std::min({cx.r0[1], cy.r0[1], cz.r0[1]}),
-            j1 = std::max({cx.r1[1], cy.r1[1], cz.r1[1]});
+            const SweepRows* xrows) {
+  const EBlockRows<M, T> b(B, pb, in, expA);
 #pragma omp for collapse(2) schedule(static) nowait
-  for (int k = k0; k <= k1; ++k)
-    for (int j = j0; j <= j1; ++j) {
-      const double N = fz[static_cast<std::size_t>(k - B.K0)];
-      if (xrows && cx.hasRow(j, k)) xrows->row(0, j, k);
-      cx.row(j, k, N);
-      if (xrows && cy.hasRow(j, k)) xrows->row(1, j, k);
-      cy.row(j, k, N);
-      if (xrows && cz.hasRow(j, k)) xrows->row(2, j, k);
-      cz.row(j, k, N);
-    }
+  for (int k = b.k0; k <= b.k1; ++k)
+    for (int j = b.j0; j <= b.j1; ++j) b.row(j, k, xrows);
 }
 
 // The rows of the blocks -x and +x (mx, px), done by the passes that walk
@@ -307,7 +330,8 @@ class XRowsE final : public XBlockRows {
         p0_(px, pb, in_, expA_),
         p1_(px, pb, in_, expA_),
         p2_(px, pb, in_, expA_),
-        flags_(mx, px) {}
+        flags_(mx, px),
+        cells_(double(mx.I1 - mx.I0 + px.I1 - px.I0 + 2) * (mx.J1 - mx.J0 + 1)) {}
 
   void row(int c, int j, int k) const override {
     if (!flags_.take(c, j, k)) return;
@@ -329,6 +353,13 @@ class XRowsE final : public XBlockRows {
     if (c == 1) return m1_.owns(i, j, k) || p1_.owns(i, j, k);
     return m2_.owns(i, j, k) || p2_.owns(i, j, k);
   }
+  void restPlane(int k) const override {
+    for (int c = 0; c < 3; ++c)
+      for (int j = flags_.j0(); j <= flags_.j1(); ++j) row(c, j, k);
+  }
+  int k0() const override { return flags_.k0(); }
+  int k1() const override { return flags_.k1(); }
+  double cellsPerPlane() const override { return cells_; }
   void rest() const override {
     const std::vector<pmlrows::RowFlags::Row> left = flags_.left();
     const long n = static_cast<long>(left.size());
@@ -351,6 +382,47 @@ class XRowsE final : public XBlockRows {
   EComponent<M, 1, T> p1_;
   EComponent<M, 2, T> p2_;
   pmlrows::RowFlags flags_;
+  double cells_;
+};
+
+// The y and z blocks of a half step in face order and the x blocks' rows
+// no other pass reaches, plane by plane.
+template <Model M, class T>
+class EPlanes final : public SweepPlanes {
+ public:
+  EPlanes(const std::vector<PmlBlock*>& blocks, PmlBlocks& pb, const PmlStepInputs& in,
+          const XBlockRows* xrows)
+      : in_(in), expA_(poleFactors(in)), xrows_(xrows) {
+    lo_ = xrows ? xrows->k0() : 1 << 30;
+    hi_ = xrows ? xrows->k1() : -(1 << 30);
+    for (PmlBlock* B : blocks) {
+      blocks_.push_back(std::make_unique<EBlockRows<M, T>>(*B, pb, in_, expA_));
+      lo_ = std::min(lo_, blocks_.back()->k0);
+      hi_ = std::max(hi_, blocks_.back()->k1);
+    }
+  }
+  int lo() const override { return lo_; }
+  int hi() const override { return hi_; }
+  // A block cell costs about 2.25 times an interior cell (as measured on
+  // the benchmark grid; the split parts double the bytes of a cell), an
+  // x-block cell in its short rows about four times.
+  double weight(int k) const override {
+    double w = xrows_ && k >= xrows_->k0() && k <= xrows_->k1() ? 4 * xrows_->cellsPerPlane() : 0;
+    for (const auto& b : blocks_)
+      if (k >= b->k0 && k <= b->k1) w += 2.25 * (b->B.I1 - b->B.I0 + 1) * (b->j1 - b->j0 + 1);
+    return w;
+  }
+  void plane(int k) const override {
+    for (const auto& b : blocks_) b->plane(k, xrows_);
+    if (xrows_) xrows_->restPlane(k);
+  }
+
+ private:
+  PmlStepInputs in_;
+  std::vector<cplx> expA_;
+  const XBlockRows* xrows_;
+  std::vector<std::unique_ptr<EBlockRows<M, T>>> blocks_;
+  int lo_ = 0, hi_ = -1;
 };
 
 }  // namespace
@@ -358,7 +430,6 @@ class XRowsE final : public XBlockRows {
 PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const SweepRows* xrows) {
   if (!B.built) return PmlStatus::NotSetUp;
   const std::vector<cplx> expA = poleFactors(in);
-  const std::vector<double> fz = pmlrows::zFactors(B.K0, B.K1, in.DZ, *in.DZK);
   const long long work =
       static_cast<long long>(B.I1 - B.I0 + 1) * (B.J1 - B.J0 + 1) * (B.K1 - B.K0 + 1);
   dispatchModel(in.model, [&](auto tag) {
@@ -366,7 +437,7 @@ PmlStatus EPML(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const SweepR
     auto run = [&](auto elem) {
       using T = decltype(elem);
 #pragma omp parallel if (qx::parallelWorth(work))
-      eBlock<M, T>(B, pb, in, expA, fz, xrows);
+      eBlock<M, T>(B, pb, in, expA, xrows);
     };
     if (in.EXR)
       run(0.0);
@@ -388,6 +459,21 @@ std::unique_ptr<XBlockRows> xBlockRowsE(PmlBlock& mx, PmlBlock& px, PmlBlocks& p
       else
         r = std::make_unique<XRowsE<M, cplx>>(mx, px, pb, in);
     }
+  });
+  return r;
+}
+
+std::unique_ptr<SweepPlanes> ePlanes(const std::vector<PmlBlock*>& blocks, PmlBlocks& pb,
+                                     const PmlStepInputs& in, const XBlockRows* xrows) {
+  for (const PmlBlock* B : blocks)
+    if (!B->built) return nullptr;
+  std::unique_ptr<SweepPlanes> r;
+  dispatchModel(in.model, [&](auto tag) {
+    constexpr Model M = decltype(tag)::value;
+    if (in.EXR)
+      r = std::make_unique<EPlanes<M, double>>(blocks, pb, in, xrows);
+    else
+      r = std::make_unique<EPlanes<M, cplx>>(blocks, pb, in, xrows);
   });
   return r;
 }

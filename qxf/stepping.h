@@ -51,12 +51,29 @@ struct SweepRows {
   virtual void row(int c, int j, int k) const = 0;
   virtual bool owns(int c, int i, int j, int k) const = 0;
 };
+// Work done plane by plane beside a sweep (the absorbing blocks, whose
+// rows lie in whole z planes and read only the other field): plane(k) is
+// called once for each plane lo()..hi(), after the sweep's own rows of
+// that plane, from the thread that owns it; it must write only cells of
+// plane k.  The planes are split among the threads in contiguous ranges of
+// about equal cost, a plane costing its sweep cells plus weight(k) (in
+// interior cells); each cell's arithmetic does not depend on the split.
+struct SweepPlanes {
+  virtual ~SweepPlanes() = default;
+  virtual int lo() const = 0;
+  virtual int hi() const = 0;
+  virtual double weight(int k) const = 0;
+  virtual void plane(int k) const = 0;
+};
 // E over its update ranges (see e_update.cpp), the pole states of the
-// dispersive cells included; `rows` (may be null) joins the sweep.
-void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f, const SweepRows* rows = nullptr);
-// H over its update ranges (see h_update.cpp).
+// dispersive cells included; `rows` (may be null) joins the sweep, and
+// `planes` (may be null) goes with it plane by plane, each plane's work
+// after the pole sums of the plane's cells.
+void E_CAL(const Grid& g, Stepping& t, Media& md, Fields& f, const SweepRows* rows = nullptr,
+           const SweepPlanes* planes = nullptr);
+// H over its update ranges (see h_update.cpp), with rows and planes as E_CAL.
 void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f,
-           const SweepRows* rows = nullptr);
+           const SweepRows* rows = nullptr, const SweepPlanes* planes = nullptr);
 // The sweeps alone, for model M, on complex or real fields (T = cplx or
 // double).
 template <Model M, class T>

@@ -19,9 +19,16 @@
 // HPML_XROWS): the interior update and the y and z blocks, and the rows
 // none of them reaches after the z pair; their source corrections, which
 // write only the blocks' split parts, come before the interior update.
+// When every block is set up, the y and z blocks go with the interior
+// update too (EPML_PLANES, HPML_PLANES): one pass over the z planes does
+// each plane's interior rows (with the x blocks' rows), then the plane's
+// rows of the y and z blocks in face order and the x blocks' rows left,
+// so that a half step is one team of threads without barriers; the y
+// pair's source corrections then come before the interior update as well.
 // The values are those of the order above: an E update reads only H, an
-// H update only E, each cell is written by the same arithmetic, and a cell
-// the x blocks share with a y or z block still ends with that block's.
+// H update only E, each cell is written by the same arithmetic, a cell
+// the x blocks share with a y or z block still ends with that block's,
+// and the corrections write only the blocks' split parts.
 #include <cstring>
 #include <memory>
 
@@ -78,6 +85,26 @@ void xCorrections(QxfState& s, bool source, Corr corr) {
   if (g.RX1 - 1 <= w.SBX1) corr(s, Face::PlusX);
 }
 
+// The source corrections of the y pair (models with y, BCY = '0').
+template <class Corr>
+void yCorrections(QxfState& s, bool source, Corr corr) {
+  const Grid& g = s.grid;
+  const IncidentWave& w = s.step.inc;
+  if (!source || s.set.KDR != 0 || !hasY(g.model()) || s.set.BCY != '0') return;
+  if (g.RY0 + 1 >= w.SBY0) corr(s, Face::MinusY);
+  if (g.RY1 - 1 <= w.SBY1) corr(s, Face::PlusY);
+}
+
+// The blocks after the x pair as plane work of the interior sweep (planes:
+// EPML_PLANES or HPML_PLANES), when the run has blocks, the x pair (if
+// the run has one) goes with the passes and every block is set up.
+template <class Planes>
+std::unique_ptr<SweepPlanes> blockPlanes(QxfState& s, const XBlockRows* xr, Planes planes) {
+  if (s.set.NPML <= 0) return nullptr;
+  if (hasX(s.grid.model()) && s.set.BCX == '0' && !xr) return nullptr;
+  return planes(s, xr);
+}
+
 // The absorbing blocks of one half step after the interior update:
 // corr/update are EPML_ADD/EPML or HPML_ADD/HPML, `source` whether the
 // source acts on this side's field, xr the x blocks' rows (the x pair
@@ -86,19 +113,14 @@ template <class Corr, class Upd>
 void blockSide(QxfState& s, bool source, Corr corr, Upd upd, const XBlockRows* xr) {
   const Grid& g = s.grid;
   const SetupValues& h = s.set;
-  const IncidentWave& w = s.step.inc;
   const Model m = g.model();
-  const bool corrections = source && h.KDR == 0;
   if (hasX(m) && h.BCX == '0' && !xr) {
     xCorrections(s, source, corr);
     upd(s, Face::MinusX, nullptr);
     upd(s, Face::PlusX, nullptr);
   }
   if (hasY(m) && h.BCY == '0') {
-    if (corrections) {
-      if (g.RY0 + 1 >= w.SBY0) corr(s, Face::MinusY);
-      if (g.RY1 - 1 <= w.SBY1) corr(s, Face::PlusY);
-    }
+    yCorrections(s, source, corr);
     upd(s, Face::MinusY, xr);
     upd(s, Face::PlusY, xr);
   }
@@ -115,6 +137,12 @@ void eBlock(QxfState& s, Face f, const SweepRows* xr) { EPML(s, f, xr); }
 void hBlock(QxfState& s, Face f, const SweepRows* xr) { HPML(s, f, xr); }
 std::unique_ptr<XBlockRows> eRows(QxfState& s) { return EPML_XROWS(s); }
 std::unique_ptr<XBlockRows> hRows(QxfState& s) { return HPML_XROWS(s); }
+std::unique_ptr<SweepPlanes> eBlockPlanes(QxfState& s, const XBlockRows* xr) {
+  return EPML_PLANES(s, xr);
+}
+std::unique_ptr<SweepPlanes> hBlockPlanes(QxfState& s, const XBlockRows* xr) {
+  return HPML_PLANES(s, xr);
+}
 
 }  // namespace
 
@@ -139,15 +167,17 @@ bool timeStep(QxfState& s, int J, const SourceInputs& si, const SpectraInputs& s
     H_PBC(g, h.BCX, h.BCY, h.PHASEX, h.PHASEY, f);
   }
   std::unique_ptr<XBlockRows> xr = xBlockRows(s, eRows);
-  if (xr) {
+  std::unique_ptr<SweepPlanes> planes = blockPlanes(s, xr.get(), eBlockPlanes);
+  if (xr || planes) {
     qx::ScopedTimer t(T, "e_blocks");
-    xCorrections(s, h.SRC_FIELD != 2, eCorr);
+    if (xr) xCorrections(s, h.SRC_FIELD != 2, eCorr);
+    if (planes) yCorrections(s, h.SRC_FIELD != 2, eCorr);
   }
   {
     qx::ScopedTimer t(T, "e_update");
-    E_CAL(g, st, md, f, xr.get());
+    E_CAL(g, st, md, f, xr.get(), planes.get());
   }
-  if (h.NPML > 0) {
+  if (h.NPML > 0 && !planes) {
     qx::ScopedTimer t(T, "e_blocks");
     blockSide(s, h.SRC_FIELD != 2, eCorr, eBlock, xr.get());
   }
@@ -164,16 +194,19 @@ bool timeStep(QxfState& s, int J, const SourceInputs& si, const SpectraInputs& s
     qx::ScopedTimer t(T, "walls");
     E_PBC(g, h.BCX, h.BCY, h.PHASEX, h.PHASEY, f);
   }
+  planes.reset();
   xr = xBlockRows(s, hRows);
-  if (xr) {
+  planes = blockPlanes(s, xr.get(), hBlockPlanes);
+  if (xr || planes) {
     qx::ScopedTimer t(T, "h_blocks");
-    xCorrections(s, h.SRC_FIELD != 1, hCorr);
+    if (xr) xCorrections(s, h.SRC_FIELD != 1, hCorr);
+    if (planes) yCorrections(s, h.SRC_FIELD != 1, hCorr);
   }
   {
     qx::ScopedTimer t(T, "h_update");
-    H_CAL(g, st, md, f, xr.get());
+    H_CAL(g, st, md, f, xr.get(), planes.get());
   }
-  if (h.NPML > 0) {
+  if (h.NPML > 0 && !planes) {
     qx::ScopedTimer t(T, "h_blocks");
     blockSide(s, h.SRC_FIELD != 1, hCorr, hBlock, xr.get());
   }

@@ -11,10 +11,15 @@
 // (re, im) pairs of doubles.
 #pragma once
 
+#include <omp.h>
+
+#include <algorithm>
 #include <complex>
 #include <cstdint>
+#include <vector>
 
 #include "model.h"
+#include "parallel.h"
 #include "state.h"
 #include "stepping.h"
 
@@ -100,6 +105,38 @@ inline void planeRows(const G& a, int ilo, int ihi, int jlo, int jhi, int k, Fn&
       fn(static_cast<long>(&a(ilo, j, k) - a.data()), static_cast<long>(ihi - ilo + 1));
     rows->row(c, j, k);
   }
+}
+
+// Calls fn(k) for the planes k0..k1 of a sweep of the update box b with
+// the work of `planes` beside it, in one team: the planes are cut into
+// one contiguous range per thread of about equal cost (b's cells of a
+// plane Z0..Z1-1 plus planes.weight(k)), each range walked in order.
+template <class Fn>
+inline void overPlanes(const NodeBox& b, int k0, int k1, const SweepPlanes& planes, Fn&& fn) {
+  const double cells = static_cast<double>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1);
+  std::vector<double> cost;
+  double total = 0;
+  for (int k = k0; k <= k1; ++k) {
+    const double c = (k >= b.Z0 && k <= b.Z1 - 1 ? cells : 0.0) + planes.weight(k);
+    cost.push_back(c);
+    total += c;
+  }
+  const int parts = std::max(1, omp_get_max_threads());
+  // Range p: planes start[p]..start[p + 1] - 1.
+  std::vector<int> start(static_cast<std::size_t>(parts) + 1, k1 + 1);
+  start[0] = k0;
+  double run = 0;
+  int p = 1;
+  for (int k = k0; k <= k1 && p < parts; ++k) {
+    run += cost[static_cast<std::size_t>(k - k0)];
+    while (p < parts && run >= total * p / parts) start[static_cast<std::size_t>(p++)] = k + 1;
+  }
+  const long long work = static_cast<long long>(total);
+#pragma omp parallel for schedule(static, 1) if (qx::parallelWorth(work))
+  for (int q = 0; q < parts; ++q)
+    for (int k = start[static_cast<std::size_t>(q)]; k < start[static_cast<std::size_t>(q) + 1];
+         ++k)
+      fn(k);
 }
 
 }  // namespace qxf

@@ -518,9 +518,11 @@ std::vector<cplx> halfStepState(const qxf::QxfState& s, bool electric) {
 
 // How one half step updates the x blocks: on their own after the interior
 // (Own); their rows inside the interior sweep and the y and z blocks, the
-// rest last (Passes, the time loop's way); inside the interior sweep, the
-// rest right after it (Sweep).
-enum class XWay { Own, Passes, Sweep };
+// rest last (Passes); inside the interior sweep, the rest right after it
+// (Sweep); inside the one pass over the z planes that does each plane's
+// interior rows and then its rows of the y and z blocks and the x rows
+// left (Planes, the time loop's way).
+enum class XWay { Own, Passes, Sweep, Planes };
 
 // One half step of the interior and the blocks in face order.
 void halfStep(qxf::QxfState& s, bool electric, XWay way) {
@@ -530,6 +532,15 @@ void halfStep(qxf::QxfState& s, bool electric, XWay way) {
   if (way != XWay::Own) xr = electric ? qxf::EPML_XROWS(s) : qxf::HPML_XROWS(s);
   ASSERT_EQ(way != XWay::Own, xr != nullptr);
   const qxf::SweepRows* passes = way == XWay::Passes ? xr.get() : nullptr;
+  if (way == XWay::Planes) {
+    const auto planes = electric ? qxf::EPML_PLANES(s, xr.get()) : qxf::HPML_PLANES(s, xr.get());
+    ASSERT_NE(planes, nullptr);
+    if (electric)
+      qxf::E_CAL(s.grid, s.step, s.media, s.fields, xr.get(), planes.get());
+    else
+      qxf::H_CAL(s.grid, s.step, s.media, s.fields, xr.get(), planes.get());
+    return;
+  }
   auto block = [&](Face f, const qxf::SweepRows* rows) {
     if (electric)
       qxf::EPML(s, f, rows);
@@ -555,9 +566,10 @@ void halfStep(qxf::QxfState& s, bool electric, XWay way) {
 }
 
 // The rows of the x blocks done inside the interior sweep and the y and z
-// blocks (the time loop's way), or inside the sweep with the rest after it,
-// give every field, split part and pole state bit for bit what the x
-// blocks updated on their own give: a 3-D run with six blocks and one with
+// blocks, inside the sweep with the rest after it, or inside the one pass
+// over the z planes with the y and z blocks (the time loop's way), give
+// every field, split part and pole state bit for bit what the x blocks
+// updated on their own give: a 3-D run with six blocks and one with
 // Bloch-periodic y (complex fields, no y blocks), each over a material of
 // resonant poles and a metal graded in displacement form under vacuum,
 // and an x-z run; the dispersive cells of the interior on the layer the x
@@ -605,8 +617,8 @@ TEST(QxfOpen, XBlockRowsInsideTheOtherPassesGiveTheBlocksOwnUpdate) {
   }
   for (const Case& c : cases) {
     const std::string what = std::string(c.name) + (c.complex ? " complex" : "");
-    LoopRun own(c.dat), passes(c.dat), sweep(c.dat);
-    for (LoopRun* r : {&own, &passes, &sweep}) {
+    LoopRun own(c.dat), passes(c.dat), sweep(c.dat), planes(c.dat);
+    for (LoopRun* r : {&own, &passes, &sweep, &planes}) {
       r->prepare();
       r->steps(120);
     }
@@ -615,17 +627,19 @@ TEST(QxfOpen, XBlockRowsInsideTheOtherPassesGiveTheBlocksOwnUpdate) {
       halfStep(own.s, electric, XWay::Own);
       halfStep(passes.s, electric, XWay::Passes);
       halfStep(sweep.s, electric, XWay::Sweep);
+      halfStep(planes.s, electric, XWay::Planes);
       const std::vector<cplx> va = halfStepState(own.s, electric);
       double peak = 0;
       for (const cplx& v : va) peak = std::max(peak, std::abs(v));
       EXPECT_GT(peak, 0) << what;
-      for (LoopRun* r : {&passes, &sweep}) {
+      for (LoopRun* r : {&passes, &sweep, &planes}) {
         const std::vector<cplx> vb = halfStepState(r->s, electric);
         ASSERT_EQ(va.size(), vb.size()) << what;
+        const char* way = r == &sweep    ? ", rows in the sweep"
+                          : r == &planes ? ", one pass over the planes"
+                                         : ", rows in the passes";
         for (std::size_t q = 0; q < va.size(); ++q)
-          ASSERT_EQ(va[q], vb[q]) << what
-                                  << (r == &sweep ? ", rows in the sweep" : ", rows in the passes")
-                                  << (electric ? " E" : " H") << " element " << q;
+          ASSERT_EQ(va[q], vb[q]) << what << way << (electric ? " E" : " H") << " element " << q;
       }
     }
   }

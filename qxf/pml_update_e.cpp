@@ -44,6 +44,7 @@
 
 #include "parallel.h"
 #include "pml.h"
+#include "pml_planes.h"
 #include "pml_rows.h"
 
 namespace qxf {
@@ -385,44 +386,20 @@ class XRowsE final : public XBlockRows {
   double cells_;
 };
 
-// The y and z blocks of a half step in face order and the x blocks' rows
-// no other pass reaches, plane by plane.
+// The planes of the E blocks; the block rows refer to the inputs and the
+// pole factors held here.
 template <Model M, class T>
-class EPlanes final : public SweepPlanes {
+class EPlanes final : public BlockPlanes<EBlockRows<M, T>> {
  public:
   EPlanes(const std::vector<PmlBlock*>& blocks, PmlBlocks& pb, const PmlStepInputs& in,
           const XBlockRows* xrows)
-      : in_(in), expA_(poleFactors(in)), xrows_(xrows) {
-    lo_ = xrows ? xrows->k0() : 1 << 30;
-    hi_ = xrows ? xrows->k1() : -(1 << 30);
-    for (PmlBlock* B : blocks) {
-      blocks_.push_back(std::make_unique<EBlockRows<M, T>>(*B, pb, in_, expA_));
-      lo_ = std::min(lo_, blocks_.back()->k0);
-      hi_ = std::max(hi_, blocks_.back()->k1);
-    }
-  }
-  int lo() const override { return lo_; }
-  int hi() const override { return hi_; }
-  // A block cell costs about 2.25 times an interior cell (as measured on
-  // the benchmark grid; the split parts double the bytes of a cell), an
-  // x-block cell in its short rows about four times.
-  double weight(int k) const override {
-    double w = xrows_ && k >= xrows_->k0() && k <= xrows_->k1() ? 4 * xrows_->cellsPerPlane() : 0;
-    for (const auto& b : blocks_)
-      if (k >= b->k0 && k <= b->k1) w += 2.25 * (b->B.I1 - b->B.I0 + 1) * (b->j1 - b->j0 + 1);
-    return w;
-  }
-  void plane(int k) const override {
-    for (const auto& b : blocks_) b->plane(k, xrows_);
-    if (xrows_) xrows_->restPlane(k);
+      : BlockPlanes<EBlockRows<M, T>>(xrows), in_(in), expA_(poleFactors(in)) {
+    for (PmlBlock* B : blocks) this->add(std::make_unique<EBlockRows<M, T>>(*B, pb, in_, expA_));
   }
 
  private:
   PmlStepInputs in_;
   std::vector<cplx> expA_;
-  const XBlockRows* xrows_;
-  std::vector<std::unique_ptr<EBlockRows<M, T>>> blocks_;
-  int lo_ = 0, hi_ = -1;
 };
 
 }  // namespace

@@ -30,6 +30,7 @@
 
 #include "parallel.h"
 #include "pml.h"
+#include "pml_planes.h"
 #include "pml_rows.h"
 
 namespace qxf {
@@ -248,41 +249,14 @@ class XRowsH final : public XBlockRows {
   double cells_;
 };
 
-// The y and z blocks of a half step in face order and the x blocks' rows
-// no other pass reaches, plane by plane (see EPlanes, pml_update_e.cpp).
+// The planes of the H blocks.
 template <Model M, class T>
-class HPlanes final : public SweepPlanes {
- public:
-  HPlanes(const std::vector<PmlBlock*>& blocks, const PmlBlocks& pb, const PmlStepInputs& in,
-          const XBlockRows* xrows)
-      : xrows_(xrows) {
-    lo_ = xrows ? xrows->k0() : 1 << 30;
-    hi_ = xrows ? xrows->k1() : -(1 << 30);
-    for (PmlBlock* B : blocks) {
-      blocks_.push_back(std::make_unique<HBlockRows<M, T>>(*B, pb, in));
-      lo_ = std::min(lo_, blocks_.back()->k0);
-      hi_ = std::max(hi_, blocks_.back()->k1);
-    }
-  }
-  int lo() const override { return lo_; }
-  int hi() const override { return hi_; }
-  // The cost of a plane's rows as EPlanes weighs it.
-  double weight(int k) const override {
-    double w = xrows_ && k >= xrows_->k0() && k <= xrows_->k1() ? 4 * xrows_->cellsPerPlane() : 0;
-    for (const auto& b : blocks_)
-      if (k >= b->k0 && k <= b->k1) w += 2.25 * (b->B.I1 - b->B.I0 + 1) * (b->j1 - b->j0 + 1);
-    return w;
-  }
-  void plane(int k) const override {
-    for (const auto& b : blocks_) b->plane(k, xrows_);
-    if (xrows_) xrows_->restPlane(k);
-  }
-
- private:
-  const XBlockRows* xrows_;
-  std::vector<std::unique_ptr<HBlockRows<M, T>>> blocks_;
-  int lo_ = 0, hi_ = -1;
-};
+std::unique_ptr<SweepPlanes> hPlanesOf(const std::vector<PmlBlock*>& blocks, const PmlBlocks& pb,
+                                       const PmlStepInputs& in, const XBlockRows* xrows) {
+  auto p = std::make_unique<BlockPlanes<HBlockRows<M, T>>>(xrows);
+  for (PmlBlock* B : blocks) p->add(std::make_unique<HBlockRows<M, T>>(*B, pb, in));
+  return p;
+}
 
 }  // namespace
 
@@ -329,9 +303,9 @@ std::unique_ptr<SweepPlanes> hPlanes(const std::vector<PmlBlock*>& blocks, const
   dispatchModel(in.model, [&](auto tag) {
     constexpr Model M = decltype(tag)::value;
     if (in.HXR)
-      r = std::make_unique<HPlanes<M, double>>(blocks, pb, in, xrows);
+      r = hPlanesOf<M, double>(blocks, pb, in, xrows);
     else
-      r = std::make_unique<HPlanes<M, cplx>>(blocks, pb, in, xrows);
+      r = hPlanesOf<M, cplx>(blocks, pb, in, xrows);
   });
   return r;
 }

@@ -1,4 +1,4 @@
-// Running spectra of a known series, and the stepping stage's start:
+// Running Fourier sums of a known series, and the stepping stage's start:
 // monitored materials and the monitor titles, a run of the bundled
 // examples to the end of the loop.
 #include "qxf_loop_testing.h"

@@ -1,4 +1,5 @@
-// Order spectra of one plane from its harmonic field vectors.
+// Order amplitudes of one plane from its harmonic field vectors: the forward
+// and backward parts of the six components placed at their orders (m, n).
 #include "field_walk.h"
 
 namespace qxr {

@@ -45,6 +45,7 @@
 #include "parallel.h"
 #include "pml.h"
 #include "pml_planes.h"
+#include "pml_x_rows.h"
 #include "pml_rows.h"
 
 namespace qxf {
@@ -312,78 +313,15 @@ void eBlock(PmlBlock& B, PmlBlocks& pb, const PmlStepInputs& in, const std::vect
     for (int j = b.j0; j <= b.j1; ++j) b.row(j, k, xrows);
 }
 
-// The rows of the blocks -x and +x (mx, px), done by the passes that walk
-// them: row (j, k) of component c of -x, then of +x, each when the block
-// has it, once per half step (a flag per component and row).
-template <Model M, class T>
-class XRowsE final : public XBlockRows {
- public:
-  XRowsE(PmlBlock& mx, PmlBlock& px, PmlBlocks& pb, const PmlStepInputs& in)
-      : in_(in),
-        expA_(poleFactors(in)),
-        fzm_(pmlrows::zFactors(mx.K0, mx.K1, in.DZ, *in.DZK)),
-        fzp_(pmlrows::zFactors(px.K0, px.K1, in.DZ, *in.DZK)),
-        km_(mx.K0),
-        kp_(px.K0),
-        m0_(mx, pb, in_, expA_),
-        m1_(mx, pb, in_, expA_),
-        m2_(mx, pb, in_, expA_),
-        p0_(px, pb, in_, expA_),
-        p1_(px, pb, in_, expA_),
-        p2_(px, pb, in_, expA_),
-        flags_(mx, px),
-        cells_(double(mx.I1 - mx.I0 + px.I1 - px.I0 + 2) * (mx.J1 - mx.J0 + 1)) {}
-
-  void row(int c, int j, int k) const override {
-    if (!flags_.take(c, j, k)) return;
-    const double Nm = fzm_[static_cast<std::size_t>(k - km_)];
-    const double Np = fzp_[static_cast<std::size_t>(k - kp_)];
-    if (c == 0) {
-      m0_.row(j, k, Nm);
-      p0_.row(j, k, Np);
-    } else if (c == 1) {
-      m1_.row(j, k, Nm);
-      p1_.row(j, k, Np);
-    } else {
-      m2_.row(j, k, Nm);
-      p2_.row(j, k, Np);
-    }
+// What the E components of the x rows refer to: the step inputs and the
+// pole factors.
+struct EHeld {
+  PmlStepInputs in;
+  std::vector<cplx> expA;
+  template <class C>
+  C make(PmlBlock& B, PmlBlocks& pb) const {
+    return C(B, pb, in, expA);
   }
-  bool owns(int c, int i, int j, int k) const override {
-    if (c == 0) return m0_.owns(i, j, k) || p0_.owns(i, j, k);
-    if (c == 1) return m1_.owns(i, j, k) || p1_.owns(i, j, k);
-    return m2_.owns(i, j, k) || p2_.owns(i, j, k);
-  }
-  void restPlane(int k) const override {
-    for (int c = 0; c < 3; ++c)
-      for (int j = flags_.j0(); j <= flags_.j1(); ++j) row(c, j, k);
-  }
-  int k0() const override { return flags_.k0(); }
-  int k1() const override { return flags_.k1(); }
-  double cellsPerPlane() const override { return cells_; }
-  void rest() const override {
-    const std::vector<pmlrows::RowFlags::Row> left = flags_.left();
-    const long n = static_cast<long>(left.size());
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(n * 16))
-    for (long q = 0; q < n; ++q) {
-      const auto& r = left[static_cast<std::size_t>(q)];
-      row(r.c, r.j, r.k);
-    }
-  }
-
- private:
-  PmlStepInputs in_;
-  std::vector<cplx> expA_;
-  std::vector<double> fzm_, fzp_;
-  int km_, kp_;
-  EComponent<M, 0, T> m0_;
-  EComponent<M, 1, T> m1_;
-  EComponent<M, 2, T> m2_;
-  EComponent<M, 0, T> p0_;
-  EComponent<M, 1, T> p1_;
-  EComponent<M, 2, T> p2_;
-  pmlrows::RowFlags flags_;
-  double cells_;
 };
 
 // The planes of the E blocks; the block rows refer to the inputs and the
@@ -432,9 +370,11 @@ std::unique_ptr<XBlockRows> xBlockRowsE(PmlBlock& mx, PmlBlock& px, PmlBlocks& p
     constexpr Model M = decltype(tag)::value;
     if constexpr (hasX(M)) {
       if (in.EXR)
-        r = std::make_unique<XRowsE<M, double>>(mx, px, pb, in);
+        r = std::make_unique<XRowsOf<EComponent, M, double, EHeld>>(mx, px, pb,
+                                                                    EHeld{in, poleFactors(in)});
       else
-        r = std::make_unique<XRowsE<M, cplx>>(mx, px, pb, in);
+        r = std::make_unique<XRowsOf<EComponent, M, cplx, EHeld>>(mx, px, pb,
+                                                                  EHeld{in, poleFactors(in)});
     }
   });
   return r;

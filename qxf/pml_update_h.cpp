@@ -31,6 +31,7 @@
 #include "parallel.h"
 #include "pml.h"
 #include "pml_planes.h"
+#include "pml_x_rows.h"
 #include "pml_rows.h"
 
 namespace qxf {
@@ -179,74 +180,13 @@ void hBlock(PmlBlock& B, const PmlBlocks& pb, const PmlStepInputs& in, const Swe
     for (int j = b.j0; j <= b.j1; ++j) b.row(j, k, xrows);
 }
 
-// The rows of the blocks -x and +x, once per half step (see pml_update_e.cpp).
-template <Model M, class T>
-class XRowsH final : public XBlockRows {
- public:
-  XRowsH(PmlBlock& mx, PmlBlock& px, const PmlBlocks& pb, const PmlStepInputs& in)
-      : in_(in),
-        fzm_(pmlrows::zFactors(mx.K0, mx.K1, in.DZ, *in.DZK)),
-        fzp_(pmlrows::zFactors(px.K0, px.K1, in.DZ, *in.DZK)),
-        km_(mx.K0),
-        kp_(px.K0),
-        m0_(mx, pb, in_),
-        m1_(mx, pb, in_),
-        m2_(mx, pb, in_),
-        p0_(px, pb, in_),
-        p1_(px, pb, in_),
-        p2_(px, pb, in_),
-        flags_(mx, px),
-        cells_(double(mx.I1 - mx.I0 + px.I1 - px.I0 + 2) * (mx.J1 - mx.J0 + 1)) {}
-
-  void row(int c, int j, int k) const override {
-    if (!flags_.take(c, j, k)) return;
-    const double Nm = fzm_[static_cast<std::size_t>(k - km_)];
-    const double Np = fzp_[static_cast<std::size_t>(k - kp_)];
-    if (c == 0) {
-      m0_.row(j, k, Nm);
-      p0_.row(j, k, Np);
-    } else if (c == 1) {
-      m1_.row(j, k, Nm);
-      p1_.row(j, k, Np);
-    } else {
-      m2_.row(j, k, Nm);
-      p2_.row(j, k, Np);
-    }
+// What the H components of the x rows refer to: the step inputs.
+struct HHeld {
+  PmlStepInputs in;
+  template <class C>
+  C make(PmlBlock& B, const PmlBlocks& pb) const {
+    return C(B, pb, in);
   }
-  bool owns(int c, int i, int j, int k) const override {
-    if (c == 0) return m0_.owns(i, j, k) || p0_.owns(i, j, k);
-    if (c == 1) return m1_.owns(i, j, k) || p1_.owns(i, j, k);
-    return m2_.owns(i, j, k) || p2_.owns(i, j, k);
-  }
-  void restPlane(int k) const override {
-    for (int c = 0; c < 3; ++c)
-      for (int j = flags_.j0(); j <= flags_.j1(); ++j) row(c, j, k);
-  }
-  int k0() const override { return flags_.k0(); }
-  int k1() const override { return flags_.k1(); }
-  double cellsPerPlane() const override { return cells_; }
-  void rest() const override {
-    const std::vector<pmlrows::RowFlags::Row> left = flags_.left();
-    const long n = static_cast<long>(left.size());
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(n * 16))
-    for (long q = 0; q < n; ++q) {
-      const auto& r = left[static_cast<std::size_t>(q)];
-      row(r.c, r.j, r.k);
-    }
-  }
-
- private:
-  PmlStepInputs in_;
-  std::vector<double> fzm_, fzp_;
-  int km_, kp_;
-  HComponent<M, 0, T> m0_;
-  HComponent<M, 1, T> m1_;
-  HComponent<M, 2, T> m2_;
-  HComponent<M, 0, T> p0_;
-  HComponent<M, 1, T> p1_;
-  HComponent<M, 2, T> p2_;
-  pmlrows::RowFlags flags_;
-  double cells_;
 };
 
 // The planes of the H blocks.
@@ -287,9 +227,9 @@ std::unique_ptr<XBlockRows> xBlockRowsH(PmlBlock& mx, PmlBlock& px, const PmlBlo
     constexpr Model M = decltype(tag)::value;
     if constexpr (hasX(M)) {
       if (in.HXR)
-        r = std::make_unique<XRowsH<M, double>>(mx, px, pb, in);
+        r = std::make_unique<XRowsOf<HComponent, M, double, HHeld>>(mx, px, pb, HHeld{in});
       else
-        r = std::make_unique<XRowsH<M, cplx>>(mx, px, pb, in);
+        r = std::make_unique<XRowsOf<HComponent, M, cplx, HHeld>>(mx, px, pb, HHeld{in});
     }
   });
   return r;

@@ -132,44 +132,9 @@ struct HComponent {
   }
 };
 
-// The three components of a block row by row (see pml_update_e.cpp); each
-// row of a component depends only on E and its own parts.  With xrows, the
-// x blocks' row of a component first.
+// A block's rows (see pml_planes.h).
 template <Model M, class T>
-struct HBlockRows {
-  const PmlBlock& B;
-  const std::vector<double> fz;
-  const HComponent<M, 0, T> cx;
-  const HComponent<M, 1, T> cy;
-  const HComponent<M, 2, T> cz;
-  const int k0, k1, j0, j1;
-
-  HBlockRows(PmlBlock& b, const PmlBlocks& pb, const PmlStepInputs& in)
-      : B(b),
-        fz(pmlrows::zFactors(b.K0, b.K1, in.DZ, *in.DZK)),
-        cx(b, pb, in),
-        cy(b, pb, in),
-        cz(b, pb, in),
-        k0(std::min({cx.r0[2], cy.r0[2], cz.r0[2]})),
-        k1(std::max({cx.r1[2], cy.r1[2], cz.r1[2]})),
-        j0(std::min({cx.r0[1], cy.r0[1], cz.r0[1]})),
-        j1(std::max({cx.r1[1], cy.r1[1], cz.r1[1]})) {}
-
-  void row(int j, int k, const SweepRows* xrows) const {
-    const double N = fz[static_cast<std::size_t>(k - B.K0)];
-    if (xrows && cx.hasRow(j, k)) xrows->row(0, j, k);
-    cx.row(j, k, N);
-    if (xrows && cy.hasRow(j, k)) xrows->row(1, j, k);
-    cy.row(j, k, N);
-    if (xrows && cz.hasRow(j, k)) xrows->row(2, j, k);
-    cz.row(j, k, N);
-  }
-  // The rows of plane k, when the block has them.
-  void plane(int k, const SweepRows* xrows) const {
-    if (k < k0 || k > k1) return;
-    for (int j = j0; j <= j1; ++j) row(j, k, xrows);
-  }
-};
+using HBlockRows = BlockRowsOf<HComponent, M, T>;
 
 // The rows (k, j) of the block, split statically.
 template <Model M, class T>

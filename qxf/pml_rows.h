@@ -45,12 +45,22 @@ struct TableRow {
   double atX(int mc, int i) const { return p[static_cast<long>(i - n0) * W + mc]; }
 };
 
-// The row of table t at node n along its axis (x-graded tables: n is the
-// first node of the table, the row index then follows i).
-[[gnu::always_inline]] inline TableRow tableRow(const qx::FArray<double, 2>& t, int a, int j,
-                                                int k) {
-  const long n = a == 0 ? t.lo(2) : a == 1 ? j : k;
-  return {&t(0, n), t.extent(1), t.lo(2)};
+// A factor table read row by row, its pointer and sizes taken once: the
+// entries of node n start at base + (n - n0) W.  row(a, j, k) is the row
+// of the node along the table's axis a (x-graded tables: the first node,
+// the row index then follows i).
+struct FactorTable {
+  const double* base = nullptr;
+  long W = 0, n0 = 0;
+  explicit FactorTable(const qx::FArray<double, 2>& t)
+      : base(&t(0, t.lo(2))), W(t.extent(1)), n0(t.lo(2)) {}
+  TableRow row(int a, int j, int k) const {
+    const long n = a == 0 ? n0 : a == 1 ? j : k;
+    return {base + (n - n0) * W, W, n0};
+  }
+};
+inline TableRow tableRow(const qx::FArray<double, 2>& t, int a, int j, int k) {
+  return FactorTable(t).row(a, j, k);
 }
 
 template <int A>
@@ -68,20 +78,50 @@ inline std::vector<double> zFactors(int K0, int K1, double DZ, const qx::FArray<
   return f;
 }
 
-// The material of positions i0..i1 of a map row when they all hold one
-// material; otherwise 0 with uniform = false.  Also reports whether the
-// row holds a dispersive (negative) entry.
+// The material of position i0 of a map row, whether the positions
+// i0..i1 all hold it (uniform) and whether any of them holds a dispersive
+// (negative) entry.
 [[gnu::always_inline]] inline std::int8_t rowMaterial(const std::int8_t* m, int i0, int i1,
                                                       bool& uniform, bool& dispersive) {
   const std::int8_t m0 = m[i0];
-  int diff = 0, neg = 0;
+  const int n = i1 - i0 + 1;
+  if (n >= 8 && n <= 16) {
+    // The short rows of the x blocks: two 8-byte words that cover the
+    // row (overlapping when it is shorter than 16), each byte compared
+    // with the first and its sign bit tested.
+    std::uint64_t a, b;
+    std::memcpy(&a, m + i0, 8);
+    std::memcpy(&b, m + i1 - 7, 8);
+    const std::uint64_t rep = 0x0101010101010101ULL * static_cast<std::uint8_t>(m0);
+    uniform = ((a ^ rep) | (b ^ rep)) == 0;
+    dispersive = ((a | b) & 0x8080808080808080ULL) != 0;
+    return m0;
+  }
+  std::uint8_t diff = 0, neg = 0;
+#pragma omp simd reduction(| : diff, neg)
   for (int i = i0; i <= i1; ++i) {
-    diff |= m[i] ^ m0;
-    neg |= m[i];
+    const std::uint8_t b = static_cast<std::uint8_t>(m[i]);
+    diff |= static_cast<std::uint8_t>(b ^ static_cast<std::uint8_t>(m0));
+    neg |= b;
   }
   uniform = diff == 0;
-  dispersive = neg < 0;
+  dispersive = (neg & 0x80) != 0;
   return m0;
+}
+
+// The parts of a block's x rows, a dozen cells each, follow one another
+// in memory row by row (the block's arrays are as wide as the block), but
+// their lines are read late, where each short row starts: the lines of the
+// rows two ahead are asked for while this row is done (p0, p1 at the
+// row's first position, n positions, s the step from one row to the next).
+template <class T>
+[[gnu::always_inline]] inline void prefetchShortRows(const T* p0, const T* p1, long n, long s) {
+  if (n > 24) return;
+  constexpr long perLine = 64 / static_cast<long>(sizeof(T));
+  for (long q = 0; q < n; q += perLine) {
+    __builtin_prefetch(p0 + q + 2 * s, 1);
+    __builtin_prefetch(p1 + q + 2 * s, 1);
+  }
 }
 
 // Factors of one part along a one-material row: the decay and curl factor

@@ -199,6 +199,7 @@ struct EComponent {
   GridArray<T>&P0, &P1;
   PmlBlocks& pb;
   const ERowData<M, C> rd;
+  const pmlrows::FactorTable ta0, tb0, ta1, tb1;
   int r0[3], r1[3];
   long o0, o1, fx, bx;
   pmlrows::FlatRuns flat;  // of the x-graded part (unused when neither part is)
@@ -211,7 +212,11 @@ struct EComponent {
         P0(B.ePartOf<T>(C, 0)),
         P1(B.ePartOf<T>(C, 1)),
         pb(p),
-        rd{p, in, B.pnum(C), expA} {
+        rd{p, in, B.pnum(C), expA},
+        ta0(p.PA_E[q0]),
+        tb0(p.PB_E[q0]),
+        ta1(p.PA_E[q1]),
+        tb1(p.PB_E[q1]) {
     const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
     for (int a = 0; a < 3; ++a) {
       r0[a] = a == C ? lo[a] : lo[a] + 1;
@@ -233,27 +238,44 @@ struct EComponent {
   // Whether the cell (i, j, k) is one of the component's.
   bool owns(int i, int j, int k) const { return hasRow(j, k) && i >= r0[0] && i <= r1[0]; }
 
+  // What row (j, k) reads and writes outside the block's own parts: the
+  // field rows, the map row and the factor rows, the same arrays in every
+  // block (indexed by the node index i).
+  struct RowAt {
+    T* e;
+    const T *h0, *h1;
+    const std::int8_t* m;
+    TableRow a0, b0, a1, b1;
+  };
+  RowAt at(int j, int k) const {
+    return {E.row(j, k) - fx,  H0.row(j, k) - fx, H1.row(j, k) - fx, map.row(j, k) - fx,
+            ta0.row(A0, j, k), tb0.row(A0, j, k), ta1.row(A1, j, k), tb1.row(A1, j, k)};
+  }
+
   // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
   void row(int j, int k, double N) const {
-    if (!hasRow(j, k)) return;
+    if (hasRow(j, k)) cells(at(j, k), j, k, N);
+  }
+  // The component's cells of row (j, k), which it has; r = at(j, k) of
+  // this component or of the same component of another block.
+  void cells(const RowAt& r, int j, int k, double N) const {
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
-    T* e = E.row(j, k) - fx;
-    const T* h0 = H0.row(j, k) - fx;
-    const T* h1 = H1.row(j, k) - fx;
-    const std::int8_t* mrow = map.row(j, k) - fx;
+    T* e = r.e;
+    const T* h0 = r.h0;
+    const T* h1 = r.h1;
+    const std::int8_t* mrow = r.m;
     T* p0 = P0.row(j, k) - bx;
     T* p1 = P1.row(j, k) - bx;
+    pmlrows::prefetchShortRows(p0 + i0, p1 + i0, i1 - i0 + 1, P0.stride(2));
     bool uniform, dispersive;
     const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
     if (!uniform || dispersive) {
       eRowByNode<M, C, T>(rd, i0, i1, j, k, N0, N1, e, h0, o0, h1, o1, mrow, p0, p1);
       return;
     }
-    const RowFactors f0 = pmlrows::rowFactors<A0>(tableRow(pb.PA_E[q0], A0, j, k),
-                                                  tableRow(pb.PB_E[q0], A0, j, k), mc, i0);
-    const RowFactors f1 = pmlrows::rowFactors<A1>(tableRow(pb.PA_E[q1], A1, j, k),
-                                                  tableRow(pb.PB_E[q1], A1, j, k), mc, i0);
+    const RowFactors f0 = pmlrows::rowFactors<A0>(r.a0, r.b0, mc, i0);
+    const RowFactors f1 = pmlrows::rowFactors<A1>(r.a1, r.b1, mc, i0);
     const std::size_t fm = static_cast<std::size_t>(mc - flat.m0);
     pmlrows::splitRowFlat<G0, G1, A0 == 0, A1 == 0, fieldWidth<T>()>(
         i1 - i0 + 1, flat.lo[fm] - i0, flat.hi[fm] - i0, doubles(e + i0), doubles(p0 + i0),

@@ -56,6 +56,7 @@ struct HComponent {
   const GridArray<std::int8_t>& map;
   GridArray<T>&P0, &P1;
   const PmlBlocks& pb;
+  const pmlrows::FactorTable ta0, tb0, ta1, tb1;
   int r0[3], r1[3];
   long o0, o1, fx, bx;
   pmlrows::FlatRuns flat;  // of the x-graded part (unused when neither part is)
@@ -69,7 +70,11 @@ struct HComponent {
                        : in.MATHZ)),
         P0(B.hPartOf<T>(C, 0)),
         P1(B.hPartOf<T>(C, 1)),
-        pb(p) {
+        pb(p),
+        ta0(p.PA_H[q0]),
+        tb0(p.PB_H[q0]),
+        ta1(p.PA_H[q1]),
+        tb1(p.PB_H[q1]) {
     const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
     for (int a = 0; a < 3; ++a) {
       r0[a] = a == C ? lo[a] + 1 : lo[a];
@@ -90,19 +95,37 @@ struct HComponent {
   }
   bool owns(int i, int j, int k) const { return hasRow(j, k) && i >= r0[0] && i <= r1[0]; }
 
+  // What row (j, k) reads and writes outside the block's own parts: the
+  // field rows, the map row and the factor rows, the same arrays in every
+  // block (indexed by the node index i).
+  struct RowAt {
+    T* h;
+    const T *e0, *e1;
+    const std::int8_t* m;
+    TableRow a0, b0, a1, b1;
+  };
+  RowAt at(int j, int k) const {
+    return {H.row(j, k) - fx,  E0.row(j, k) - fx, E1.row(j, k) - fx, map.row(j, k) - fx,
+            ta0.row(A0, j, k), tb0.row(A0, j, k), ta1.row(A1, j, k), tb1.row(A1, j, k)};
+  }
+
   // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
   void row(int j, int k, double N) const {
-    if (!hasRow(j, k)) return;
+    if (hasRow(j, k)) cells(at(j, k), j, k, N);
+  }
+  // The component's cells of row (j, k), which it has; r = at(j, k) of
+  // this component or of the same component of another block.
+  void cells(const RowAt& r, int j, int k, double N) const {
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
-    T* h = H.row(j, k) - fx;
-    const T* e0 = E0.row(j, k) - fx;
-    const T* e1 = E1.row(j, k) - fx;
-    const std::int8_t* mrow = map.row(j, k) - fx;
+    T* h = r.h;
+    const T* e0 = r.e0;
+    const T* e1 = r.e1;
+    const std::int8_t* mrow = r.m;
     T* p0 = P0.row(j, k) - bx;
     T* p1 = P1.row(j, k) - bx;
-    const TableRow pa0 = tableRow(pb.PA_H[q0], A0, j, k), pb0 = tableRow(pb.PB_H[q0], A0, j, k);
-    const TableRow pa1 = tableRow(pb.PA_H[q1], A1, j, k), pb1 = tableRow(pb.PB_H[q1], A1, j, k);
+    pmlrows::prefetchShortRows(p0 + i0, p1 + i0, i1 - i0 + 1, P0.stride(2));
+    const TableRow &pa0 = r.a0, &pb0 = r.b0, &pa1 = r.a1, &pb1 = r.b1;
     bool uniform, dispersive;
     const int mc = pmlrows::rowMaterial(mrow, i0, i1, uniform, dispersive);
     if (uniform) {

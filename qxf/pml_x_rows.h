@@ -41,16 +41,21 @@ class XRowsOf final : public XBlockRows {
     if (!flags_.take(c, j, k)) return;
     const double Nm = fzm_[static_cast<std::size_t>(k - km_)];
     const double Np = fzp_[static_cast<std::size_t>(k - kp_)];
-    if (c == 0) {
-      m0_.row(j, k, Nm);
-      p0_.row(j, k, Np);
-    } else if (c == 1) {
-      m1_.row(j, k, Nm);
-      p1_.row(j, k, Np);
-    } else {
-      m2_.row(j, k, Nm);
-      p2_.row(j, k, Np);
-    }
+    // The two blocks' rows read and write the same field rows: their
+    // pointers are formed once.
+    const auto pair = [&](const auto& m, const auto& p) {
+      const bool hm = m.hasRow(j, k), hp = p.hasRow(j, k);
+      if (!hm && !hp) return;
+      const auto r = hm ? m.at(j, k) : p.at(j, k);
+      if (hm) m.cells(r, j, k, Nm);
+      if (hp) p.cells(r, j, k, Np);
+    };
+    if (c == 0)
+      pair(m0_, p0_);
+    else if (c == 1)
+      pair(m1_, p1_);
+    else
+      pair(m2_, p2_);
   }
   bool owns(int c, int i, int j, int k) const override {
     if (c == 0) return m0_.owns(i, j, k) || p0_.owns(i, j, k);

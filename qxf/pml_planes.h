@@ -76,9 +76,9 @@ class BlockPlanes : public SweepPlanes {
   int hi() const override { return hi_; }
   // A block cell costs about 2.25 times an interior cell (as measured on
   // the benchmark grid; the split parts double the bytes of a cell), an
-  // x-block cell in its short rows about four times.
+  // x-block cell in its short rows about three times.
   double weight(int k) const override {
-    double w = xrows_ && k >= xrows_->k0() && k <= xrows_->k1() ? 4 * xrows_->cellsPerPlane() : 0;
+    double w = xrows_ && k >= xrows_->k0() && k <= xrows_->k1() ? 3 * xrows_->cellsPerPlane() : 0;
     for (const auto& b : blocks_)
       if (k >= b->k0 && k <= b->k1) w += 2.25 * (b->B.I1 - b->B.I0 + 1) * (b->j1 - b->j0 + 1);
     return w;

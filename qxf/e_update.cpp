@@ -24,9 +24,11 @@
 // without them).  The fields are complex, or real in a run whose periodic
 // phases are 1 (a real value E is the complex E + 0i of the formulas).
 //
-// The three components are swept together, plane by plane (static split
-// of k); every new value depends only on its own old value, H and its own
-// pole data, so the result is that of three separate sweeps.
+// The three components are swept together, plane by plane, the planes cut
+// into one contiguous range of k per thread by the threads' paces
+// (thread_pace.h); every new value depends only on its own old value, H and
+// its own pole data, so the result is that of three separate sweeps, and
+// it does not depend on the cut.
 #include <algorithm>
 #include <vector>
 
@@ -107,8 +109,8 @@ void eUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T
              const SweepRows* rows) {
   const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
   const ESweep<M, T> sweep{b, t, md, f, rows};
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
-  for (int k = b.Z0; k <= b.Z1 - 1; ++k) sweep.plane(k);
+  const std::vector<double> cost(static_cast<std::size_t>(std::max(0, b.Z1 - b.Z0)), 1.0);
+  pacedPlanes(b.Z0, cost, t.paceE, work, [&](int k) { sweep.plane(k); });
 }
 
 template <class T>
@@ -207,7 +209,7 @@ void eCal(const Grid& g, Stepping& t, Media& md, FieldArrays<T>& f, const SweepR
     if (!t.DLIST[c].empty()) starts[c] = planeStarts(t.DLIST[c], *fld[c], k0, k1);
   dispatchModel(g.model(), [&](auto tag) {
     const ESweep<decltype(tag)::value, T> sweep{b, t, md, f, rows};
-    overPlanes(b, k0, k1, *planes, [&](int k) {
+    overPlanes(b, k0, k1, *planes, t.paceE, [&](int k) {
       if (k >= b.Z0 && k <= b.Z1 - 1) sweep.plane(k);
       for (int c = 0; c < 3; ++c)
         if (!starts[c].empty())

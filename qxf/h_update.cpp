@@ -15,7 +15,8 @@
 // (the absent axis the single index 1).  The components on the outer walls
 // of the grid are never written here; the layer beyond the region box
 // belongs to the absorbing blocks, which overwrite it.  The three
-// components are swept together, plane by plane (static split of k).
+// components are swept together, plane by plane, one contiguous range of k
+// per thread, cut by the threads' paces (thread_pace.h).
 #include <algorithm>
 #include <type_traits>
 
@@ -100,8 +101,8 @@ void hUpdate(const NodeBox& b, const Stepping& t, const Media& md, FieldArrays<T
              const SweepRows* rows) {
   const long work = static_cast<long long>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1) * (b.Z1 - b.Z0 + 1);
   const HSweep<M, T> sweep{b, t, md, f, rows};
-#pragma omp parallel for schedule(static) if (qx::parallelWorth(work))
-  for (int k = b.Z0; k <= b.Z1 - 1; ++k) sweep.plane(k);
+  const std::vector<double> cost(static_cast<std::size_t>(std::max(0, b.Z1 - b.Z0)), 1.0);
+  pacedPlanes(b.Z0, cost, t.paceH, work, [&](int k) { sweep.plane(k); });
 }
 
 void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f, const SweepRows* rows,
@@ -115,7 +116,7 @@ void H_CAL(const Grid& g, const Stepping& t, const Media& md, Fields& f, const S
       // Plane by plane: the sweep's rows, then the planes' own work.
       const HSweep<M, T> sweep{b, t, md, F, rows};
       overPlanes(b, std::min(b.Z0, planes->lo()), std::max(b.Z1 - 1, planes->hi()), *planes,
-                 [&](int k) {
+                 t.paceH, [&](int k) {
                    if (k >= b.Z0 && k <= b.Z1 - 1) sweep.plane(k);
                    planes->plane(k);
                  });

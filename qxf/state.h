@@ -37,6 +37,7 @@
 #include "grid_array.h"
 #include "incident_wave.h"
 #include "model.h"
+#include "thread_pace.h"
 #include "phase_table.h"
 #include "structure.h"
 
@@ -403,6 +404,9 @@ struct Stepping {
   std::vector<double> PSUM[3];           // pole sums of the cells of one step
   qx::FArray<cplx, 2> EXPA;              // exp(POLE_A(m, p) DT), (0:NMAT, 1:MAX_POLE_TERMS)
   qx::FArray<double, 1> FZ;              // DZ / DZK(k), 0..NZ
+  // The threads' paces in the E and H sweeps, learnt as the steps go
+  // (thread_pace.h); they decide only which thread sweeps which planes.
+  mutable ThreadPace paceE, paceH;
 };
 
 struct QxfState {

@@ -10,8 +10,10 @@
 // Staggered positions: EX(i,j,k) at (i+1/2, j, k), EY at (i, j+1/2, k),
 // EZ at (i, j, k+1/2), HX at (i, j+1/2, k+1/2), HY at (i+1/2, j, k+1/2),
 // HZ at (i+1/2, j+1/2, k); z node k at ZK(k).  Every loop over the grid is
-// split statically over the z planes; results do not depend on the number
-// of threads (sums are formed per plane and added in plane order).
+// split over the z planes into one contiguous range per thread (statically,
+// or for the E and H sweeps by the threads' paces, thread_pace.h); results
+// do not depend on the number of threads or on the cut (sums are formed
+// per plane and added in plane order).
 #pragma once
 
 #include <complex>
@@ -55,9 +57,10 @@ struct SweepRows {
 // rows lie in whole z planes and read only the other field): plane(k) is
 // called once for each plane lo()..hi(), after the sweep's own rows of
 // that plane, from the thread that owns it; it must write only cells of
-// plane k.  The planes are split among the threads in contiguous ranges of
-// about equal cost, a plane costing its sweep cells plus weight(k) (in
-// interior cells); each cell's arithmetic does not depend on the split.
+// plane k.  The planes are split among the threads in contiguous ranges,
+// a plane costing its sweep cells plus weight(k) (in interior cells), each
+// thread's share of the cost in proportion to its pace (thread_pace.h);
+// each cell's arithmetic does not depend on the split.
 struct SweepPlanes {
   virtual ~SweepPlanes() = default;
   virtual int lo() const = 0;

@@ -22,6 +22,7 @@
 #include "parallel.h"
 #include "state.h"
 #include "stepping.h"
+#include "thread_pace.h"
 
 namespace qxf {
 
@@ -107,12 +108,41 @@ inline void planeRows(const G& a, int ilo, int ihi, int jlo, int jhi, int k, Fn&
   }
 }
 
-// Calls fn(k) for the planes k0..k1 of a sweep of the update box b with
-// the work of `planes` beside it, in one team: the planes are cut into
-// one contiguous range per thread of about equal cost (b's cells of a
-// plane Z0..Z1-1 plus planes.weight(k)), each range walked in order.
+// Calls fn(k0 + i) for the planes i = 0..cost.size()-1 of a sweep in one
+// team, cut into one contiguous range per thread by the planes' costs
+// (cost[i]) and the threads' paces (thread_pace.h), each range walked in
+// order; on one thread (or when the work is too small to share) the
+// planes in order.
 template <class Fn>
-inline void overPlanes(const NodeBox& b, int k0, int k1, const SweepPlanes& planes, Fn&& fn) {
+inline void pacedPlanes(int k0, const std::vector<double>& cost, ThreadPace& pace, long long work,
+                        Fn&& fn) {
+  const int n = static_cast<int>(cost.size());
+  const int parts = std::max(1, omp_get_max_threads());
+  if (parts == 1 || !qx::parallelWorth(work)) {
+    for (int i = 0; i < n; ++i) fn(k0 + i);
+    return;
+  }
+  const std::vector<int> start = pace.cut(cost, parts);
+#pragma omp parallel for schedule(static, 1)
+  for (int q = 0; q < parts; ++q) {
+    const double t0 = omp_get_wtime();
+    double units = 0;
+    for (int i = start[static_cast<std::size_t>(q)]; i < start[static_cast<std::size_t>(q) + 1];
+         ++i) {
+      fn(k0 + i);
+      units += cost[static_cast<std::size_t>(i)];
+    }
+    pace.record(q, units, omp_get_wtime() - t0);
+  }
+  pace.learn();
+}
+
+// Calls fn(k) for the planes k0..k1 of a sweep of the update box b with
+// the work of `planes` beside it, in one team: a plane costs b's cells of
+// a plane Z0..Z1-1 plus planes.weight(k).
+template <class Fn>
+inline void overPlanes(const NodeBox& b, int k0, int k1, const SweepPlanes& planes,
+                       ThreadPace& pace, Fn&& fn) {
   const double cells = static_cast<double>(b.X1 - b.X0 + 1) * (b.Y1 - b.Y0 + 1);
   std::vector<double> cost;
   double total = 0;
@@ -121,22 +151,7 @@ inline void overPlanes(const NodeBox& b, int k0, int k1, const SweepPlanes& plan
     cost.push_back(c);
     total += c;
   }
-  const int parts = std::max(1, omp_get_max_threads());
-  // Range p: planes start[p]..start[p + 1] - 1.
-  std::vector<int> start(static_cast<std::size_t>(parts) + 1, k1 + 1);
-  start[0] = k0;
-  double run = 0;
-  int p = 1;
-  for (int k = k0; k <= k1 && p < parts; ++k) {
-    run += cost[static_cast<std::size_t>(k - k0)];
-    while (p < parts && run >= total * p / parts) start[static_cast<std::size_t>(p++)] = k + 1;
-  }
-  const long long work = static_cast<long long>(total);
-#pragma omp parallel for schedule(static, 1) if (qx::parallelWorth(work))
-  for (int q = 0; q < parts; ++q)
-    for (int k = start[static_cast<std::size_t>(q)]; k < start[static_cast<std::size_t>(q) + 1];
-         ++k)
-      fn(k);
+  pacedPlanes(k0, cost, pace, static_cast<long long>(total), fn);
 }
 
 }  // namespace qxf

@@ -457,15 +457,25 @@ TEST(QxfOpen, ThreeDimensionalPulseDecaysBelowAMillionthThroughSixBlocks) {
 
 // The fields after a 3-D run with six blocks, source corrections in the x
 // and y blocks and a dispersive substrate through the bottom block are the
-// same bit for bit with one thread and with four.
+// same bit for bit with one thread, with four, and with four whose paces
+// are set before every step so that the planes are cut otherwise.
 TEST(QxfOpen, BlockResultsDoNotDependOnTheThreadCount) {
   const std::string dat = sixBlockRun("-Ag");
-  std::vector<cplx> out[2];
-  for (int t = 0; t < 2; ++t) {
+  std::vector<cplx> out[3];
+  for (int t = 0; t < 3; ++t) {
     omp_set_num_threads(t == 0 ? 1 : 4);
     LoopRun r(dat);
     r.prepare();
-    r.steps(300);
+    if (t < 2) {
+      r.steps(300);
+    } else {
+      for (int n = 0; n < 300; ++n) {
+        const std::vector<double> pace = {n % 2 ? 0.5 : 2.0, 1.3, n % 3 ? 0.7 : 1.9, 1.0};
+        r.s.step.paceE.setPace(pace);
+        r.s.step.paceH.setPace({pace[3], pace[2], pace[1], pace[0]});
+        r.steps(1);
+      }
+    }
     for (int c = 0; c < 6; ++c) {
       const std::vector<cplx> a = fieldValues(r.s.fields, c);
       out[t].insert(out[t].end(), a.begin(), a.end());
@@ -478,9 +488,11 @@ TEST(QxfOpen, BlockResultsDoNotDependOnTheThreadCount) {
   }
   omp_set_num_threads(4);
   ASSERT_EQ(out[0].size(), out[1].size());
+  ASSERT_EQ(out[0].size(), out[2].size());
   double ref = 0;
   for (std::size_t q = 0; q < out[0].size(); ++q) {
     ASSERT_EQ(out[0][q], out[1][q]) << q;
+    ASSERT_EQ(out[0][q], out[2][q]) << q;
     ref = std::max(ref, std::abs(out[0][q]));
   }
   EXPECT_GT(ref, 0);

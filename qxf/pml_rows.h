@@ -63,6 +63,37 @@ inline TableRow tableRow(const qx::FArray<double, 2>& t, int a, int j, int k) {
   return FactorTable(t).row(a, j, k);
 }
 
+// The arrays a row of a block component reads and writes besides the
+// block's own parts, the same arrays in every block: the field it updates
+// (F), the fields whose differences drive its parts 0 and 1 (D0, D1), its
+// map, and the decay and curl tables of its parts, graded along A0 and A1.
+// at(j, k) gives their rows (j, k), indexed by the node index i.
+template <class T, int A0, int A1>
+struct ComponentArrays {
+  GridArray<T>& F;
+  const GridArray<T>&D0, &D1;
+  const GridArray<std::int8_t>& map;
+  const FactorTable ta0, tb0, ta1, tb1;
+  const long fx;  // the first x index of the grid arrays
+
+  ComponentArrays(GridArray<T>& f, const GridArray<T>& d0, const GridArray<T>& d1,
+                  const GridArray<std::int8_t>& m, const qx::FArray<double, 2>& a0,
+                  const qx::FArray<double, 2>& b0, const qx::FArray<double, 2>& a1,
+                  const qx::FArray<double, 2>& b1)
+      : F(f), D0(d0), D1(d1), map(m), ta0(a0), tb0(b0), ta1(a1), tb1(b1), fx(f.lo(1)) {}
+
+  struct Row {
+    T* f;
+    const T *d0, *d1;
+    const std::int8_t* m;
+    TableRow a0, b0, a1, b1;
+  };
+  Row at(int j, int k) const {
+    return {F.row(j, k) - fx,  D0.row(j, k) - fx, D1.row(j, k) - fx, map.row(j, k) - fx,
+            ta0.row(A0, j, k), tb0.row(A0, j, k), ta1.row(A1, j, k), tb1.row(A1, j, k)};
+  }
+};
+
 template <int A>
 inline double factor(const TableRow& r, int mc, int i) {
   if constexpr (A == 0)

@@ -193,39 +193,30 @@ struct EComponent {
   static constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
   static constexpr int G0 = act0 ? 1 : 0, G1 = act1 ? -1 : 0;
   static constexpr std::size_t q0 = 2 * C, q1 = q0 + 1;
-  GridArray<T>& E;
-  const GridArray<T>&H0, &H1;
-  const GridArray<std::int8_t>& map;
+  // E, the H components that drive its parts, its map and factor tables.
+  const pmlrows::ComponentArrays<T, A0, A1> arr;
   GridArray<T>&P0, &P1;
   PmlBlocks& pb;
   const ERowData<M, C> rd;
-  const pmlrows::FactorTable ta0, tb0, ta1, tb1;
   int r0[3], r1[3];
-  long o0, o1, fx, bx;
+  long o0, o1, bx;
   pmlrows::FlatRuns flat;  // of the x-graded part (unused when neither part is)
 
   EComponent(PmlBlock& B, PmlBlocks& p, const PmlStepInputs& in, const std::vector<cplx>& expA)
-      : E(*pmlE<T>(in, C)),
-        H0(*pmlH<T>(in, (C + 2) % 3)),
-        H1(*pmlH<T>(in, (C + 1) % 3)),
-        map(eMap(in, C)),
+      : arr(*pmlE<T>(in, C), *pmlH<T>(in, (C + 2) % 3), *pmlH<T>(in, (C + 1) % 3), eMap(in, C),
+            p.PA_E[q0], p.PB_E[q0], p.PA_E[q1], p.PB_E[q1]),
         P0(B.ePartOf<T>(C, 0)),
         P1(B.ePartOf<T>(C, 1)),
         pb(p),
-        rd{p, in, B.pnum(C), expA},
-        ta0(p.PA_E[q0]),
-        tb0(p.PB_E[q0]),
-        ta1(p.PA_E[q1]),
-        tb1(p.PB_E[q1]) {
+        rd{p, in, B.pnum(C), expA} {
     const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
     for (int a = 0; a < 3; ++a) {
       r0[a] = a == C ? lo[a] : lo[a] + 1;
       r1[a] = hi[a] - 1;
       if (!axisPresent(M, a)) r0[a] = r1[a] = 1;
     }
-    o0 = pmlrows::neighbour(H0, A0);
-    o1 = pmlrows::neighbour(H1, A1);
-    fx = E.lo(1);
+    o0 = pmlrows::neighbour(arr.D0, A0);
+    o1 = pmlrows::neighbour(arr.D1, A1);
     bx = P0.lo(1);
     const std::size_t qx = A0 == 0 ? q0 : q1;
     flat = pmlrows::flatRuns(pb.PA_E[qx], pb.PB_E[qx]);
@@ -238,32 +229,22 @@ struct EComponent {
   // Whether the cell (i, j, k) is one of the component's.
   bool owns(int i, int j, int k) const { return hasRow(j, k) && i >= r0[0] && i <= r1[0]; }
 
-  // What row (j, k) reads and writes outside the block's own parts: the
-  // field rows, the map row and the factor rows, the same arrays in every
-  // block (indexed by the node index i).
-  struct RowAt {
-    T* e;
-    const T *h0, *h1;
-    const std::int8_t* m;
-    TableRow a0, b0, a1, b1;
-  };
-  RowAt at(int j, int k) const {
-    return {E.row(j, k) - fx,  H0.row(j, k) - fx, H1.row(j, k) - fx, map.row(j, k) - fx,
-            ta0.row(A0, j, k), tb0.row(A0, j, k), ta1.row(A1, j, k), tb1.row(A1, j, k)};
-  }
+  using Row = typename pmlrows::ComponentArrays<T, A0, A1>::Row;
+  Row at(int j, int k) const { return arr.at(j, k); }
 
   // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
   void row(int j, int k, double N) const {
     if (hasRow(j, k)) cells(at(j, k), j, k, N);
   }
   // The component's cells of row (j, k), which it has; r = at(j, k) of
-  // this component or of the same component of another block.
-  void cells(const RowAt& r, int j, int k, double N) const {
+  // this component or of the same component of another block (the arrays
+  // besides the parts are the same).
+  void cells(const Row& r, int j, int k, double N) const {
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
-    T* e = r.e;
-    const T* h0 = r.h0;
-    const T* h1 = r.h1;
+    T* e = r.f;
+    const T* h0 = r.d0;
+    const T* h1 = r.d1;
     const std::int8_t* mrow = r.m;
     T* p0 = P0.row(j, k) - bx;
     T* p1 = P1.row(j, k) - bx;

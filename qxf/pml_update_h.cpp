@@ -51,39 +51,31 @@ struct HComponent {
   static constexpr bool act0 = axisPresent(M, A0), act1 = axisPresent(M, A1);
   static constexpr int G0 = act0 ? -1 : 0, G1 = act1 ? 1 : 0;
   static constexpr std::size_t q0 = 2 * C, q1 = q0 + 1;
-  GridArray<T>& H;
-  const GridArray<T>&E0, &E1;
-  const GridArray<std::int8_t>& map;
+  // H, the E components that drive its parts, its map and factor tables.
+  const pmlrows::ComponentArrays<T, A0, A1> arr;
   GridArray<T>&P0, &P1;
   const PmlBlocks& pb;
-  const pmlrows::FactorTable ta0, tb0, ta1, tb1;
   int r0[3], r1[3];
-  long o0, o1, fx, bx;
+  long o0, o1, bx;
   pmlrows::FlatRuns flat;  // of the x-graded part (unused when neither part is)
 
   HComponent(PmlBlock& B, const PmlBlocks& p, const PmlStepInputs& in)
-      : H(*pmlH<T>(in, C)),
-        E0(*pmlE<T>(in, (C + 2) % 3)),
-        E1(*pmlE<T>(in, (C + 1) % 3)),
-        map(*(C == 0   ? in.MATHX
+      : arr(*pmlH<T>(in, C), *pmlE<T>(in, (C + 2) % 3), *pmlE<T>(in, (C + 1) % 3),
+            *(C == 0   ? in.MATHX
               : C == 1 ? in.MATHY
-                       : in.MATHZ)),
+                       : in.MATHZ),
+            p.PA_H[q0], p.PB_H[q0], p.PA_H[q1], p.PB_H[q1]),
         P0(B.hPartOf<T>(C, 0)),
         P1(B.hPartOf<T>(C, 1)),
-        pb(p),
-        ta0(p.PA_H[q0]),
-        tb0(p.PB_H[q0]),
-        ta1(p.PA_H[q1]),
-        tb1(p.PB_H[q1]) {
+        pb(p) {
     const int lo[3] = {B.I0, B.J0, B.K0}, hi[3] = {B.I1, B.J1, B.K1};
     for (int a = 0; a < 3; ++a) {
       r0[a] = a == C ? lo[a] + 1 : lo[a];
       r1[a] = hi[a] - 1;
       if (!axisPresent(M, a)) r0[a] = r1[a] = 1;
     }
-    o0 = pmlrows::neighbour(E0, A0);
-    o1 = pmlrows::neighbour(E1, A1);
-    fx = H.lo(1);
+    o0 = pmlrows::neighbour(arr.D0, A0);
+    o1 = pmlrows::neighbour(arr.D1, A1);
     bx = P0.lo(1);
     const std::size_t qx = A0 == 0 ? q0 : q1;
     flat = pmlrows::flatRuns(pb.PA_H[qx], pb.PB_H[qx]);
@@ -95,32 +87,22 @@ struct HComponent {
   }
   bool owns(int i, int j, int k) const { return hasRow(j, k) && i >= r0[0] && i <= r1[0]; }
 
-  // What row (j, k) reads and writes outside the block's own parts: the
-  // field rows, the map row and the factor rows, the same arrays in every
-  // block (indexed by the node index i).
-  struct RowAt {
-    T* h;
-    const T *e0, *e1;
-    const std::int8_t* m;
-    TableRow a0, b0, a1, b1;
-  };
-  RowAt at(int j, int k) const {
-    return {H.row(j, k) - fx,  E0.row(j, k) - fx, E1.row(j, k) - fx, map.row(j, k) - fx,
-            ta0.row(A0, j, k), tb0.row(A0, j, k), ta1.row(A1, j, k), tb1.row(A1, j, k)};
-  }
+  using Row = typename pmlrows::ComponentArrays<T, A0, A1>::Row;
+  Row at(int j, int k) const { return arr.at(j, k); }
 
   // Row (j, k) of the component, when it has one; N = DZ / DZK(k).
   void row(int j, int k, double N) const {
     if (hasRow(j, k)) cells(at(j, k), j, k, N);
   }
   // The component's cells of row (j, k), which it has; r = at(j, k) of
-  // this component or of the same component of another block.
-  void cells(const RowAt& r, int j, int k, double N) const {
+  // this component or of the same component of another block (the arrays
+  // besides the parts are the same).
+  void cells(const Row& r, int j, int k, double N) const {
     const int i0 = r0[0], i1 = r1[0];
     const double N0 = A0 == 2 ? N : 1.0, N1 = A1 == 2 ? N : 1.0;
-    T* h = r.h;
-    const T* e0 = r.e0;
-    const T* e1 = r.e1;
+    T* h = r.f;
+    const T* e0 = r.d0;
+    const T* e1 = r.d1;
     const std::int8_t* mrow = r.m;
     T* p0 = P0.row(j, k) - bx;
     T* p1 = P1.row(j, k) - bx;

@@ -145,13 +145,18 @@ inline std::vector<double> zFactors(int K0, int K1, double DZ, const qx::FArray<
 // their lines are read late, where each short row starts: the lines of the
 // rows two ahead are asked for while this row is done (p0, p1 at the
 // row's first position, n positions, s the step from one row to the next).
+// The addresses are formed as integers: near the end of a block they lie
+// past its arrays, which a prefetch may name but a pointer may not.
 template <class T>
 [[gnu::always_inline]] inline void prefetchShortRows(const T* p0, const T* p1, long n, long s) {
   if (n > 24) return;
   constexpr long perLine = 64 / static_cast<long>(sizeof(T));
+  const std::uintptr_t ahead = static_cast<std::uintptr_t>(2 * s) * sizeof(T);
   for (long q = 0; q < n; q += perLine) {
-    __builtin_prefetch(p0 + q + 2 * s, 1);
-    __builtin_prefetch(p1 + q + 2 * s, 1);
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p0 + q) + ahead), 1);
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p1 + q) + ahead), 1);
   }
 }
 

@@ -179,6 +179,19 @@ struct WidthCap {
 // The widths the kernels run at: the widest of the processor, then AVX2 and
 // plain code (a cap above the processor's widest repeats that one).
 constexpr int WIDTHS[] = {-1, 256, 0};
+// fn() on 1 and on 8 threads, at every width; the thread count is given
+// back afterwards.
+template <class Fn>
+void onTeamsAndWidths(Fn&& fn) {
+  const int saved = omp_get_max_threads();
+  for (int threads : {1, 8})
+    for (const int width : WIDTHS) {
+      omp_set_num_threads(threads);
+      const WidthCap cap(width);
+      fn();
+    }
+  omp_set_num_threads(saved);
+}
 
 TEST(QxfMonitorKernels, CellPowerRowIsTheChainNodeByNode) {
   std::mt19937_64 g(17);
@@ -343,33 +356,28 @@ WalkSeries referenceWalk(const qxf::QxfState& s) {
 // threads, at every vector width of the row kernels; the source region
 // holds cells.
 TEST(QxfMonitorPass, BalanceSeriesEqualTheWalkInCellOrder) {
-  const int saved = omp_get_max_threads();
   struct Window {
     double wdx, wdy;
   };
   for (const Window& wd : {Window{0.2, 0.2}, Window{0.2, 0.5}, Window{0.2, 0.0}, Window{0.0, 0.2}})
-    for (int threads : {1, 8})
-      for (const int width : WIDTHS) {
-        omp_set_num_threads(threads);
-        const WidthCap cap(width);
-        RunSpec u;
-        u.wdx = wd.wdx;
-        u.wdy = wd.wdy;
-        LoopRun r(slabRun(u));
-        r.prepare();
-        r.steps(40);
-        const WalkSeries w = referenceWalk(r.s);
-        const auto& mo = r.s.mon;
-        const int vw = qxf::monitorVectorWidth();
-        for (int c = 1; c <= 6; ++c) EXPECT_EQ(mo.HIST(40, c), w.HIST[c]) << c << " width " << vw;
-        for (int m = 0; m <= r.s.media.st.NMAT; ++m)
-          for (int c = 1; c <= 6; ++c)
-            EXPECT_EQ(mo.HISTM(40, c, m), w.HISTM[7 * m + c]) << m << " " << c << " width " << vw;
-        EXPECT_EQ(mo.EIN_T(40), w.EIN) << "width " << vw;
-        EXPECT_NE(w.EIN, 0.0);
-        EXPECT_NE(w.HIST[6], 0.0);
-      }
-  omp_set_num_threads(saved);
+    onTeamsAndWidths([&] {
+      RunSpec u;
+      u.wdx = wd.wdx;
+      u.wdy = wd.wdy;
+      LoopRun r(slabRun(u));
+      r.prepare();
+      r.steps(40);
+      const WalkSeries w = referenceWalk(r.s);
+      const auto& mo = r.s.mon;
+      const int vw = qxf::monitorVectorWidth();
+      for (int c = 1; c <= 6; ++c) EXPECT_EQ(mo.HIST(40, c), w.HIST[c]) << c << " width " << vw;
+      for (int m = 0; m <= r.s.media.st.NMAT; ++m)
+        for (int c = 1; c <= 6; ++c)
+          EXPECT_EQ(mo.HISTM(40, c, m), w.HISTM[7 * m + c]) << m << " " << c << " width " << vw;
+      EXPECT_EQ(mo.EIN_T(40), w.EIN) << "width " << vw;
+      EXPECT_NE(w.EIN, 0.0);
+      EXPECT_NE(w.HIST[6], 0.0);
+    });
 }
 
 // After some pulse steps the maps of the step, the plane values and the
@@ -384,71 +392,66 @@ TEST(QxfMonitorPass, MapsAndRegionEnergyEqualTheWalkInCellOrder) {
     int map_qty;
     char bcx;
   };
-  const int saved = omp_get_max_threads();
   for (const Case& k : {Case{0.2, 0.2, 0, '1'}, Case{0.2, 0.2, 1, '0'}, Case{0.2, 0.0, 2, '0'},
                         Case{0.2, 0.0, 3, '1'}, Case{0.0, 0.2, 1, '0'}, Case{0.2, 0.2, 7, '1'},
                         Case{0.2, 0.5, 0, '0'}, Case{0.2, 0.0, 0, '0'}, Case{0.0, 0.2, 0, '1'}})
-    for (int threads : {1, 8})
-      for (const int width : WIDTHS) {
-        omp_set_num_threads(threads);
-        const WidthCap cap(width);
-        RunSpec u;
-        u.wdx = k.wdx;
-        u.wdy = k.wdy;
-        u.map_qty = k.map_qty;
-        u.bcx = k.bcx;
-        LoopRun r(slabRun(u));
-        r.prepare();
-        r.steps(39);
-        const auto& I = r.s.mon.ISUM;
-        const auto& A = r.s.mon.ASUM;
-        const std::vector<double> ISUM0(I.data(), I.data() + I.size()),
-            ASUM0(A.data(), A.data() + A.size());
-        r.steps(1);
-        const qxf::Grid& g = r.s.grid;
-        const Model m = g.model();
-        const qxf::FieldArrays<cplx> fc = complexFields(r.s.fields);
-        const auto c = qxf::cellInputs(r.s, fc);
-        const auto& mo = r.s.mon;
-        double region = 0;
-        long cells = 0;
-        EXPECT_EQ(m, k.wdy == 0 ? Model::XZ : k.wdx == 0 ? Model::YZ : Model::D3);
-        if (m != Model::YZ) {
-          EXPECT_EQ(g.RX0 > 0, k.bcx == '0') << g.RX0;
-        }
-        for (int kk = g.RZ0; kk <= g.RZ1; ++kk) {
-          double plane = 0;
-          for (int j = g.RY0; j <= g.RY1; ++j)
-            for (int i = g.RX0; i <= g.RX1; ++i) {
-              qxf::CellResult f, n;
-              qxf::CELL_FLUX(c, m, i, j, kk, f);
-              qxf::CELL_INTENSITY(c, m, i, j, kk, n);
-              const double* F = f.CELLFLUX;
-              double net = F[4] - F[5];
-              if (m == Model::D3) net = F[0] - F[1] + F[2] - F[3] + F[4] - F[5];
-              if (m == Model::XZ) net = F[0] - F[1] + F[4] - F[5];
-              if (m == Model::YZ) net = F[2] - F[3] + F[4] - F[5];
-              plane += n.CELLPOW;
-              ASSERT_EQ(mo.PSUM(i, j, kk), 0.0 + n.CELLPOW)
-                  << i << " " << j << " " << kk << " width " << qxf::monitorVectorWidth();
-              const auto at = static_cast<std::size_t>(&I(i, j, kk) - I.data());
-              ASSERT_EQ(mo.ISUM(i, j, kk), ISUM0[at] + n.CELLQ) << i << " " << j << " " << kk;
-              ASSERT_EQ(mo.ASUM(i, j, kk), ASUM0[at] + net) << i << " " << j << " " << kk;
-              if (kk == g.RZ0) {
-                ASSERT_EQ(mo.SRCPLANE(i, j, 1), n.CELLEH[2]);
-              }
-              if (kk == g.RZ1) {
-                ASSERT_EQ(mo.SRCPLANE(i, j, 2), n.CELLEH[2]);
-              }
-              ++cells;
-            }
-          region += plane;
-        }
-        EXPECT_EQ(mo.EREG_T(40), region);
-        EXPECT_GT(cells, 0);
-        EXPECT_NE(region, 0.0);
+    onTeamsAndWidths([&] {
+      RunSpec u;
+      u.wdx = k.wdx;
+      u.wdy = k.wdy;
+      u.map_qty = k.map_qty;
+      u.bcx = k.bcx;
+      LoopRun r(slabRun(u));
+      r.prepare();
+      r.steps(39);
+      const auto& I = r.s.mon.ISUM;
+      const auto& A = r.s.mon.ASUM;
+      const std::vector<double> ISUM0(I.data(), I.data() + I.size()),
+          ASUM0(A.data(), A.data() + A.size());
+      r.steps(1);
+      const qxf::Grid& g = r.s.grid;
+      const Model m = g.model();
+      const qxf::FieldArrays<cplx> fc = complexFields(r.s.fields);
+      const auto c = qxf::cellInputs(r.s, fc);
+      const auto& mo = r.s.mon;
+      double region = 0;
+      long cells = 0;
+      EXPECT_EQ(m, k.wdy == 0 ? Model::XZ : k.wdx == 0 ? Model::YZ : Model::D3);
+      if (m != Model::YZ) {
+        EXPECT_EQ(g.RX0 > 0, k.bcx == '0') << g.RX0;
       }
-  omp_set_num_threads(saved);
+      for (int kk = g.RZ0; kk <= g.RZ1; ++kk) {
+        double plane = 0;
+        for (int j = g.RY0; j <= g.RY1; ++j)
+          for (int i = g.RX0; i <= g.RX1; ++i) {
+            qxf::CellResult f, n;
+            qxf::CELL_FLUX(c, m, i, j, kk, f);
+            qxf::CELL_INTENSITY(c, m, i, j, kk, n);
+            const double* F = f.CELLFLUX;
+            double net = F[4] - F[5];
+            if (m == Model::D3) net = F[0] - F[1] + F[2] - F[3] + F[4] - F[5];
+            if (m == Model::XZ) net = F[0] - F[1] + F[4] - F[5];
+            if (m == Model::YZ) net = F[2] - F[3] + F[4] - F[5];
+            plane += n.CELLPOW;
+            ASSERT_EQ(mo.PSUM(i, j, kk), 0.0 + n.CELLPOW)
+                << i << " " << j << " " << kk << " width " << qxf::monitorVectorWidth();
+            const auto at = static_cast<std::size_t>(&I(i, j, kk) - I.data());
+            ASSERT_EQ(mo.ISUM(i, j, kk), ISUM0[at] + n.CELLQ) << i << " " << j << " " << kk;
+            ASSERT_EQ(mo.ASUM(i, j, kk), ASUM0[at] + net) << i << " " << j << " " << kk;
+            if (kk == g.RZ0) {
+              ASSERT_EQ(mo.SRCPLANE(i, j, 1), n.CELLEH[2]);
+            }
+            if (kk == g.RZ1) {
+              ASSERT_EQ(mo.SRCPLANE(i, j, 2), n.CELLEH[2]);
+            }
+            ++cells;
+          }
+        region += plane;
+      }
+      EXPECT_EQ(mo.EREG_T(40), region);
+      EXPECT_GT(cells, 0);
+      EXPECT_NE(region, 0.0);
+    });
 }
 
 // The ordered sums of a pass's balance terms: each HIST and HISTM series
